@@ -1,0 +1,134 @@
+// Brindle - AnsiString blocks and ShortString stores
+#include "brindle/strings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <ostream>
+
+namespace brindle {
+
+namespace {
+
+// The block header sits just before the first character.
+struct BlockHeader {
+  std::int32_t refCount;
+  std::int32_t length;
+};
+
+BlockHeader* HeaderOf(const char* handle) noexcept {
+  return reinterpret_cast<BlockHeader*>(const_cast<char*>(handle) - sizeof(BlockHeader));
+}
+
+// Allocates a block for length characters (plus the terminating zero) with a
+// reference count of 1, and returns its handle.
+char* NewBlock(std::size_t length) {
+  if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - sizeof(BlockHeader) - 1) {
+    throw std::bad_alloc();
+  }
+  void* raw = std::malloc(sizeof(BlockHeader) + length + 1);
+  if (raw == nullptr) throw std::bad_alloc();
+  auto* header = static_cast<BlockHeader*>(raw);
+  header->refCount = 1;
+  header->length = static_cast<std::int32_t>(length);
+  char* handle = static_cast<char*>(raw) + sizeof(BlockHeader);
+  handle[length] = '\0';
+  return handle;
+}
+
+}  // namespace
+
+void AssignShortString(ShortString& destination, std::string_view text) noexcept {
+  const std::size_t n = std::min<std::size_t>(text.size(), sizeof destination.Chars);
+  if (n != 0) std::memmove(destination.Chars, text.data(), n);
+  destination.Length = static_cast<std::uint8_t>(n);
+}
+
+AnsiString::AnsiString(const char* text) : AnsiString(text, text ? std::strlen(text) : 0) {}
+
+AnsiString::AnsiString(std::string_view text) : AnsiString(text.data(), text.size()) {}
+
+AnsiString::AnsiString(const char* text, std::size_t length) {
+  if (length == 0) return;
+  handle_ = NewBlock(length);
+  std::memcpy(handle_, text, length);
+}
+
+AnsiString::AnsiString(const AnsiString& other) noexcept : handle_(other.handle_) {
+  if (handle_) ++HeaderOf(handle_)->refCount;
+}
+
+AnsiString& AnsiString::operator=(const AnsiString& other) noexcept {
+  if (other.handle_) ++HeaderOf(other.handle_)->refCount;
+  Release();
+  handle_ = other.handle_;
+  return *this;
+}
+
+AnsiString& AnsiString::operator=(AnsiString&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = other.handle_;
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+
+AnsiString::~AnsiString() { Release(); }
+
+void AnsiString::Release() noexcept {
+  if (handle_ == nullptr) return;
+  BlockHeader* header = HeaderOf(handle_);
+  if (--header->refCount == 0) std::free(header);
+  handle_ = nullptr;
+}
+
+void AnsiString::Assign(const char* text, std::size_t length) {
+  // Build the new block before letting go of the old one: text may point into it.
+  char* fresh = nullptr;
+  if (length != 0) {
+    fresh = NewBlock(length);
+    std::memcpy(fresh, text, length);
+  }
+  Release();
+  handle_ = fresh;
+}
+
+char* AnsiString::UniqueData() {
+  if (handle_ && HeaderOf(handle_)->refCount != 1) {
+    const std::size_t n = size();
+    char* fresh = NewBlock(n);
+    std::memcpy(fresh, handle_, n);
+    Release();
+    handle_ = fresh;
+  }
+  return handle_;
+}
+
+AnsiString& AnsiString::operator+=(std::string_view text) {
+  if (text.empty()) return *this;
+  const std::size_t old = size();
+  char* fresh = NewBlock(old + text.size());
+  if (old) std::memcpy(fresh, handle_, old);
+  std::memcpy(fresh + old, text.data(), text.size());
+  Release();
+  handle_ = fresh;
+  return *this;
+}
+
+std::int32_t AnsiString::HandleLength(const char* handle) noexcept { return HeaderOf(handle)->length; }
+
+std::int32_t AnsiString::HandleRefCount(const char* handle) noexcept { return HeaderOf(handle)->refCount; }
+
+void AnsiString::SetHandleLength(char* handle, std::int32_t newLength) noexcept {
+  HeaderOf(handle)->length = newLength;
+  handle[newLength] = '\0';
+}
+
+std::ostream& operator<<(std::ostream& out, const AnsiString& text) {
+  return out << std::string_view(text);
+}
+
+}  // namespace brindle

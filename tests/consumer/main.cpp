@@ -1,0 +1,24 @@
+// A user's program: scans a few values through the installed package and checks them.
+#include <brindle/brindle.h>
+
+#include <cstdio>
+
+int main() {
+  int day = 0;
+  int year = 0;
+  char month[16] = {};
+  const std::int32_t stored = brindle::sscanf("21 December 2026", "%d %15s %d", {&day, month, &year});
+  if (stored != 3 || day != 21 || year != 2026 || std::string_view(month) != "December") {
+    std::fprintf(stderr, "sscanf gave %d: %d %s %d\n", stored, day, month, year);
+    return 1;
+  }
+
+  std::int32_t amount = 0;
+  const std::int32_t read = brindle::DeFormat("total 1234", "total %d", {brindle::TVarRec::FromPointer(&amount)});
+  if (read != 1 || amount != 1234) {
+    std::fprintf(stderr, "DeFormat gave %d: %d\n", read, amount);
+    return 1;
+  }
+  std::puts("consumer ok");
+  return 0;
+}
