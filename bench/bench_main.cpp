@@ -105,12 +105,12 @@ void PrintTable(const TableReporter& r) {
     std::optional<Measured> reference;
     for (const Entry& e : Entries())
       if (e.workload == w && e.brindle && !reference) reference = Find(r, e.workload, e.implementation);
-    std::printf("%s\n", std::string(93, '-').c_str());
     bool first = true;
     for (const Entry& e : Entries()) {
       if (e.workload != w) continue;
       auto m = Find(r, e.workload, e.implementation);
       if (!m) continue;
+      if (first) std::printf("%s\n", std::string(93, '-').c_str());
       char ratio[32] = "";
       if (reference) std::snprintf(ratio, sizeof ratio, "%.2fx", m->nsPerValue / reference->nsPerValue);
       std::printf("%-22s %-32s %12.2f %12.2f %11s\n", first ? w.c_str() : "", e.implementation.c_str(),
