@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <map>
 #include <optional>
 
@@ -173,8 +175,10 @@ int PrintGoals(const TableReporter& r, const std::string& largestCursor) {
   return unmet;
 }
 
+// BRINDLE_BENCH_CHECKS=0 skips them (for profiling runs).
 void RunChecks() {
-  if (Checks().empty()) return;
+  const char* enabled = std::getenv("BRINDLE_BENCH_CHECKS");
+  if (Checks().empty() || (enabled != nullptr && std::string_view(enabled) == "0")) return;
   std::printf("Cross-checks against the peers (before timing):\n");
   for (const Check& c : Checks())
     std::printf("  %-60s %zu of %zu differ\n", c.description.c_str(), c.mismatches(), c.total);
