@@ -163,7 +163,7 @@ int PrintGoals(const TableReporter& r, const std::string& largestCursor) {
     char target[32];
     std::snprintf(target, sizeof target, g.atLeast > 0 ? ">= %.2f" : "<= %.2f", g.atLeast > 0 ? g.atLeast : g.atMost);
     if (!num || !den) {
-      std::printf("%-52s %10s %10s  %s\n", text.c_str(), "-", target, "not measured (engine not built)");
+      std::printf("%-52s %10s %10s  %s\n", text.c_str(), "-", target, "not measured");
       ++unmet;
       continue;
     }
