@@ -44,8 +44,11 @@ int ParseDeFormatPrefix(DeFormatRun& run);
 
 // Scans inputLength characters at input under patternLength characters of
 // pattern (pattern[patternLength] must be a zero), storing into destinations
-// by their VType: the inverse of Format. Reads no input character at or past
-// the input end; a negative length is read as 0. Returns the number of
+// by their VType: the inverse of Format. The engine reads no input character
+// at or past the input end and bounds every field by it; a negative length is
+// read as 0. (ScanNumber looks one character beyond an %i field that ends in
+// a sign or a 0, so give it text that goes on or is terminated, as an
+// AnsiString is.) Returns the number of
 // values stored (never negative) and writes both cursors back where the run
 // ended. Values stored before the end stay stored. Passes EOverflow from a
 // real or currency store through, and then leaves both cursors untouched.

@@ -209,6 +209,9 @@ TEST(DeFormatCore, StoresRealsAtTheSizeTheModifierChoosesWithExtendedAsTheDefaul
       {"1.5", "%lf", 8, 1.5L, 3, true},
       {"1.5", "%hn", 4, 1.5L, 3, true},
       {"INF", "%f", 10, std::numeric_limits<long double>::infinity(), 3, false},
+      {"1.5e2", "%3f", 10, 1.5L, 3, false},
+      {"1.5e2", "%4f", 10, 1.5L, 4, false},
+      {"1.5e2", "%5f", 10, 150.0L, 5, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "input '" << c.input << "' pattern " << c.pattern);
@@ -669,6 +672,19 @@ TEST(DeFormatCore, ReadsNoInputCharacterAtOrPastTheInputEnd) {
   } cases[] = {
       {"%d", 2, 2}, {"%s", 3, 3}, {"%9c", 4, 4}, {"%[0-9]", 5, 5}, {"%f", 1, 1}, {"%m", 2, 2}, {"%d", 0, 0},
   };
+  const std::string real = "1.5e2";
+  const struct {
+    std::string_view pattern;
+    std::int32_t length;
+  } reals[] = {{"%f", 3}, {"%m", 3}, {"%n", 3}, {"%f", 4}, {"%m", 4}};
+  for (const auto& c : reals) {
+    SCOPED_TRACE(::testing::Message() << c.pattern << " over " << c.length);
+    char buffer[16];
+    const TVarRec args[] = {TVarRec::FromPointer(buffer)};
+    const Stop stop = Scan(std::string_view(real).substr(0, static_cast<std::size_t>(c.length)), c.pattern, args);
+    EXPECT_EQ(stop.count, 1);
+    EXPECT_EQ(stop.input, c.length);
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
     char buffer[16];
