@@ -43,6 +43,27 @@ class StreamReader {
   void Move(std::int64_t delta) { stream_.Seek(delta, soCurrent); }
   std::int64_t Position() const { return stream_.Position(); }
 
+  // The one loop every field is collected by. Takes look-ahead characters
+  // while the width allows and accept() holds, handing each to the sink,
+  // and leaves the stream just after the last character taken unless the
+  // stream ended. Returns the number taken.
+  template <class Accept, class Sink>
+  std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
+    std::int32_t taken = 0;
+    while (taken < width) {
+      if (!accept(lookAhead)) {
+        Move(-1);
+        return taken;
+      }
+      sink.Put(static_cast<char>(lookAhead));
+      ++taken;
+      if ((lookAhead = Next()) == EndOfStream) return taken;
+    }
+    // The width is used up with a character in the look-ahead.
+    Move(-1);
+    return taken;
+  }
+
  private:
   TStream& stream_;
 };
@@ -66,6 +87,34 @@ class MemoryReader {
   void Move(std::int64_t delta) noexcept { position_ += delta; }
   std::int64_t Position() const noexcept { return position_; }
 
+  // StreamReader::Collect step for step, on locals, handing the taken run
+  // to the sink in one piece: it lies in the stream's memory as it is.
+  template <class Accept, class Sink>
+  std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
+    const unsigned char* const bytes = bytes_;
+    const std::int64_t size = size_;
+    std::int64_t position = position_;
+    const unsigned char* const run = bytes + position - 1;  // the look-ahead character
+    std::int32_t c = lookAhead;
+    std::int32_t taken = 0;
+    bool stepBack = true;  // also when the width is used up with a character in the look-ahead
+    while (taken < width) {
+      if (!accept(c)) break;
+      ++taken;
+      if (position >= size) {
+        c = EndOfStream;
+        stepBack = false;
+        break;
+      }
+      c = bytes[position++];
+    }
+    if (stepBack) --position;
+    sink.PutRun(reinterpret_cast<const char*>(run), static_cast<std::size_t>(taken));
+    position_ = position;
+    lookAhead = c;
+    return taken;
+  }
+
  private:
   TMemoryStream& stream_;
   const unsigned char* bytes_;
@@ -83,9 +132,14 @@ class ScratchBuffer {
   ScratchBuffer& operator=(const ScratchBuffer&) = delete;
 
   void Clear() noexcept { length_ = 0; }
-  void Append(char c) {
+  void Put(char c) {
     if (length_ + 1 == capacity_) Grow();
     data_[length_++] = c;
+  }
+  void PutRun(const char* text, std::size_t n) {
+    while (length_ + n >= capacity_) Grow();
+    std::memcpy(data_ + length_, text, n);
+    length_ += n;
   }
   const char* Terminated() noexcept {
     data_[length_] = '\0';
@@ -109,6 +163,23 @@ class ScratchBuffer {
   char* data_ = inline_;
   std::size_t capacity_ = InlineCapacity;
   std::size_t length_ = 0;
+};
+
+// Where %c puts its characters: straight into the destination, or nowhere
+// for a suppressed field.
+class CharSink {
+ public:
+  explicit CharSink(void* destination) : out_(static_cast<char*>(destination)) {}
+  void Put(char c) noexcept {
+    if (out_ != nullptr) *out_++ = c;
+  }
+  void PutRun(const char* text, std::size_t n) noexcept {
+    if (out_ != nullptr && n != 0) std::memmove(out_, text, n);
+    if (out_ != nullptr) out_ += n;
+  }
+
+ private:
+  char* out_;
 };
 
 // Stores the characters consumed so far for %n: H the low 8 bits, h the low
@@ -152,10 +223,13 @@ class StreamScanner {
   // Returns the look-ahead character to the stream, to be read again.
   void StepBack() { reader_.Move(-1); }
   bool MatchStreamLiteral();
-  template <class Accept, class Take>
-  std::int32_t CollectField(std::int32_t width, Accept accept, Take take);
-  std::int32_t CollectIntoScratch(std::int32_t width, bool (*accept)(std::int32_t));
-  int ConvertNumber(std::int32_t width, ConversionCode code, void* destination, char decimalSeparator);
+  template <class Accept, class Sink>
+  std::int32_t CollectField(std::int32_t width, Accept accept, Sink& sink);
+  template <class Accept>
+  std::int32_t CollectIntoScratch(std::int32_t width, Accept accept);
+  template <class Accept>
+  int ConvertNumber(std::int32_t width, ConversionCode code, void* destination, char decimalSeparator,
+                    Accept accept);
 
   Reader& reader_;
   const char* pattern_;
@@ -197,42 +271,27 @@ bool StreamScanner<Reader>::MatchStreamLiteral() {
   }
 }
 
-// The one loop every field is collected by. Takes look-ahead characters
-// while the width allows and accept() holds, handing each to take(). Leaves
-// the stream just after the last character taken, unless the stream ended.
 template <class Reader>
-template <class Accept, class Take>
-std::int32_t StreamScanner<Reader>::CollectField(std::int32_t width, Accept accept, Take take) {
-  std::int32_t taken = 0;
-  while (taken < width) {
-    if (!accept(lookAhead_)) {
-      StepBack();
-      return taken;
-    }
-    take(static_cast<char>(lookAhead_));
-    ++taken;
-    if (StreamNextChar() == EndOfStream) return taken;
-  }
-  // The width is used up with a character in the look-ahead.
-  StepBack();
-  return taken;
+template <class Accept, class Sink>
+std::int32_t StreamScanner<Reader>::CollectField(std::int32_t width, Accept accept, Sink& sink) {
+  return reader_.Collect(lookAhead_, width, accept, sink);
 }
 
 template <class Reader>
-std::int32_t StreamScanner<Reader>::CollectIntoScratch(std::int32_t width, bool (*accept)(std::int32_t)) {
+template <class Accept>
+std::int32_t StreamScanner<Reader>::CollectIntoScratch(std::int32_t width, Accept accept) {
   scratch_.Clear();
-  return CollectField(width, accept, [this](char c) { scratch_.Append(c); });
+  return CollectField(width, accept, scratch_);
 }
 
 // Collects a number's characters and converts them with ScanNumber, then
 // moves the stream back over what ScanNumber left, whether or not it read
 // a number. Returns ScanNumber's result.
 template <class Reader>
+template <class Accept>
 int StreamScanner<Reader>::ConvertNumber(std::int32_t width, ConversionCode code, void* destination,
-                                         char decimalSeparator) {
-  const std::int32_t collected =
-      CollectIntoScratch(width, KindOf(code) == KindReal ? +[](std::int32_t c) { return IsRealChar(c); }
-                                                         : +[](std::int32_t c) { return IsIntegerChar(c); });
+                                         char decimalSeparator, Accept accept) {
+  const std::int32_t collected = CollectIntoScratch(width, accept);
   const char* begin = scratch_.Terminated();
   const char* cursor = begin;
   const int result = ScanNumber(cursor, width, code, destination, decimalSeparator, '\0');
@@ -295,29 +354,23 @@ std::int32_t StreamScanner<Reader>::Run() {
         break;
       }
       case KindScanSet: {
-        scratch_.Clear();
-        const std::int32_t n = CollectField(
-            width, [&set](std::int32_t c) { return set.Contains(static_cast<unsigned char>(c)); },
-            [this](char c) { scratch_.Append(c); });
+        const std::int32_t n = CollectIntoScratch(
+            width, [&set](std::int32_t c) { return set.Contains(static_cast<unsigned char>(c)); });
         if (code > 0) StoreScannedText(ModifierOf(code), destination, scratch_.Terminated(), n);
         break;
       }
       case KindChar: {
-        char* out = static_cast<char*>(destination);
-        CollectField(
-            width, [](std::int32_t) { return true; },
-            [&out](char c) {
-              if (out != nullptr) *out++ = c;
-            });
+        CharSink sink(destination);
+        CollectField(width, [](std::int32_t) { return true; }, sink);
         break;
       }
       case KindInteger:
-        stop = ConvertNumber(width, code, destination, '\0') < 1;
+        stop = ConvertNumber(width, code, destination, '\0', [](std::int32_t c) { return IsIntegerChar(c); }) < 1;
         break;
       case KindReal:
         // A real without a modifier is stored as a Single.
         if (ModifierOf(code) == 0) code = MakeCode(kind, 'h', FlagsOf(code));
-        stop = ConvertNumber(width, code, destination, '.') < 1;
+        stop = ConvertNumber(width, code, destination, '.', [](std::int32_t c) { return IsRealChar(c); }) < 1;
         break;
       case KindCount:
         StepBack();
