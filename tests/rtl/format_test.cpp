@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <random>
 #include <span>
@@ -47,9 +48,14 @@ void ExpectFormats(const std::vector<Case>& cases) {
 TVarRec I(std::int32_t value) { return TVarRec::FromInteger(value); }
 
 // Values that arguments point at live as long as the test run.
-std::int64_t* Int64Of(std::int64_t value) { return new std::int64_t(value); }
-Extended* ExtendedOf(Extended value) { return new Extended(value); }
-Currency* CurrencyOf(Currency value) { return new Currency(value); }
+template <typename T>
+T* Keep(T value) {
+  static std::deque<T> kept;
+  return &kept.emplace_back(value);
+}
+std::int64_t* Int64Of(std::int64_t value) { return Keep<std::int64_t>(value); }
+Extended* ExtendedOf(Extended value) { return Keep<Extended>(value); }
+Currency* CurrencyOf(Currency value) { return Keep<Currency>(value); }
 
 TEST_F(FormatTest, IntegerDirectivesHonourWidthPrecisionAlignmentStarsAndIndexes) {
   ExpectFormats({
