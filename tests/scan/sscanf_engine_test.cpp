@@ -177,6 +177,16 @@ const ScanCase kScanCases[] = {
     // Widths bound every field.
     {"12345", "%2d%d", "ii", 2, 5, 5, 2, "12 345"},
     {"12345", "%*3d%d", "i", 1, 5, 6, 1, "45"},
+    // A sign or prefix that uses up the width leaves no room for digits: the
+    // field fails, and no digit beyond the width is read.
+    {"-5", "%1d", "i", 0, 1, 3, 0, "-"},
+    {"0x1f", "%2i", "i", 0, 2, 3, 0, "-"},
+    {"0x1f", "%1i", "i", 0, 2, 3, 0, "-"},
+    {"-0x1f", "%2x", "i", 1, 2, 3, 1, "0"},
+    {"0x1f", "%3i", "i", 1, 3, 3, 1, "1"},
+    {"-0x1f", "%4i", "i", 1, 4, 3, 1, "-1"},
+    {"$ff", "%2i", "i", 1, 2, 3, 1, "15"},
+    {"-5", "%1f", "i", 0, 1, 3, 0, "-"},
     // Integer letters and their radixes.
     {"0x1f 017 $10 9", "%i %i %i %i", "iiii", 4, 14, 11, 4, "31 15 16 9"},
     {"ff 17 -1 1A", "%x %o %u %p", "iiii", 4, 11, 11, 4, "255 15 -1 26"},
