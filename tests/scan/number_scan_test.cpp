@@ -297,6 +297,9 @@ TEST(ScanNumberReals, HonourGroupsSeparatorsExponentsAndWidths) {
       {"sign that fills the width", 1, "-5", 0, 0, 1},
       {"lone separator that fills the width", 1, ".5", 0, 0, 1},
       {"sign then lone separator", Ample, "-.", 0, 0, 2},
+      {"exponent wraps in 32 bits", Ample, "1e4294967297", 1, 10.0L, 12},
+      {"exponent wraps to the most negative", Ample, "1e2147483648", 1, 0.0L, 12},
+      {"leading zeros are no digits of weight", Ample, "0000000000000000000000000.25", 1, 0.25L, 28},
   };
   const ConversionCode code = MakeCode(KindReal, 'L', RadixDecimal | Thousands);
   for (const auto& c : cases) {
@@ -369,7 +372,10 @@ TEST(ScanNumberReals, MatchTheDigitByDigitExtendedAlgorithmBitForBit) {
       for (int d = 0; d < fractionDigits + (integerDigits == 0 ? 1 : 0); ++d)
         text += static_cast<char>('0' + generator() % 10);
     }
-    if (generator() % 2 == 0) text += "e" + std::to_string(static_cast<int>(generator() % 801) - 400);
+    if (generator() % 2 == 0) {
+      text += 'e';
+      text += std::to_string(static_cast<int>(generator() % 801) - 400);
+    }
     texts.push_back(text);
   }
   const ConversionCode code = MakeCode(KindReal, 'L', RadixDecimal | Thousands);
@@ -446,6 +452,7 @@ TEST(ScanNumberReals, StoreEachSizeAndRaiseOverflowForFiniteValuesTooLarge) {
     const char* cursor = c.text;
     const ConversionCode code = MakeCode(KindReal, c.modifier, RadixDecimal);
     if (c.overflows) {
+      ControlWordScope callerMode(DoubleTruncateMode);
       EXPECT_THROW(
           {
             try {
@@ -458,6 +465,7 @@ TEST(ScanNumberReals, StoreEachSizeAndRaiseOverflowForFiniteValuesTooLarge) {
           },
           EOverflow);
       for (unsigned char byte : buffer) EXPECT_EQ(byte, 0xCC);
+      EXPECT_EQ(ControlWord(), DoubleTruncateMode);
       continue;
     }
     ASSERT_EQ(ScanNumber(cursor, Ample, code, buffer, '.', '\0'), 1);
