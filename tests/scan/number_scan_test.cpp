@@ -1,6 +1,7 @@
 // Tests of the digit scanners, the real reader and ScanNumber's conversions and stores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -288,6 +289,7 @@ TEST(ScanNumberReals, HonourGroupsSeparatorsExponentsAndWidths) {
       {"INFINITY stops after INF", Ample, "INFINITY", 1, Inf, 3},
       {"lower-case inf is no number", Ample, "inf", 0, 0, 0},
       {"INF needs three characters of width", 2, "INF", 0, 0, 0},
+      {"the sign counts against those three", 3, "-INF", 0, 0, 1},
       {"zero digits scaled past the limit", Ample, "0e6000", 1, Inf, 6},
       {"overflowing exponent", Ample, "1e6000", 1, Inf, 6},
       {"underflowing exponent", Ample, "1e-6000", 1, 0.0L, 7},
@@ -498,6 +500,30 @@ TEST(ScanNumberReals, StoreEachSizeAndRaiseOverflowForFiniteValuesTooLarge) {
         break;
     }
     for (std::size_t i = size; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], 0xCC) << "byte " << i;
+  }
+}
+
+TEST(ScanNumberReals, RealModifierHStoresTheSixByteLayout) {
+  struct Case {
+    const char* text;
+    std::array<unsigned char, 6> bytes;
+  };
+  const Case cases[] = {
+      {"1.5", {0x81, 0, 0, 0, 0, 0x40}},
+      {"-10", {0x84, 0, 0, 0, 0, 0xA0}},
+      {"0.75", {0x80, 0, 0, 0, 0, 0x40}},
+      {"0", {0, 0, 0, 0, 0, 0}},
+      {"-1e-40", {0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::array<unsigned char, 8> buffer;
+    buffer.fill(0xCC);
+    const char* cursor = c.text;
+    ASSERT_EQ(ScanNumber(cursor, Ample, MakeCode(KindReal, 'H', RadixDecimal), buffer.data(), '.', '\0'), 1);
+    EXPECT_TRUE(std::equal(c.bytes.begin(), c.bytes.end(), buffer.begin()));
+    EXPECT_EQ(buffer[6], 0xCC);
+    EXPECT_EQ(buffer[7], 0xCC);
   }
 }
 
