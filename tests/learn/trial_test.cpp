@@ -280,7 +280,9 @@ TEST_F(TrialTest, EveryTypeReadsANonStringStoreWithoutFollowingIt) {
       for (Engine engine : {Engine::Scanf, Engine::DeFormat}) {
         const auto lines = Lines(1, engine, "-12345678", pattern, type);
         EXPECT_GE(lines.size(), 5u);
-        if (type == 15 && lines.size() == 7u) EXPECT_EQ(lines[6], "AnsiString value stored is \"\"");
+        if (type == 15 && lines.size() == 7u) {
+          EXPECT_EQ(lines[6], "AnsiString value stored is \"\"");
+        }
       }
     }
   }
