@@ -17,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <memory>
 
 #include "brindle/brindle.h"
@@ -57,6 +58,17 @@ class FixedHeightDelegate : public QStyledItemDelegate {
   int height_;
   int textIndent_;
 };
+
+// Where the named fonts are missing, prefer the metric-compatible or narrow
+// sans faces over the wide default.
+void AddFontSubstitutes() {
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                             {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"),
+                              QStringLiteral("Arial"), QStringLiteral("Helvetica")});
+  QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                             {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"),
+                              QStringLiteral("Nimbus Mono PS"), QStringLiteral("DejaVu Sans Mono")});
+}
 
 QFont PixelFont(const char* family, int pixels) {
   QFont font(QString::fromLatin1(family));
@@ -125,6 +137,7 @@ TForm2::TForm2(QWidget* parent)
         QMessageBox::critical(this, windowTitle(), message);
       }) {
   // The window. Sizes are client-area pixels at 96 pixels per inch.
+  AddFontSubstitutes();
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("DeFormat & Brindle"));
   setFont(PixelFont("MS Sans Serif", 11));
@@ -163,6 +176,10 @@ TForm2::TForm2(QWidget* parent)
                            static_cast<QWidget*>(SaveBtn), static_cast<QWidget*>(ExitBtn)})
     control->setPalette(black);
   OutMemo->setFont(ReportFont());
+  // The label widths fit the captions in the named font; a substitute may be
+  // wider, so let a label grow to its caption rather than cut it.
+  for (QLabel* label : {Label3, Label4, Label1, Label5})
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
 
   // The type list: 20-pixel items in a 25-pixel box, scrolled one item at a
   // time, so exactly one type name shows and the row at the top is the choice.
