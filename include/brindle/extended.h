@@ -27,6 +27,9 @@ inline std::uint16_t ReadX87StatusWord() noexcept {
   asm volatile("fnstsw %0" : "=am"(word) : : "memory");
   return word;
 }
+// Clears every exception flag of the status word, stack fault and summary
+// included, keeping the stack top and condition codes.
+inline void ClearX87Flags() noexcept { asm volatile("fnclex" : : : "memory"); }
 
 // Replaces the x87 status word's flag bits (0-7) with those of flags, keeping
 // the stack top and condition codes. Out of line: it goes through the x87
@@ -37,7 +40,10 @@ void RestoreX87Flags(std::uint16_t flags) noexcept;
 // (64-bit significand, round to nearest, all exceptions masked) for the
 // guard's lifetime, and on every exit gives the caller back both its control
 // word and its exception flags, so flags raised meanwhile vanish. Costs two
-// register reads when the caller already runs in that mode and raised nothing.
+// register reads when the caller already runs in that mode and raised nothing;
+// flags raised inside (an inexact result raises one on nearly every real) are
+// cleared with one fnclex when the caller had none, the common case, and only
+// otherwise through the slow environment image.
 class FpuModeGuard {
  public:
   FpuModeGuard() noexcept : savedControl_(ReadX87ControlWord()), savedStatus_(ReadX87StatusWord()) {
@@ -45,7 +51,12 @@ class FpuModeGuard {
       WriteX87ControlWord(static_cast<std::uint16_t>((savedControl_ & ~X87ModeFieldMask) | X87ExtendedMode));
   }
   ~FpuModeGuard() {
-    if (((ReadX87StatusWord() ^ savedStatus_) & X87FlagMask) != 0) RestoreX87Flags(savedStatus_);
+    if (((ReadX87StatusWord() ^ savedStatus_) & X87FlagMask) != 0) {
+      if ((savedStatus_ & X87FlagMask) == 0)
+        ClearX87Flags();
+      else
+        RestoreX87Flags(savedStatus_);
+    }
     if ((savedControl_ & X87ModeFieldMask) != X87ExtendedMode) WriteX87ControlWord(savedControl_);
   }
   FpuModeGuard(const FpuModeGuard&) = delete;
