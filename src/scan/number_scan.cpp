@@ -58,10 +58,13 @@ int ScanDigitRun(const char*& cursor, std::uint64_t* value, std::int32_t width) 
 // operation rounded to extended precision. While V is an integer below 2^64
 // both operations are exact, so it is gathered in a 64-bit integer until the
 // next step could leave that range; from then on it is an extended value
-// seeded with the same exact number. The results are therefore identical to
-// folding every digit in extended precision.
+// seeded with the same exact number, and the mode guard is engaged for that
+// arithmetic. The results are therefore identical to folding every digit in
+// extended precision.
 class RealAccumulator {
  public:
+  explicit RealAccumulator(LazyFpuModeGuard& guard) noexcept : guard_(guard) {}
+
   template <unsigned Multiplier>
   void Fold(unsigned digits) noexcept {
     if (!wide_) {
@@ -70,27 +73,39 @@ class RealAccumulator {
         whole_ = whole_ * Multiplier + digits;
         return;
       }
+      guard_.Engage();
       extended_ = static_cast<Extended>(whole_);
       wide_ = true;
     }
     extended_ = extended_ * static_cast<Extended>(Multiplier) + static_cast<Extended>(digits);
   }
 
-  Extended Value() const noexcept { return wide_ ? extended_ : static_cast<Extended>(whole_); }
+  // V × 10^n: exactly in integer arithmetic while V is still whole and the
+  // result normal (no x87 flag is raised, so none needs clearing), otherwise
+  // by the x87 scaling under the engaged guard; the two agree bit for bit.
+  Extended Scaled(std::int64_t n) noexcept {
+    Extended result;
+    if (!wide_ && ScaleIntegerByPowerOfTen(whole_, n, result)) return result;
+    guard_.Engage();
+    return ScaleByPowerOfTen(wide_ ? extended_ : static_cast<Extended>(whole_), n);
+  }
 
  private:
+  LazyFpuModeGuard& guard_;
   std::uint64_t whole_ = 0;
   Extended extended_ = 0;
   bool wide_ = false;
 };
 
-// ScanRealDigits without its own mode guard: the caller holds one.
-int ScanRealDigitsInMode(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment,
-                         char decimalSeparator, char thousandSeparator, Extended& value) noexcept {
+// ScanRealDigits with the caller's lazy mode guard, engaged here whenever
+// x87 arithmetic is needed.
+int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment,
+                       char decimalSeparator, char thousandSeparator, LazyFpuModeGuard& guard,
+                       Extended& value) noexcept {
   if (width == 0 || cursor == nullptr) return 0;
   const char* p = cursor;
   std::uint64_t remaining = WidthBound(width);
-  RealAccumulator accumulator;
+  RealAccumulator accumulator(guard);
   std::int64_t integerDigits = 0;
   std::int64_t groups = 0;
   std::int64_t fractionDigits = 0;
@@ -172,8 +187,18 @@ int ScanRealDigitsInMode(const char*& cursor, std::int32_t width, std::int32_t s
   // taken in 64 bits so that a wrapped exponent cannot wrap again here.
   const std::int64_t n = static_cast<std::int64_t>(static_cast<std::int32_t>(exponent)) - fractionDigits +
                          scaleAdjustment;
-  value = ScaleByPowerOfTen(accumulator.Value(), n);
+  value = accumulator.Scaled(n);
   return 1;
+}
+
+// -value by flipping the sign bit: exactly what fchs does, with no x87
+// instruction outside the guard.
+Extended NegatedExtended(Extended value) noexcept {
+  unsigned char bytes[sizeof(Extended)];
+  std::memcpy(bytes, &value, sizeof bytes);
+  bytes[9] ^= 0x80;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
 }
 
 void StoreInteger(std::uint64_t value, char modifier, void* destination) noexcept {
@@ -199,15 +224,22 @@ void StoreInteger(std::uint64_t value, char modifier, void* destination) noexcep
   }
 }
 
-void StoreReal(Extended value, char modifier, void* destination) {
+// Single and Double are narrowed without the x87 unit when the result is
+// normal or zero; the rest goes through the stores under the engaged guard.
+void StoreReal(Extended value, char modifier, void* destination, LazyFpuModeGuard& guard) {
   switch (modifier) {
     case 'H':
+      guard.Engage();
       StoreReal48(value, destination);
       break;
     case 'h':
+      if (TryStoreSingle(value, destination)) break;
+      guard.Engage();
       StoreSingle(value, destination);
       break;
     case 'l':
+      if (TryStoreDouble(value, destination)) break;
+      guard.Engage();
       StoreDouble(value, destination);
       break;
     case 'L':
@@ -247,8 +279,8 @@ int ScanDecimalDigits(const char*& cursor, std::uint64_t* value, std::int32_t wi
 int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment, char decimalSeparator,
                    char thousandSeparator, Extended& value) {
   if (width == 0 || cursor == nullptr) return 0;
-  FpuModeGuard guard;
-  return ScanRealDigitsInMode(cursor, width, scaleAdjustment, decimalSeparator, thousandSeparator, value);
+  LazyFpuModeGuard guard;
+  return ScanRealDigitsWith(cursor, width, scaleAdjustment, decimalSeparator, thousandSeparator, guard, value);
 }
 
 int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
@@ -311,27 +343,29 @@ int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, voi
 
     case KindReal: {
       if (remaining <= 0) return 0;
-      FpuModeGuard guard;
+      LazyFpuModeGuard guard;
       Extended value;
       const char* p = cursor;
       if (remaining >= 3 && ((p[0] == 'I' && p[1] == 'N' && p[2] == 'F') || (p[0] == 'N' && p[1] == 'A' && p[2] == 'N'))) {
         // The single-precision infinity and default quiet NaN.
+        guard.Engage();
         value = static_cast<Extended>(std::bit_cast<float>(p[0] == 'I' ? 0x7F800000u : 0x7FC00000u));
         cursor += 3;
-      } else if (!ScanRealDigitsInMode(cursor, fieldWidth(), 0, decimalSeparator,
-                                       (code & Thousands) != 0 ? thousandSeparator : '\0', value)) {
+      } else if (!ScanRealDigitsWith(cursor, fieldWidth(), 0, decimalSeparator,
+                                     (code & Thousands) != 0 ? thousandSeparator : '\0', guard, value)) {
         return 0;
       }
-      if (negative) value = -value;
-      if (store) StoreReal(value, ModifierOf(code), destination);
+      if (negative) value = NegatedExtended(value);
+      if (store) StoreReal(value, ModifierOf(code), destination, guard);
       return 1;
     }
 
     case KindCurrency: {
       if (remaining <= 0) return 0;
-      FpuModeGuard guard;
+      LazyFpuModeGuard guard;
+      guard.Engage();  // the rounding to a whole count is x87 arithmetic
       Extended value;
-      if (!ScanRealDigitsInMode(cursor, fieldWidth(), 4, decimalSeparator, thousandSeparator, value)) return 0;
+      if (!ScanRealDigitsWith(cursor, fieldWidth(), 4, decimalSeparator, thousandSeparator, guard, value)) return 0;
       if (!store) return 1;
       if (negative) value = -value;
       StoreCurrency(value, destination);
