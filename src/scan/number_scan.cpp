@@ -22,29 +22,47 @@ constexpr std::uint64_t WidthBound(std::int32_t width) noexcept {
 
 constexpr bool IsDecimalDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
 
-struct DecimalDigit {
-  static int Of(char c) noexcept { return IsDecimalDigit(c) ? c - '0' : -1; }
-};
-struct OctalDigit {
-  static int Of(char c) noexcept { return static_cast<unsigned char>(c - '0') < 8 ? c - '0' : -1; }
-};
-struct HexDigit {
-  static int Of(char c) noexcept {
-    if (IsDecimalDigit(c)) return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  }
+// Digit values by character code: 0-15 for the hexadecimal digits of either
+// case, 255 for every other character, so that one lookup both tests and
+// converts.
+struct HexDigitTable {
+  std::uint8_t values[256];
 };
 
-template <unsigned Radix, typename Digit>
-int ScanDigitRun(const char*& cursor, std::uint64_t* value, std::int32_t width) noexcept {
+constexpr HexDigitTable MakeHexDigitTable() {
+  HexDigitTable table{};
+  for (int c = 0; c < 256; ++c) {
+    if (c >= '0' && c <= '9')
+      table.values[c] = static_cast<std::uint8_t>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      table.values[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f')
+      table.values[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+    else
+      table.values[c] = 255;
+  }
+  return table;
+}
+
+constexpr HexDigitTable HexDigits = MakeHexDigitTable();
+
+// Each radix's digit value of c, or a value of Radix or more for a non-digit.
+template <unsigned Radix>
+constexpr unsigned DigitValue(char c) noexcept {
+  if constexpr (Radix == 16)
+    return HexDigits.values[static_cast<unsigned char>(c)];
+  else
+    return static_cast<unsigned char>(c - '0');
+}
+
+template <unsigned Radix>
+inline int ScanDigitRun(const char*& cursor, std::uint64_t* value, std::int32_t width) noexcept {
   if (width == 0 || cursor == nullptr) return 0;
   std::uint64_t remaining = WidthBound(width);
   const char* p = cursor;
   std::uint64_t accumulator = 0;
-  for (int digit; (digit = Digit::Of(*p)) >= 0;) {
-    accumulator = accumulator * Radix + static_cast<unsigned>(digit);  // wraps modulo 2^64
+  for (unsigned digit; (digit = DigitValue<Radix>(*p)) < Radix;) {
+    accumulator = accumulator * Radix + digit;  // wraps modulo 2^64
     ++p;
     if (--remaining == 0) break;
   }
@@ -265,15 +283,15 @@ void StoreCurrency(Extended value, void* destination) {
 }  // namespace
 
 int ScanHexDigits(const char*& cursor, std::uint64_t* value, std::int32_t width) {
-  return ScanDigitRun<16, HexDigit>(cursor, value, width);
+  return ScanDigitRun<16>(cursor, value, width);
 }
 
 int ScanOctalDigits(const char*& cursor, std::uint64_t* value, std::int32_t width) {
-  return ScanDigitRun<8, OctalDigit>(cursor, value, width);
+  return ScanDigitRun<8>(cursor, value, width);
 }
 
 int ScanDecimalDigits(const char*& cursor, std::uint64_t* value, std::int32_t width) {
-  return ScanDigitRun<10, DecimalDigit>(cursor, value, width);
+  return ScanDigitRun<10>(cursor, value, width);
 }
 
 int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment, char decimalSeparator,
@@ -307,27 +325,27 @@ int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, voi
       // Choose the digit scanner: a single radix flag reads that radix and no
       // prefix; any other combination recognises $ and 0x for hexadecimal
       // and, with RadixOctal, a leading 0 for octal.
-      int (*scanner)(const char*&, std::uint64_t*, std::int32_t) = ScanDecimalDigits;
+      unsigned radix = 10;
       switch (code & (RadixHex | RadixDecimal | RadixOctal)) {
         case RadixHex:
-          scanner = ScanHexDigits;
+          radix = 16;
           break;
         case RadixDecimal:
           break;
         case RadixOctal:
-          scanner = ScanOctalDigits;
+          radix = 8;
           break;
         default:
           if (*cursor == '$') {
             ++cursor;
             --remaining;
-            scanner = ScanHexDigits;
+            radix = 16;
           } else if (cursor[0] == '0' && (cursor[1] == 'x' || cursor[1] == 'X')) {
             cursor += 2;
             remaining -= 2;
-            scanner = ScanHexDigits;
+            radix = 16;
           } else if (cursor[0] == '0' && (code & RadixOctal) != 0) {
-            scanner = ScanOctalDigits;
+            radix = 8;
           }
           break;
       }
@@ -335,7 +353,10 @@ int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, voi
       // digit: it fails rather than read past its end.
       if (remaining <= 0) return 0;
       std::uint64_t value = 0;
-      if (!scanner(cursor, &value, fieldWidth())) return 0;
+      const int read = radix == 10  ? ScanDigitRun<10>(cursor, &value, fieldWidth())
+                       : radix == 16 ? ScanDigitRun<16>(cursor, &value, fieldWidth())
+                                     : ScanDigitRun<8>(cursor, &value, fieldWidth());
+      if (!read) return 0;
       if (negative) value = 0 - value;  // two's complement
       if (store) StoreInteger(value, ModifierOf(code), destination);
       return 1;
