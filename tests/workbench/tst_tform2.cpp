@@ -1,4 +1,5 @@
 // Qt Test suite of the workbench's window: type list, Suggest, histories, trials, saving and Exit.
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -72,6 +73,20 @@ class TestTForm2 : public QObject {
     // One 20-pixel item shows in the 25-pixel box.
     QCOMPARE(form->TypeBox->geometry(), QRect(8, 24, 169, 25));
     QCOMPARE(form->TypeBox->visualItemRect(form->TypeBox->item(0)).height(), 20);
+  }
+
+  void tabOrderRunsFromTheTypeListToSuggest() {
+    const QList<QWidget*> controls{form->TypeBox, form->FormatBox,   form->InputBox, form->OutMemo,   form->ExitBtn,
+                                   form->SaveBtn, form->DeFormatBtn, form->scanfBtn, form->SuggestBtn};
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->TypeBox));
+    QList<QWidget*> order{QApplication::focusWidget()};
+    for (int i = 1; i <= controls.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      order << QApplication::focusWidget();
+    }
+    QCOMPARE(order, controls + QList<QWidget*>{form->TypeBox});
   }
 
   void firstTrialReadsTheBufferAsShortInt() {
