@@ -131,7 +131,7 @@ int ScanRealDigitsInMode(const char*& cursor, std::int32_t width, std::int32_t s
       ++p;
       // A lone separator that fills the field holds no digit: no number.
       if (--remaining == 0) return integerDigits > 0;
-      while (IsDecimalDigit(*p) && remaining != 0) {
+      while (remaining != 0 && IsDecimalDigit(*p)) {
         accumulator.Fold<10>(static_cast<unsigned>(*p - '0'));
         ++fractionDigits;
         ++p;
@@ -144,7 +144,8 @@ int ScanRealDigitsInMode(const char*& cursor, std::int32_t width, std::int32_t s
     if (integerDigits + fractionDigits == 0) return false;
 
     // Exponent: the letter and sign count as consumed even without digits.
-    if (*p == 'E' || *p == 'e') {
+    // A field that the fraction filled has no room for one.
+    if (remaining != 0 && (*p == 'E' || *p == 'e')) {
       ++p;
       if (--remaining == 0) return true;
       bool negativeExponent = false;
@@ -154,7 +155,7 @@ int ScanRealDigitsInMode(const char*& cursor, std::int32_t width, std::int32_t s
         if (--remaining == 0) return true;
       }
       std::uint32_t magnitude = 0;
-      while (IsDecimalDigit(*p) && remaining != 0) {
+      while (remaining != 0 && IsDecimalDigit(*p)) {
         magnitude = magnitude * 10 + static_cast<std::uint32_t>(*p - '0');
         ++p;
         --remaining;

@@ -1,6 +1,7 @@
 // Tests of the digit scanners, the real reader and ScanNumber's conversions and stores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -288,6 +289,7 @@ TEST(ScanNumberReals, HonourGroupsSeparatorsExponentsAndWidths) {
       {"INFINITY stops after INF", Ample, "INFINITY", 1, Inf, 3},
       {"lower-case inf is no number", Ample, "inf", 0, 0, 0},
       {"INF needs three characters of width", 2, "INF", 0, 0, 0},
+      {"the sign counts against those three", 3, "-INF", 0, 0, 1},
       {"zero digits scaled past the limit", Ample, "0e6000", 1, Inf, 6},
       {"overflowing exponent", Ample, "1e6000", 1, Inf, 6},
       {"underflowing exponent", Ample, "1e-6000", 1, 0.0L, 7},
@@ -297,6 +299,9 @@ TEST(ScanNumberReals, HonourGroupsSeparatorsExponentsAndWidths) {
       {"sign that fills the width", 1, "-5", 0, 0, 1},
       {"lone separator that fills the width", 1, ".5", 0, 0, 1},
       {"sign then lone separator", Ample, "-.", 0, 0, 2},
+      {"exponent wraps in 32 bits", Ample, "1e4294967297", 1, 10.0L, 12},
+      {"exponent wraps to the most negative", Ample, "1e2147483648", 1, 0.0L, 12},
+      {"leading zeros are no digits of weight", Ample, "0000000000000000000000000.25", 1, 0.25L, 28},
   };
   const ConversionCode code = MakeCode(KindReal, 'L', RadixDecimal | Thousands);
   for (const auto& c : cases) {
@@ -369,7 +374,10 @@ TEST(ScanNumberReals, MatchTheDigitByDigitExtendedAlgorithmBitForBit) {
       for (int d = 0; d < fractionDigits + (integerDigits == 0 ? 1 : 0); ++d)
         text += static_cast<char>('0' + generator() % 10);
     }
-    if (generator() % 2 == 0) text += "e" + std::to_string(static_cast<int>(generator() % 801) - 400);
+    if (generator() % 2 == 0) {
+      text += 'e';
+      text += std::to_string(static_cast<int>(generator() % 801) - 400);
+    }
     texts.push_back(text);
   }
   const ConversionCode code = MakeCode(KindReal, 'L', RadixDecimal | Thousands);
@@ -446,6 +454,7 @@ TEST(ScanNumberReals, StoreEachSizeAndRaiseOverflowForFiniteValuesTooLarge) {
     const char* cursor = c.text;
     const ConversionCode code = MakeCode(KindReal, c.modifier, RadixDecimal);
     if (c.overflows) {
+      ControlWordScope callerMode(DoubleTruncateMode);
       EXPECT_THROW(
           {
             try {
@@ -458,6 +467,7 @@ TEST(ScanNumberReals, StoreEachSizeAndRaiseOverflowForFiniteValuesTooLarge) {
           },
           EOverflow);
       for (unsigned char byte : buffer) EXPECT_EQ(byte, 0xCC);
+      EXPECT_EQ(ControlWord(), DoubleTruncateMode);
       continue;
     }
     ASSERT_EQ(ScanNumber(cursor, Ample, code, buffer, '.', '\0'), 1);
@@ -490,6 +500,30 @@ TEST(ScanNumberReals, StoreEachSizeAndRaiseOverflowForFiniteValuesTooLarge) {
         break;
     }
     for (std::size_t i = size; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], 0xCC) << "byte " << i;
+  }
+}
+
+TEST(ScanNumberReals, RealModifierHStoresTheSixByteLayout) {
+  struct Case {
+    const char* text;
+    std::array<unsigned char, 6> bytes;
+  };
+  const Case cases[] = {
+      {"1.5", {0x81, 0, 0, 0, 0, 0x40}},
+      {"-10", {0x84, 0, 0, 0, 0, 0xA0}},
+      {"0.75", {0x80, 0, 0, 0, 0, 0x40}},
+      {"0", {0, 0, 0, 0, 0, 0}},
+      {"-1e-40", {0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::array<unsigned char, 8> buffer;
+    buffer.fill(0xCC);
+    const char* cursor = c.text;
+    ASSERT_EQ(ScanNumber(cursor, Ample, MakeCode(KindReal, 'H', RadixDecimal), buffer.data(), '.', '\0'), 1);
+    EXPECT_TRUE(std::equal(c.bytes.begin(), c.bytes.end(), buffer.begin()));
+    EXPECT_EQ(buffer[6], 0xCC);
+    EXPECT_EQ(buffer[7], 0xCC);
   }
 }
 
