@@ -9,6 +9,10 @@
 
 #include <locale.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "brindle/format.h"
 #include "brindle/format_settings.h"
 
@@ -253,6 +257,11 @@ bool MakeLocaleAvailable(const std::string& language) {
 
 // Loads language.UTF-8 as the user's locale; false when it cannot be had.
 bool LoadUserLocale(const std::string& language) {
+#if defined(__SANITIZE_ADDRESS__)
+  // glibc's newlocale() keeps a copy of LOCPATH on every call while that
+  // variable is set; the leak is the C library's, not ours.
+  __lsan::ScopedDisabler glibcKeepsLocPath;
+#endif
   if (!MakeLocaleAvailable(language)) return false;
   ::setenv("LC_ALL", (language + ".UTF-8").c_str(), 1);
   LoadFormatSettingsFromSystem();
