@@ -1,4 +1,4 @@
-// Brindle - the stream scanf engine: C scanf directives read byte by byte from a TStream
+// Brindle - the stream scanf engine: C scanf directives over the bytes of a TStream, with a look-ahead
 #include "brindle/fscanf.h"
 
 #include <cstddef>
@@ -223,7 +223,6 @@ class ScratchBuffer {
     data_[length_] = '\0';
     return data_;
   }
-  std::int32_t Length() const noexcept { return static_cast<std::int32_t>(length_); }
 
  private:
   static constexpr std::size_t InlineCapacity = 256;
@@ -382,6 +381,10 @@ template <class Reader>
 std::int32_t StreamScanner<Reader>::Run() {
   std::int32_t count = 0;
   std::size_t index = 0;
+  // A directive that leaves the end of the stream in the look-ahead while
+  // nothing is stored makes the result -1. It is kept as a flag rather than
+  // as the count itself, so that a value stored later (after a number gave
+  // back characters from the end) is still counted from zero.
   bool endMetWithNothingStored = false;
 
   while (MatchStreamLiteral()) {

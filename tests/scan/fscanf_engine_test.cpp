@@ -276,6 +276,8 @@ TEST_F(FscanfEngineTest, CountsAValueStoredAfterASuppressedFieldReachedTheEnd) {
   // returns "-" to it; %s then stores "-", and the result counts it.
   RunCases({
       {"5-", "%*d%s", "s", 1, 2, 5, {"-"}},
+      {"5-", "%*d%c", "c", 1, 2, 5, {"-"}},
+      {"7+", "%*i%[+]", "s", 1, 2, 7, {"+"}},
   });
 }
 
