@@ -281,6 +281,31 @@ TEST_F(FormatTest, ScientificDigitsAgreeWithTheCLibraryOnRandomExtendedValues) {
   EXPECT_GT(compared, 550);
 }
 
+TEST_F(FormatTest, FixedDigitsAgreeWithTheCLibraryOnRandomExtendedValues) {
+  std::mt19937_64 random(7);
+  int compared = 0;
+  for (int i = 0; i < 600; ++i) {
+    const std::uint64_t significand = random() | (std::uint64_t{1} << 63);
+    const int exponent = static_cast<int>(random() % 260) - 200;  // below 2^59, under 10^18
+    const int places = static_cast<int>(random() % 41);
+    Extended value = std::ldexp(static_cast<Extended>(significand), exponent - 63);
+    if (random() & 1) value = -value;
+    // Skip exact ties at the last place.
+    char longer[512];
+    std::snprintf(longer, sizeof longer, "%.*Lf", places + 100, value);
+    const std::string all(longer);
+    const std::string tail = all.substr(all.size() - 100);
+    if (tail[0] == '5' && tail.find_first_not_of('0', 1) == std::string::npos) continue;
+    char expected[256];
+    std::snprintf(expected, sizeof expected, "%.*Lf", places, value);
+    std::string text(expected);
+    if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);  // no "-0.00"
+    EXPECT_EQ(std::string_view(Format("%.*f", {I(places), TVarRec::FromExtended(&value)})), text);
+    ++compared;
+  }
+  EXPECT_GT(compared, 550);
+}
+
 TEST_F(FormatTest, InfinitiesAndNaNsAreWrittenAsWordsInEveryRealDirective) {
   const Extended inf = std::numeric_limits<Extended>::infinity();
   const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
