@@ -11,6 +11,7 @@
 #include "brindle/currency.h"
 #include "brindle/deformat.h"
 #include "brindle/exceptions.h"
+#include "brindle/format.h"
 #include "brindle/format_settings.h"
 
 namespace brindle {
@@ -278,6 +279,28 @@ TEST_F(CurrencySettings, TextToCurrencyRaisesConvertErrorQuotingTheWholeText) {
     } catch (const EConvertError& e) {
       EXPECT_EQ(e.Message().str(), "'" + std::string(text) + "' is not a valid floating point value");
       EXPECT_STREQ(e.ClassName(), "EConvertError");
+    }
+  }
+}
+
+TEST_F(CurrencySettings, FormattedAmountsReadBackInEveryLayout) {
+  const Currency amounts[] = {12345678900, -12345678900, 15000, -15000, 0, 100};
+  for (const char* symbol : {"Cr", "$"}) {
+    FormatSettings.CurrencyString = symbol;
+    for (int positive = 0; positive < 4; ++positive) {
+      for (int negative = 0; negative < 16; ++negative) {
+        FormatSettings.CurrencyFormat = static_cast<std::uint8_t>(positive);
+        FormatSettings.NegCurrFormat = static_cast<std::uint8_t>(negative);
+        for (Currency amount : amounts) {
+          const AnsiString text = Format("%m", {TVarRec::FromCurrency(&amount)});
+          SCOPED_TRACE(::testing::Message() << "layouts " << positive << "/" << negative << " text '" << text
+                                            << "'");
+          Currency back = Untouched;
+          EXPECT_EQ(DeFormat(text, "%M", {TVarRec::FromPointer(&back)}), 1);
+          EXPECT_EQ(back, amount);
+          EXPECT_EQ(TextToCurrency(text), amount);
+        }
+      }
     }
   }
 }
