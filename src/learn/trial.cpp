@@ -71,9 +71,8 @@ BufferPlan PlanScanfBuffer(const char* pattern) {
 // element only an explicit index ("%0:...") brings a second store into the
 // buffer. Walk the pattern as the engine reads prefixes and note every
 // storing directive that can reach element 0. An asterisk always ends the run
-// here, since the only element is a vtPointer, not a vtInteger. A negative
-// index (a wrapped decimal) is counted as reaching element 0: the walk may
-// only overestimate.
+// here, since the only element is a vtPointer, not a vtInteger, and so does
+// an index outside the list (a wrapped decimal may be negative).
 BufferPlan PlanDeFormatBuffer(const char* pattern, std::int32_t patternLength) {
   BufferPlan plan;
   const char* p = pattern;
@@ -132,7 +131,7 @@ BufferPlan PlanDeFormatBuffer(const char* pattern, std::int32_t patternLength) {
     if (prefixRefused) break;
     ConversionCode code = ParseConversionType(p);
     if (code == InvalidCode) break;
-    if (code > 0 && index > 0) break;  // no element left
+    if (code > 0 && index != 0) break;  // no element there
     if (KindOf(code) == KindScanSet) {
       ScanSet set;
       if (!ParseScanSet(p, end, set)) break;
