@@ -147,8 +147,8 @@ BufferPlan PlanDeFormatBuffer(const char* pattern, std::int32_t patternLength) {
 class ResultBuffer {
  public:
   explicit ResultBuffer(std::size_t size)
-      : size_(size), words_(new std::max_align_t[(size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)]) {
-    std::memset(words_.get(), 0, size_);
+      : size_(size), words_(new std::max_align_t[WordsFor(size)]) {
+    std::memset(words_.get(), 0, WordsFor(size) * sizeof(std::max_align_t));
   }
   ResultBuffer(const ResultBuffer&) = delete;
   ResultBuffer& operator=(const ResultBuffer&) = delete;
@@ -164,6 +164,10 @@ class ResultBuffer {
   }
 
  private:
+  static std::size_t WordsFor(std::size_t size) noexcept {
+    return (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+  }
+
   std::size_t size_;
   std::unique_ptr<std::max_align_t[]> words_;
 };

@@ -501,5 +501,38 @@ TEST_F(FormatTest, ResultLongerThan4096CharactersRaisesConvertError) {
   ExpectConvertError(AnsiString(std::string(4097, 'l')), {}, tooLong);
 }
 
+TEST_F(FormatTest, ArbitraryPatternsGiveATextOrAConvertErrorAndNothingElse) {
+  static Extended tiny = LDBL_TRUE_MIN;
+  static Extended huge = -LDBL_MAX;
+  static Currency money = std::numeric_limits<Currency>::min();
+  static std::int64_t wide = -1;
+  static AnsiString text("text %d");
+  static char pchar[] = "pchar %s";
+  static ShortString shortText;
+  AssignShortString(shortText, "short");
+  const std::vector<TVarRec> args = {
+      I(3),      TVarRec::FromExtended(&tiny), I(-7), TVarRec::FromExtended(&huge), TVarRec::FromCurrency(&money),
+      I(40),     TVarRec::FromInt64(&wide),    TVarRec::FromAnsiString(text),     TVarRec::FromPChar(pchar),
+      I(0),      TVarRec::FromShortString(&shortText), TVarRec::FromChar('c'),    TVarRec::FromPointer(&wide),
+      I(5000),   TVarRec::FromBoolean(true),
+  };
+  const std::string alphabet = "%%%%:-.*0123456789dDuUxXeEfFgGnNmMpPsSq a";
+  std::mt19937 random(99);
+  int formatted = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string pattern;
+    const int length = static_cast<int>(random() % 12);
+    for (int k = 0; k < length; ++k) pattern += alphabet[random() % alphabet.size()];
+    try {
+      const AnsiString result = Format(AnsiString(pattern), args);
+      EXPECT_LE(result.size(), 4096u);
+      ++formatted;
+    } catch (const EConvertError&) {
+      // refused: also a result
+    }
+  }
+  EXPECT_GT(formatted, 1000);
+}
+
 }  // namespace
 }  // namespace brindle
