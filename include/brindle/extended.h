@@ -1,8 +1,95 @@
 // Brindle - extended-precision reals: the x87 mode guard, scaling by powers of ten, narrowing stores
 #pragma once
 
+#include <cstdint>
+
 #include "brindle/types.h"
 
 namespace brindle {
+
+// The x87 control word fields the guard cares about: the six exception masks
+// (bits 0-5), precision control (bits 8-9) and rounding control (bits 10-11).
+inline constexpr std::uint16_t X87ModeFieldMask = 0x0F3F;
+// All six exceptions masked, 64-bit significand, round to nearest (ties to even).
+inline constexpr std::uint16_t X87ExtendedMode = 0x033F;
+// The exception flags of the x87 status word plus stack fault and summary (bits 0-7).
+inline constexpr std::uint16_t X87FlagMask = 0x00FF;
+
+// Reads and writes the calling thread's x87 control and status words.
+inline std::uint16_t ReadX87ControlWord() noexcept {
+  std::uint16_t word;
+  asm volatile("fnstcw %0" : "=m"(word) : : "memory");
+  return word;
+}
+inline void WriteX87ControlWord(std::uint16_t word) noexcept { asm volatile("fldcw %0" : : "m"(word) : "memory"); }
+inline std::uint16_t ReadX87StatusWord() noexcept {
+  std::uint16_t word;
+  asm volatile("fnstsw %0" : "=am"(word) : : "memory");
+  return word;
+}
+
+// Replaces the x87 status word's flag bits (0-7) with those of flags, keeping
+// the stack top and condition codes. Out of line: it goes through the x87
+// environment image, which is the only way to set a flag.
+void RestoreX87Flags(std::uint16_t flags) noexcept;
+
+// Puts the calling thread's x87 unit into the mode every real is read in
+// (64-bit significand, round to nearest, all exceptions masked) for the
+// guard's lifetime, and on every exit gives the caller back both its control
+// word and its exception flags, so flags raised meanwhile vanish. Costs two
+// register reads when the caller already runs in that mode and raised nothing.
+class FpuModeGuard {
+ public:
+  FpuModeGuard() noexcept : savedControl_(ReadX87ControlWord()), savedStatus_(ReadX87StatusWord()) {
+    if ((savedControl_ & X87ModeFieldMask) != X87ExtendedMode)
+      WriteX87ControlWord(static_cast<std::uint16_t>((savedControl_ & ~X87ModeFieldMask) | X87ExtendedMode));
+  }
+  ~FpuModeGuard() {
+    if (((ReadX87StatusWord() ^ savedStatus_) & X87FlagMask) != 0) RestoreX87Flags(savedStatus_);
+    if ((savedControl_ & X87ModeFieldMask) != X87ExtendedMode) WriteX87ControlWord(savedControl_);
+  }
+  FpuModeGuard(const FpuModeGuard&) = delete;
+  FpuModeGuard& operator=(const FpuModeGuard&) = delete;
+
+ private:
+  std::uint16_t savedControl_;
+  std::uint16_t savedStatus_;
+};
+
+// Powers of ten beyond these bounds scale any value to infinity or to zero.
+inline constexpr std::int64_t MaxDecimalScale = 5119;
+inline constexpr std::int64_t MinDecimalScale = -5119;
+
+// 10^n correctly rounded to extended precision, for 0 <= n <= 4932 (the
+// largest power below the format's limit); exact for n <= 27. Returns
+// infinity for larger n and 1 for negative n.
+Extended PowerOfTen(std::int32_t n) noexcept;
+
+// value × 10^n (value ÷ 10^-n for negative n) as one extended-precision
+// multiplication or division by the correctly rounded power. n of 5120 or
+// more gives +infinity and n of -5120 or less gives +0, whatever value is.
+// Powers past the format's exponent range (4933 to 5119) are applied as a
+// rounded significand and an exact power of two. Call it under FpuModeGuard.
+Extended ScaleByPowerOfTen(Extended value, std::int64_t n) noexcept;
+
+// Narrowing stores. Each writes only its destination's own bytes: Single 4,
+// Double 8, Extended 10 (the padding of a long double is not touched), Real
+// 6. Single and Double round to nearest with ties to even; infinities and NaN
+// store as themselves, values too small become subnormal or zero. A finite
+// value whose rounded magnitude does not fit throws EOverflow "Floating point
+// overflow" and leaves the destination untouched. Call them under FpuModeGuard.
+void StoreSingle(Extended value, void* destination);
+void StoreDouble(Extended value, void* destination);
+void StoreExtended(Extended value, void* destination) noexcept;
+
+// The 6-byte Real: byte 0 the exponent biased by 129 (0 for zero, when all six
+// bytes are zero), bytes 1-5 the 39 fraction bits from least significant up,
+// with the sign in bit 7 of byte 5. StoreReal48 rounds the 64-bit significand
+// to 40 bits, ties away from zero; it throws EOverflow "Floating point
+// overflow" when the rounded exponent exceeds 255, which includes infinity
+// and NaN, and stores zero for a rounded magnitude below 2^-128.
+void StoreReal48(Extended value, void* destination);
+// The exact value of the Real at source (every Real is exact in extended).
+Extended LoadReal48(const void* source) noexcept;
 
 }  // namespace brindle

@@ -1,6 +1,7 @@
 // Brindle - the locale settings read by Format, DeFormat and the currency reader
 #pragma once
 
+#include <clocale>
 #include <cstdint>
 
 #include "brindle/strings.h"
@@ -20,9 +21,16 @@ struct TFormatSettings {
 // '.', ',', "$", 0, 0, 2; the library never reads the system locale by itself.
 extern TFormatSettings FormatSettings;
 
-// Loads FormatSettings from the user's locale (setlocale(LC_ALL, "") then
-// localeconv()), keeping the defaults wherever the locale gives nothing
-// usable, and restores the process's locale afterwards.
+// Loads FormatSettings from the user's locale (the locale the environment
+// names, as setlocale(LC_ALL, "") would choose it, read through localeconv()),
+// keeping the defaults wherever the locale gives nothing usable; a locale the
+// system does not have gives the defaults throughout. The process's locale is
+// the same afterwards as before. Not safe to call while another thread
+// formats or scans; call it at start and on a change of the regional settings.
 void LoadFormatSettingsFromSystem();
+
+// The settings that a locale's numeric and monetary conventions give: the
+// mapping LoadFormatSettingsFromSystem applies, without reading any locale.
+TFormatSettings FormatSettingsFromLocaleConventions(const std::lconv& conventions);
 
 }  // namespace brindle

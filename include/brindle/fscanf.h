@@ -9,13 +9,21 @@
 
 namespace brindle {
 
-// Scans the stream from its position under pattern, storing through
-// destinations in order. Returns the number of values stored, or -1 when a
-// suppressed field met the end of the stream before anything was stored.
-// Leaves the pattern cursor where scanning stopped and the stream just after
-// the last character consumed.
+// Scans the stream from its position under pattern, with the directives,
+// destinations and counting of sscanfCore; every byte from 0 to 32 is white
+// space in the stream. Numbers are collected (signs, digits, and for reals
+// also '.', 'E', 'e') into a scratch buffer and converted by ScanNumber; the
+// stream is then moved back over what ScanNumber did not take.
+// Returns the number of values stored, or -1 when a directive ran into the
+// end of the stream with nothing stored. Leaves the pattern cursor where
+// scanning stopped and the stream just after the last character consumed.
+// The currency directives %m and %M are not converted: the scan ends at them,
+// after the white space before the field and its first character.
+// Throws what the stream's reads and seeks and ScanNumber throw (EOverflow);
+// the pattern cursor is then left on the pattern's terminating zero.
 std::int32_t fscanfCore(TStream& stream, const char*& pattern, std::span<void* const> destinations);
 
+// fscanfCore on a copy of the pattern pointer; the result unchanged.
 std::int32_t fscanf(TStream& stream, const char* pattern, std::span<void* const> destinations);
 std::int32_t fscanf(TStream& stream, const char* pattern, std::initializer_list<void*> destinations);
 

@@ -8,24 +8,42 @@
 
 namespace brindle {
 
-// Digit scanners: read up to width digits of their radix at cursor,
-// accumulating value*radix+digit modulo 2^64 into *value (value may be null).
-// Return 1 when at least one digit was read, 0 otherwise; the cursor stops on
-// the first character not taken.
+// Digit scanners: read digits of their radix at cursor, at most width of
+// them (a width below zero sets no bound), folding value*radix+digit modulo
+// 2^64. Return 1 and store all 64 bits at *value (when value is not null)
+// with the cursor on the first character not taken; return 0 with the cursor
+// and *value untouched when no digit is there, width is 0 or cursor is null.
+// Do not throw or allocate.
 int ScanHexDigits(const char*& cursor, std::uint64_t* value, std::int32_t width);
 int ScanOctalDigits(const char*& cursor, std::uint64_t* value, std::int32_t width);
 int ScanDecimalDigits(const char*& cursor, std::uint64_t* value, std::int32_t width);
 
-// Reads the digits, separators and exponent of a real at cursor in extended
-// precision, scaled by 10^scaleAdjustment. Returns 1 and sets value when a
-// number was read, 0 otherwise.
+// Reads the integer digits, thousand groups (never when thousandSeparator is
+// the zero character), decimal separator, fraction digits and exponent of a
+// real within width characters, folding every digit as V*10+d in extended
+// precision and scaling once by 10^(exponent - fraction digits +
+// scaleAdjustment); 10^5120 and beyond give infinity, 10^-5120 and below
+// zero. Runs in extended mode whatever the caller's x87 mode, which it gives
+// back with its flags. Returns 1 and sets value, with the cursor after the
+// last character consumed; returns 0 with value untouched when no digit was
+// read or a group lacks a digit (the cursor then rests where reading
+// stopped; width 0 leaves it unmoved). Does not throw or allocate.
 int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment,
                    char decimalSeparator, char thousandSeparator, Extended& value);
 
-// Reads one number of the kind code describes and, unless code is negative,
-// stores it at destination at the size its Kind and Modifier select.
-// Returns 1 for a number read, 0 for none. Throws EOverflow "Floating point
-// overflow" when a finite real overflows a Single, Double or Real destination.
+// Reads one number of the kind code describes (an optional sign, then an
+// integer with its radix prefixes, a real or "INF"/"NAN", or a currency
+// amount in ten-thousandths) and, when code is positive and destination is
+// not null, stores it at the size its Kind and Modifier select: integers
+// truncated to 8, 16, 32 or 64 bits; reals as Real, Single, Double or the 10
+// bytes of an Extended (nothing without a modifier); currency as a 64-bit
+// count rounded to nearest, ties to even. A sign or prefix that uses up the
+// width leaves no room for digits and the field fails. Returns 1 for a number
+// read, 0 for none, with the cursor where reading stopped (a sign or prefix
+// consumed stays consumed). Throws EOverflow "Floating point overflow" when a
+// finite real overflows a Single, Double or Real destination, when infinity
+// or NaN is stored into a Real, and when a currency amount lies outside the
+// 64-bit range; the destination is then untouched. Does not allocate.
 int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
                char decimalSeparator, char thousandSeparator);
 

@@ -1,0 +1,309 @@
+// Brindle - the DeFormat engine: Format-style patterns read back into TVarRec destinations
+#include "brindle/deformat.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "brindle/conversion.h"
+#include "brindle/currency.h"
+#include "brindle/format_settings.h"
+#include "brindle/number_scan.h"
+
+namespace brindle {
+
+namespace {
+
+constexpr std::int32_t NoWidthLimit = std::numeric_limits<std::int32_t>::max();
+constexpr ConversionCode RadixFlags = RadixHex | RadixDecimal | RadixOctal;
+
+// White space for this engine includes the zero character: its texts are
+// bounded by lengths, so a zero inside them is just another blank.
+constexpr bool IsWhite(char c) noexcept { return static_cast<unsigned char>(c) <= 32; }
+constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr char FoldLetter(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+constexpr ConversionCode WithModifier(ConversionCode code, char modifier) noexcept {
+  return (code & ~ConversionCode{0xFF00}) | (static_cast<ConversionCode>(static_cast<unsigned char>(modifier)) << 8);
+}
+
+bool InList(const DeFormatRun& run, std::int64_t index) noexcept {
+  return index >= 0 && index < static_cast<std::int64_t>(run.Destinations.size());
+}
+
+// Stores the text taken for s or [ by the modifier and the element's VType.
+// Returns false when the element cannot take a text, which ends the run.
+bool StoreText(char modifier, const TVarRec& element, const char* text, std::size_t length) {
+  const std::string_view taken(text, length);
+  switch (modifier) {
+    case 'h':
+      // The value is taken as a ShortString's address; only the two element
+      // kinds that hold one can be written through safely.
+      if (element.VType != vtPointer && element.VType != vtString) return false;
+      AssignShortString(*static_cast<ShortString*>(element.VPointer), taken);
+      return true;
+    case 'l':
+      // The address of an AnsiString variable; a vtAnsiString holds a
+      // string's characters instead, so it is not accepted here.
+      if (element.VType != vtPointer) return false;
+      static_cast<AnsiString*>(element.VPointer)->Assign(text, length);
+      return true;
+    default:
+      break;
+  }
+  switch (element.VType) {
+    case vtString:
+      AssignShortString(*element.VString, taken);
+      return true;
+    case vtPointer:
+    case vtPChar: {
+      char* out = static_cast<char*>(element.VPointer);
+      if (length != 0) std::memmove(out, text, length);
+      out[length] = '\0';
+      return true;
+    }
+    case vtAnsiString: {
+      // Written in place, so the caller's variable keeps its block. A block
+      // shared with another string would change that string's text too, and
+      // the block has room for its current length only.
+      char* handle = element.VAnsiString;
+      if (AnsiString::HandleRefCount(handle) != 1) return false;
+      const std::size_t room = static_cast<std::size_t>(std::max(AnsiString::HandleLength(handle), 0));
+      const std::size_t n = std::min(length, room);
+      if (n != 0) std::memmove(handle, text, n);
+      AnsiString::SetHandleLength(handle, static_cast<std::int32_t>(n));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool MatchDeFormatLiteral(DeFormatRun& run) {
+  for (;;) {
+    if (run.Pattern >= run.PatternEnd || run.Input >= run.InputEnd) return false;
+    const char p = *run.Pattern;
+
+    // A run of pattern blanks takes any run of input blanks, none included.
+    if (IsWhite(p)) {
+      while (run.Input < run.InputEnd && IsWhite(*run.Input)) ++run.Input;
+      while (run.Pattern < run.PatternEnd && IsWhite(*run.Pattern)) ++run.Pattern;
+      continue;
+    }
+
+    // A percent sign starts a directive unless a second one follows it.
+    if (p == '%') {
+      ++run.Pattern;
+      if (run.Pattern >= run.PatternEnd || *run.Pattern != '%') return true;
+      if (*run.Input != '%') return false;
+      ++run.Pattern;
+      ++run.Input;
+      continue;
+    }
+
+    if (FoldLetter(p) != FoldLetter(*run.Input)) return false;
+    ++run.Pattern;
+    ++run.Input;
+  }
+}
+
+int ParseDeFormatPrefix(DeFormatRun& run) {
+  bool indexRead = false;
+  for (;;) {
+    // Read a number: an asterisk takes it from the list, else decimal digits
+    // after an optional hyphen, wrapping in 32 bits as the platform does.
+    bool numberRead = false;
+    std::int32_t number = 0;
+    if (*run.Pattern == '*') {
+      ++run.Pattern;
+      if (!InList(run, run.ArgIndex) || run.Destinations[run.ArgIndex].VType != vtInteger) return -1;
+      number = run.Destinations[run.ArgIndex].VInteger;
+      ++run.ArgIndex;
+      numberRead = true;
+    } else {
+      if (*run.Pattern == '-') ++run.Pattern;
+      std::uint32_t value = 0;
+      while (IsDigit(*run.Pattern)) {
+        value = value * 10u + static_cast<std::uint32_t>(*run.Pattern - '0');
+        ++run.Pattern;
+        numberRead = true;
+      }
+      number = static_cast<std::int32_t>(value);
+    }
+
+    // What follows the number says what it was.
+    switch (*run.Pattern) {
+      case '.':
+        // The precision changes nothing on reading; a '*' one still uses up
+        // its element, unexamined.
+        if (numberRead) run.Width = number;
+        ++run.Pattern;
+        if (*run.Pattern == '*') {
+          ++run.Pattern;
+          ++run.ArgIndex;
+        } else {
+          while (IsDigit(*run.Pattern)) ++run.Pattern;
+        }
+        return 0;
+      case ':':
+        if (!numberRead || indexRead) return 1;
+        run.ArgIndex = number;
+        ++run.Pattern;
+        indexRead = true;
+        continue;
+      default:
+        if (numberRead) run.Width = number;
+        return 0;
+    }
+  }
+}
+
+std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const char*& pattern,
+                          std::int32_t patternLength, std::span<const TVarRec> destinations,
+                          char decimalSeparator, char thousandSeparator) {
+  DeFormatRun run{input, input + std::max(inputLength, 0), pattern, pattern + std::max(patternLength, 0),
+                  destinations};
+  std::int32_t count = 0;
+  ScanSet set;
+
+  for (;;) {
+    // Literal text up to the next directive.
+    if (!MatchDeFormatLiteral(run)) break;
+
+    // The prefix, then the modifier and type letter.
+    run.Width = 0;
+    if (ParseDeFormatPrefix(run) != 0) break;
+    ConversionCode code = ParseConversionType(run.Pattern);
+    if (code == InvalidCode) break;
+
+    // The destination: every directive uses up one element; a zero value
+    // means the field is read and dropped.
+    if (!InList(run, run.ArgIndex)) break;
+    const TVarRec& element = run.Destinations[run.ArgIndex];
+    const bool hasDestination =
+        element.VType == vtInteger ? element.VInteger != 0 : element.VPointer != nullptr;
+    if (!hasDestination) code |= Suppressed;
+    void* destination = hasDestination ? element.VPointer : nullptr;
+    const bool storing = code > 0;
+
+    // n reads a real in which thousands may be grouped.
+    if (KindOf(code) == KindCount) code = (code & ~ConversionCode{0xFF}) | KindReal | Thousands;
+    const ConversionCode kind = KindOf(code);
+
+    // A negative width (from '*' or an overflowing number) would move the
+    // cursor backwards or lift every bound: it is read as no width.
+    std::int32_t width = std::max(run.Width, 0);
+
+    // Prepare by kind.
+    if (kind == KindChar) {
+      if (width == 0) width = 1;
+    } else if (kind == KindScanSet) {
+      if (!ParseScanSet(run.Pattern, run.PatternEnd, set)) break;
+    } else {
+      while (run.Input < run.InputEnd && IsWhite(*run.Input)) ++run.Input;
+      if (run.Input >= run.InputEnd) break;
+    }
+
+    // The field never reaches past the input end.
+    const std::int32_t left = static_cast<std::int32_t>(run.InputEnd - run.Input);
+    if (width == 0) width = NoWidthLimit;
+    if (width > left) width = left;
+    const char* const fieldStart = run.Input;
+    const char* const fieldEnd = fieldStart + width;
+
+    // Read the field.
+    bool carriedOut = true;
+    switch (kind) {
+      case KindInteger:
+        if (storing && element.VType != vtPointer) {
+          carriedOut = false;
+          break;
+        }
+        // i reads decimal or hexadecimal only; o keeps its octal.
+        if ((code & RadixFlags) != RadixOctal) code &= ~RadixOctal;
+        carriedOut = ScanNumber(run.Input, width, code, destination, decimalSeparator, thousandSeparator) >= 1;
+        break;
+
+      case KindChar:
+        if (storing && element.VType != vtPointer && element.VType != vtPChar) {
+          carriedOut = false;
+          break;
+        }
+        if (storing) std::memmove(destination, fieldStart, static_cast<std::size_t>(width));
+        run.Input = fieldEnd;
+        break;
+
+      case KindReal:
+        if (ModifierOf(code) == 0) code = WithModifier(code, 'L');
+        if (storing && element.VType != vtExtended && element.VType != vtPointer) {
+          carriedOut = false;
+          break;
+        }
+        carriedOut = ScanNumber(run.Input, width, code, destination, decimalSeparator, thousandSeparator) >= 1;
+        break;
+
+      case KindString:
+        while (run.Input < fieldEnd && !IsWhite(*run.Input)) ++run.Input;
+        if (storing) {
+          carriedOut = StoreText(ModifierOf(code), element, fieldStart,
+                                 static_cast<std::size_t>(run.Input - fieldStart));
+        }
+        break;
+
+      case KindScanSet:
+        while (run.Input < fieldEnd && set.Contains(static_cast<unsigned char>(*run.Input))) ++run.Input;
+        if (storing) {
+          carriedOut = StoreText(ModifierOf(code), element, fieldStart,
+                                 static_cast<std::size_t>(run.Input - fieldStart));
+        }
+        break;
+
+      case KindCurrency:
+        // Both letters write a Currency through the value, so only the two
+        // element kinds that address one are written through.
+        if (storing && element.VType != vtPointer && element.VType != vtCurrency) {
+          carriedOut = false;
+          break;
+        }
+        if (code & CurrencySymbol) {
+          carriedOut = ScanCurrencyAmount(run.Input, width, static_cast<Currency*>(destination),
+                                          FormatSettings.CurrencyString.c_str(), FormatSettings.CurrencyFormat,
+                                          FormatSettings.NegCurrFormat, decimalSeparator, thousandSeparator) >= 1;
+        } else {
+          // With no destination the amount is read and dropped, as every
+          // other field is.
+          carriedOut = ScanNumber(run.Input, width, code, destination, decimalSeparator, thousandSeparator) >= 1;
+        }
+        break;
+
+      default:
+        carriedOut = false;
+        break;
+    }
+    if (!carriedOut) break;
+
+    if (storing) ++count;
+    ++run.ArgIndex;
+  }
+
+  input = run.Input;
+  pattern = run.Pattern;
+  return count;
+}
+
+std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::span<const TVarRec> args) {
+  const char* inputCursor = input.data();
+  const char* patternCursor = pattern.data();
+  return DeFormatCore(inputCursor, static_cast<std::int32_t>(input.size()), patternCursor,
+                      static_cast<std::int32_t>(pattern.size()), args, FormatSettings.DecimalSeparator,
+                      FormatSettings.ThousandSeparator);
+}
+
+std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::initializer_list<TVarRec> args) {
+  return DeFormat(input, pattern, std::span<const TVarRec>(args.begin(), args.size()));
+}
+
+}  // namespace brindle

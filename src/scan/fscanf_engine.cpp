@@ -1,0 +1,431 @@
+// Brindle - the stream scanf engine: C scanf directives read byte by byte from a TStream
+#include "brindle/fscanf.h"
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <typeinfo>
+
+#include "brindle/conversion.h"
+#include "brindle/number_scan.h"
+#include "brindle/sscanf.h"
+
+namespace brindle {
+
+namespace {
+
+constexpr std::int32_t EndOfStream = -1;
+constexpr std::int32_t Unbounded = 2147483647;
+
+constexpr bool IsPatternSpace(char c) noexcept {
+  const auto code = static_cast<unsigned char>(c);
+  return code >= 1 && code <= 32;
+}
+
+// In the stream the zero byte is white space too: only the end of the
+// stream ends the input.
+constexpr bool IsStreamSpace(std::int32_t c) noexcept { return c >= 0 && c <= 32; }
+
+constexpr bool IsIntegerChar(std::int32_t c) noexcept { return c == '+' || c == '-' || (c >= '0' && c <= '9'); }
+
+constexpr bool IsRealChar(std::int32_t c) noexcept { return IsIntegerChar(c) || c == '.' || c == 'E' || c == 'e'; }
+
+// Reads any TStream through its virtual interface: one Read per byte, one
+// relative Seek per step back.
+class StreamReader {
+ public:
+  explicit StreamReader(TStream& stream) : stream_(stream) {}
+
+  std::int32_t Next() {
+    unsigned char byte;
+    return stream_.Read(&byte, 1) == 1 ? byte : EndOfStream;
+  }
+  void Move(std::int64_t delta) { stream_.Seek(delta, soCurrent); }
+  std::int64_t Position() const { return stream_.Position(); }
+
+  // The one loop every field is collected by. Takes look-ahead characters
+  // while the width allows and accept() holds, handing each to the sink,
+  // and leaves the stream just after the last character taken unless the
+  // stream ended. Returns the number taken.
+  template <class Accept, class Sink>
+  std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
+    std::int32_t taken = 0;
+    while (taken < width) {
+      if (!accept(lookAhead)) {
+        Move(-1);
+        return taken;
+      }
+      sink.Put(static_cast<char>(lookAhead));
+      ++taken;
+      if ((lookAhead = Next()) == EndOfStream) return taken;
+    }
+    // The width is used up with a character in the look-ahead.
+    Move(-1);
+    return taken;
+  }
+
+ private:
+  TStream& stream_;
+};
+
+// Reads a TMemoryStream's bytes in place, which gives exactly what its Read
+// and Seek would (a read at or past the end delivers nothing and leaves the
+// position) without a virtual call and a copy per byte. The stream gets the
+// position back when the scan ends, also when an exception ends it.
+class MemoryReader {
+ public:
+  explicit MemoryReader(TMemoryStream& stream)
+      : stream_(stream),
+        bytes_(static_cast<const unsigned char*>(stream.Memory())),
+        size_(stream.Size()),
+        position_(stream.Position()) {}
+  MemoryReader(const MemoryReader&) = delete;
+  MemoryReader& operator=(const MemoryReader&) = delete;
+  ~MemoryReader() { stream_.Seek(position_, soBeginning); }
+
+  std::int32_t Next() noexcept { return position_ < size_ ? bytes_[position_++] : EndOfStream; }
+  void Move(std::int64_t delta) noexcept { position_ += delta; }
+  std::int64_t Position() const noexcept { return position_; }
+
+  // StreamReader::Collect step for step, on locals, handing the taken run
+  // to the sink in one piece: it lies in the stream's memory as it is.
+  template <class Accept, class Sink>
+  std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
+    const unsigned char* const bytes = bytes_;
+    const std::int64_t size = size_;
+    std::int64_t position = position_;
+    const unsigned char* const run = bytes + position - 1;  // the look-ahead character
+    std::int32_t c = lookAhead;
+    std::int32_t taken = 0;
+    bool stepBack = true;  // also when the width is used up with a character in the look-ahead
+    while (taken < width) {
+      if (!accept(c)) break;
+      ++taken;
+      if (position >= size) {
+        c = EndOfStream;
+        stepBack = false;
+        break;
+      }
+      c = bytes[position++];
+    }
+    if (stepBack) --position;
+    sink.PutRun(reinterpret_cast<const char*>(run), static_cast<std::size_t>(taken));
+    position_ = position;
+    lookAhead = c;
+    return taken;
+  }
+
+ private:
+  TMemoryStream& stream_;
+  const unsigned char* bytes_;
+  std::int64_t size_;
+  std::int64_t position_;
+};
+
+// The characters of one field, kept zero-terminated for ScanNumber. Fields
+// of up to InlineCapacity - 1 characters need no heap; longer ones move to a
+// block that doubles as it fills, and is reused by the fields after it.
+class ScratchBuffer {
+ public:
+  ScratchBuffer() = default;
+  ScratchBuffer(const ScratchBuffer&) = delete;
+  ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+
+  void Clear() noexcept { length_ = 0; }
+  void Put(char c) {
+    if (length_ + 1 == capacity_) Grow();
+    data_[length_++] = c;
+  }
+  void PutRun(const char* text, std::size_t n) {
+    while (length_ + n >= capacity_) Grow();
+    std::memcpy(data_ + length_, text, n);
+    length_ += n;
+  }
+  const char* Terminated() noexcept {
+    data_[length_] = '\0';
+    return data_;
+  }
+  std::int32_t Length() const noexcept { return static_cast<std::int32_t>(length_); }
+
+ private:
+  static constexpr std::size_t InlineCapacity = 256;
+
+  void Grow() {
+    auto larger = std::make_unique<char[]>(capacity_ * 2);
+    std::memcpy(larger.get(), data_, length_);
+    heap_ = std::move(larger);
+    data_ = heap_.get();
+    capacity_ *= 2;
+  }
+
+  char inline_[InlineCapacity];
+  std::unique_ptr<char[]> heap_;
+  char* data_ = inline_;
+  std::size_t capacity_ = InlineCapacity;
+  std::size_t length_ = 0;
+};
+
+// Where %c puts its characters: straight into the destination, or nowhere
+// for a suppressed field.
+class CharSink {
+ public:
+  explicit CharSink(void* destination) : out_(static_cast<char*>(destination)) {}
+  void Put(char c) noexcept {
+    if (out_ != nullptr) *out_++ = c;
+  }
+  void PutRun(const char* text, std::size_t n) noexcept {
+    if (out_ != nullptr && n != 0) std::memmove(out_, text, n);
+    if (out_ != nullptr) out_ += n;
+  }
+
+ private:
+  char* out_;
+};
+
+// Stores the characters consumed so far for %n: H the low 8 bits, h the low
+// 16, none or l 32 bits, L the 32-bit value sign-extended to 64.
+void StoreCount(char modifier, void* destination, std::int32_t count) {
+  switch (modifier) {
+    case 'H': {
+      const auto v = static_cast<std::uint8_t>(count);
+      std::memcpy(destination, &v, sizeof v);
+      break;
+    }
+    case 'h': {
+      const auto v = static_cast<std::uint16_t>(count);
+      std::memcpy(destination, &v, sizeof v);
+      break;
+    }
+    case 'L': {
+      const auto v = static_cast<std::int64_t>(count);
+      std::memcpy(destination, &v, sizeof v);
+      break;
+    }
+    default:
+      std::memcpy(destination, &count, sizeof count);
+      break;
+  }
+}
+
+// The state of one fscanfCore call over one kind of reader.
+template <class Reader>
+class StreamScanner {
+ public:
+  StreamScanner(Reader& reader, const char* pattern, const char* limit, std::span<void* const> destinations)
+      : reader_(reader), pattern_(pattern), limit_(limit), destinations_(destinations), start_(reader.Position()) {}
+
+  std::int32_t Run();
+  const char* PatternPosition() const noexcept { return pattern_; }
+
+ private:
+  // Reads one byte into the look-ahead: its code, or EndOfStream.
+  std::int32_t StreamNextChar() { return lookAhead_ = reader_.Next(); }
+  // Returns the look-ahead character to the stream, to be read again.
+  void StepBack() { reader_.Move(-1); }
+  bool MatchStreamLiteral();
+  template <class Accept, class Sink>
+  std::int32_t CollectField(std::int32_t width, Accept accept, Sink& sink);
+  template <class Accept>
+  std::int32_t CollectIntoScratch(std::int32_t width, Accept accept);
+  template <class Accept>
+  int ConvertNumber(std::int32_t width, ConversionCode code, void* destination, char decimalSeparator,
+                    Accept accept);
+
+  Reader& reader_;
+  const char* pattern_;
+  const char* limit_;
+  std::span<void* const> destinations_;
+  std::int64_t start_;
+  std::int32_t lookAhead_ = 0;
+  ScratchBuffer scratch_;
+};
+
+// Matches the pattern text up to the next directive. Returns true with the
+// pattern just after the directive's percent sign and the field's first
+// character in the look-ahead; false at the end of the pattern, at a
+// mismatch (the differing character stays consumed) or at the end of the
+// stream.
+template <class Reader>
+bool StreamScanner<Reader>::MatchStreamLiteral() {
+  for (;;) {
+    const char p = *pattern_;
+    if (p == '\0') return false;
+    if (IsPatternSpace(p)) {
+      // Any amount of white space, none included.
+      while (IsPatternSpace(*pattern_)) ++pattern_;
+      do StreamNextChar();
+      while (IsStreamSpace(lookAhead_));
+      if (lookAhead_ == EndOfStream) return false;
+      StepBack();
+      continue;
+    }
+    if (p == '%') {
+      ++pattern_;
+      if (*pattern_ != '%') return StreamNextChar() != EndOfStream;
+      if (StreamNextChar() != '%') return false;
+      ++pattern_;
+      continue;
+    }
+    if (StreamNextChar() != static_cast<unsigned char>(p)) return false;
+    ++pattern_;
+  }
+}
+
+template <class Reader>
+template <class Accept, class Sink>
+std::int32_t StreamScanner<Reader>::CollectField(std::int32_t width, Accept accept, Sink& sink) {
+  return reader_.Collect(lookAhead_, width, accept, sink);
+}
+
+template <class Reader>
+template <class Accept>
+std::int32_t StreamScanner<Reader>::CollectIntoScratch(std::int32_t width, Accept accept) {
+  scratch_.Clear();
+  return CollectField(width, accept, scratch_);
+}
+
+// Collects a number's characters and converts them with ScanNumber, then
+// moves the stream back over what ScanNumber left, whether or not it read
+// a number. Returns ScanNumber's result.
+template <class Reader>
+template <class Accept>
+int StreamScanner<Reader>::ConvertNumber(std::int32_t width, ConversionCode code, void* destination,
+                                         char decimalSeparator, Accept accept) {
+  const std::int32_t collected = CollectIntoScratch(width, accept);
+  const char* begin = scratch_.Terminated();
+  const char* cursor = begin;
+  const int result = ScanNumber(cursor, width, code, destination, decimalSeparator, '\0');
+  const std::int64_t unread = static_cast<std::int64_t>(cursor - begin) - collected;
+  if (unread != 0) reader_.Move(unread);
+  return result;
+}
+
+template <class Reader>
+std::int32_t StreamScanner<Reader>::Run() {
+  std::int32_t count = 0;
+  std::size_t index = 0;
+  bool endMetWithNothingStored = false;
+
+  while (MatchStreamLiteral()) {
+    // Parse the directive and take its destination.
+    std::int32_t width = 0;
+    ConversionCode code = ParseScanfPrefix(pattern_, width);
+    void* destination = nullptr;
+    if (code > 0) {
+      if (index >= destinations_.size() || destinations_[index] == nullptr) break;
+      destination = destinations_[index];
+    }
+    const ConversionCode kind = KindOf(code);
+
+    // Prepare by kind.
+    ScanSet set;
+    if (code != InvalidCode) {
+      switch (kind) {
+        case KindInteger:
+        case KindReal:
+        case KindString:
+        case KindCurrency:
+          while (IsStreamSpace(lookAhead_)) StreamNextChar();
+          break;
+        case KindChar:
+          if (width == 0) width = 1;
+          break;
+        case KindScanSet:
+          if (ParseScanSet(pattern_, limit_, set)) {
+            set.Remove(0);
+          } else {
+            code = InvalidCode;
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    if (lookAhead_ == EndOfStream) break;
+    if (width == 0) width = Unbounded;
+    if (code == InvalidCode) break;
+
+    // Convert by kind.
+    bool stop = false;
+    switch (kind) {
+      case KindString: {
+        const std::int32_t n = CollectIntoScratch(width, [](std::int32_t c) { return c > 32; });
+        if (code > 0) StoreScannedText(ModifierOf(code), destination, scratch_.Terminated(), n);
+        break;
+      }
+      case KindScanSet: {
+        const std::int32_t n = CollectIntoScratch(
+            width, [&set](std::int32_t c) { return set.Contains(static_cast<unsigned char>(c)); });
+        if (code > 0) StoreScannedText(ModifierOf(code), destination, scratch_.Terminated(), n);
+        break;
+      }
+      case KindChar: {
+        CharSink sink(destination);
+        CollectField(width, [](std::int32_t) { return true; }, sink);
+        break;
+      }
+      case KindInteger:
+        stop = ConvertNumber(width, code, destination, '\0', [](std::int32_t c) { return IsIntegerChar(c); }) < 1;
+        break;
+      case KindReal:
+        // A real without a modifier is stored as a Single.
+        if (ModifierOf(code) == 0) code = MakeCode(kind, 'h', FlagsOf(code));
+        stop = ConvertNumber(width, code, destination, '.', [](std::int32_t c) { return IsRealChar(c); }) < 1;
+        break;
+      case KindCount:
+        StepBack();
+        if (code > 0) StoreCount(ModifierOf(code), destination, static_cast<std::int32_t>(reader_.Position() - start_));
+        break;
+      default:
+        // Currency has no conversion here; the scan ends with the field's
+        // first character consumed.
+        stop = true;
+        break;
+    }
+    if (stop) break;
+
+    if (code > 0) {
+      if (kind != KindCount) ++count;
+      ++index;
+    }
+    if (lookAhead_ == EndOfStream && count == 0) endMetWithNothingStored = true;
+  }
+  return count == 0 && endMetWithNothingStored ? -1 : count;
+}
+
+template <class Reader>
+std::int32_t Scan(Reader& reader, const char*& pattern, std::span<void* const> destinations) {
+  const char* position = pattern;
+  const char* limit = position + std::strlen(position);
+  // While the scan runs the caller's cursor holds the limit, which is where
+  // an exception leaves it.
+  pattern = limit;
+  StreamScanner<Reader> scanner(reader, position, limit, destinations);
+  const std::int32_t result = scanner.Run();
+  pattern = scanner.PatternPosition();
+  return result;
+}
+
+}  // namespace
+
+std::int32_t fscanfCore(TStream& stream, const char*& pattern, std::span<void* const> destinations) {
+  if (pattern == nullptr) return 0;
+  // Fast path: a plain TMemoryStream is read in place. A class derived from
+  // it may change Read or Seek, so it takes the general path.
+  if (typeid(stream) == typeid(TMemoryStream)) {
+    MemoryReader reader(static_cast<TMemoryStream&>(stream));
+    return Scan(reader, pattern, destinations);
+  }
+  StreamReader reader(stream);
+  return Scan(reader, pattern, destinations);
+}
+
+std::int32_t fscanf(TStream& stream, const char* pattern, std::span<void* const> destinations) {
+  return fscanfCore(stream, pattern, destinations);
+}
+
+std::int32_t fscanf(TStream& stream, const char* pattern, std::initializer_list<void*> destinations) {
+  return fscanfCore(stream, pattern, std::span<void* const>(destinations.begin(), destinations.size()));
+}
+
+}  // namespace brindle

@@ -1,0 +1,218 @@
+// Brindle - the sscanf engine: C scanf directives over a zero-terminated input
+#include "brindle/sscanf.h"
+
+#include <climits>
+#include <cstring>
+
+#include "brindle/conversion.h"
+#include "brindle/number_scan.h"
+#include "brindle/strings.h"
+
+namespace brindle {
+
+namespace {
+
+// White space for the C-style engines: codes 1 to 32. The terminating zero is not.
+constexpr bool IsScanfSpace(char c) noexcept {
+  const auto code = static_cast<unsigned char>(c);
+  return code >= 1 && code <= 32;
+}
+
+void SkipSpace(const char*& cursor) noexcept {
+  while (IsScanfSpace(*cursor)) ++cursor;
+}
+
+// Stores the characters consumed so far at the size the modifier selects:
+// H the low 8 bits, h the low 16, none or l 32 bits, L the 32-bit count
+// sign-extended to 64.
+void StoreCount(char modifier, void* destination, std::int32_t consumed) noexcept {
+  switch (modifier) {
+    case 'H': {
+      const auto value = static_cast<std::uint8_t>(consumed);
+      std::memcpy(destination, &value, sizeof value);
+      break;
+    }
+    case 'h': {
+      const auto value = static_cast<std::uint16_t>(consumed);
+      std::memcpy(destination, &value, sizeof value);
+      break;
+    }
+    case 'L': {
+      const auto value = static_cast<std::int64_t>(consumed);
+      std::memcpy(destination, &value, sizeof value);
+      break;
+    }
+    default:
+      std::memcpy(destination, &consumed, sizeof consumed);
+      break;
+  }
+}
+
+// Converts the field at in for a directive whose code is valid or -1, with
+// the white space before it already skipped and a width that is never 0.
+// Returns false when the scan ends here.
+bool ConvertField(const char*& in, const char* start, ConversionCode code, std::int32_t width,
+                  void* destination, const ScanSet& set) {
+  if (code == InvalidCode) return false;
+  const char* const field = in;
+  switch (KindOf(code)) {
+    case KindString:
+      while (width > 0 && static_cast<unsigned char>(*in) > 32) {
+        ++in;
+        --width;
+      }
+      if (code > 0) StoreScannedText(ModifierOf(code), destination, field, static_cast<std::int32_t>(in - field));
+      return true;
+    case KindInteger:
+      return ScanNumber(in, width, code, destination, '\0', '\0') >= 1;
+    case KindChar:
+      while (width > 0 && *in != '\0') {
+        ++in;
+        --width;
+      }
+      if (code > 0) std::memmove(destination, field, static_cast<std::size_t>(in - field));
+      return true;
+    case KindReal:
+      // A real without a modifier is a 4-byte Single here; the decimal
+      // separator is always the full stop and no grouping is accepted.
+      if (ModifierOf(code) == 0) code |= MakeCode(0, 'h', 0);
+      return ScanNumber(in, width, code, destination, '.', '\0') >= 1;
+    case KindScanSet:
+      // An empty run is not a failure: it stores empty text and counts.
+      while (width > 0 && set.Contains(static_cast<unsigned char>(*in))) {
+        ++in;
+        --width;
+      }
+      if (code > 0) StoreScannedText(ModifierOf(code), destination, field, static_cast<std::int32_t>(in - field));
+      return true;
+    case KindCount:
+      if (code > 0) StoreCount(ModifierOf(code), destination, static_cast<std::int32_t>(in - start));
+      return true;
+    default:
+      // Currency amounts are not converted by this engine: the scan ends
+      // after the white space before the field.
+      return false;
+  }
+}
+
+}  // namespace
+
+void StoreScannedText(char modifier, void* destination, const char* source, std::int32_t length) {
+  if (length < 0) length = 0;
+  switch (modifier) {
+    case 'h':
+      // A ShortString holds 255 characters; a longer field is cut there.
+      AssignShortString(*static_cast<ShortString*>(destination),
+                        std::string_view(source, static_cast<std::size_t>(length)));
+      break;
+    case 'l':
+      static_cast<AnsiString*>(destination)->Assign(source, static_cast<std::size_t>(length));
+      break;
+    default: {
+      auto* text = static_cast<char*>(destination);
+      if (length != 0) std::memmove(text, source, static_cast<std::size_t>(length));
+      text[length] = '\0';
+      break;
+    }
+  }
+}
+
+bool MatchScanfLiteral(const char*& input, const char*& pattern) {
+  for (;;) {
+    const char p = *pattern;
+    if (p == '\0') return false;
+    if (IsScanfSpace(p)) {
+      SkipSpace(pattern);
+      SkipSpace(input);
+      continue;
+    }
+    if (p == '%') {
+      ++pattern;
+      if (*pattern != '%') return true;
+      if (*input != '%') return false;
+      ++pattern;
+      ++input;
+      continue;
+    }
+    // The terminating zero of the input differs from every pattern character.
+    if (*input != p) return false;
+    ++pattern;
+    ++input;
+  }
+}
+
+std::int32_t sscanfCore(const char*& input, const char*& pattern, std::span<void* const> destinations) {
+  if (input == nullptr || pattern == nullptr) return 0;
+
+  // Work on private cursors: when an exception leaves a conversion, the
+  // caller's input cursor keeps its value and the pattern cursor holds the limit.
+  const char* in = input;
+  const char* pat = pattern;
+  const char* const start = in;
+  const char* const limit = pat + std::strlen(pat);
+  pattern = limit;
+
+  std::int32_t count = 0;
+  std::size_t index = 0;
+
+  while (MatchScanfLiteral(in, pat)) {
+    std::int32_t width = 0;
+    ConversionCode code = ParseScanfPrefix(pat, width);
+
+    void* destination = nullptr;
+    if (code > 0) {
+      if (index >= destinations.size() || destinations[index] == nullptr) break;
+      destination = destinations[index];
+    }
+
+    const ConversionCode kind = code == InvalidCode ? InvalidCode : KindOf(code);
+    ScanSet set;
+    switch (kind) {
+      case KindInteger:
+      case KindReal:
+      case KindString:
+      case KindCurrency:
+        SkipSpace(in);
+        break;
+      case KindChar:
+        if (width == 0) width = 1;
+        break;
+      case KindScanSet:
+        if (ParseScanSet(pat, limit, set)) {
+          set.Remove(0);
+        } else {
+          code = InvalidCode;
+        }
+        break;
+      default:
+        break;
+    }
+
+    if (*in == '\0') break;
+    if (width == 0) width = INT32_MAX;
+
+    if (!ConvertField(in, start, code, width, destination, set)) break;
+
+    if (code > 0) {
+      if (kind != KindCount) ++count;
+      ++index;
+    }
+  }
+
+  input = in;
+  pattern = pat;
+  return count;
+}
+
+std::int32_t sscanf(const char* input, const char* pattern, std::span<void* const> destinations) {
+  if (input == nullptr) input = "";
+  if (pattern == nullptr) pattern = "";
+  const std::int32_t count = sscanfCore(input, pattern, destinations);
+  return (count == 0 && *input == '\0') ? -1 : count;
+}
+
+std::int32_t sscanf(const char* input, const char* pattern, std::initializer_list<void*> destinations) {
+  return sscanf(input, pattern, std::span<void* const>(destinations.begin(), destinations.size()));
+}
+
+}  // namespace brindle

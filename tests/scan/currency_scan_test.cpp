@@ -1,0 +1,250 @@
+// Tests of currency amounts in the locale's layouts: ScanCurrencyAmount, TextToCurrency and the Format round trip.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "brindle/currency.h"
+#include "brindle/deformat.h"
+#include "brindle/exceptions.h"
+#include "brindle/format_settings.h"
+
+namespace brindle {
+namespace {
+
+constexpr Currency Untouched = 0x5A5A5A5A5A5A5A5A;
+
+struct Read {
+  int result;
+  Currency value;
+  std::ptrdiff_t stop;
+};
+
+// Reads from an input held in a block of exactly its own size, so that the
+// sanitizers catch any read past it.
+Read ScanAmount(std::string_view input, int positive, int negative, const char* symbol = "Cr",
+                std::int32_t width = -1) {
+  std::unique_ptr<char[]> exact(new char[input.size()]);
+  if (!input.empty()) std::memcpy(exact.get(), input.data(), input.size());
+  const char* cursor = exact.get();
+  Currency value = Untouched;
+  const int result = ScanCurrencyAmount(cursor, width < 0 ? static_cast<std::int32_t>(input.size()) : width, &value,
+                                        symbol, positive, negative, '.', ',');
+  return {result, value, cursor - exact.get()};
+}
+
+struct AmountCase {
+  int positive, negative;
+  std::string_view input;
+  int result;
+  Currency value;  // Untouched where nothing is stored
+};
+
+TEST(ScanCurrencyAmount, ReadsTheLayoutsWithTheirSignRules) {
+  const AmountCase cases[] = {
+      {0, 1, "Cr1,234.50", 1, 12345000},
+      {0, 1, "-Cr1,234.50", 1, -12345000},
+      {0, 1, "cr5", 1, 50000},
+      {0, 0, "(Cr5)", 1, -50000},
+      {0, 0, "(Cr5", 1, 50000},
+      {0, 4, "(5Cr", 1, -50000},
+      {0, 3, "Cr5-", 1, -50000},
+      {0, 3, "Cr5", 1, 50000},
+      {0, 3, "Cr5 -", 1, 50000},
+      {0, 2, "Cr-5", 1, -50000},
+      {3, 8, "-5 Cr", 1, -50000},
+      {0, 12, "Cr-5", 1, -50000},
+      {1, 1, "-5Cr", 1, 50000},
+      {0, 1, "Cr", 0, Untouched},
+      {0, 1, "5", 0, Untouched},
+      {0, 1, "", 0, Untouched},
+      {0, 11, "Cr 5-", 1, -50000},
+      {0, 11, "Cr5-", 1, -50000},
+      {0, 1, "CR 5", 1, 50000},
+      {2, 1, "CR    5", 1, 50000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "layouts " << c.positive << "/" << c.negative << " input '" << c.input
+                                      << "'");
+    const Read read = ScanAmount(c.input, c.positive, c.negative);
+    EXPECT_EQ(read.result, c.result);
+    EXPECT_EQ(read.value, c.value);
+  }
+}
+
+TEST(ScanCurrencyAmount, ReadsANegativeAmountWrittenInEachOfTheSixteenLayouts) {
+  const std::string_view written[16] = {
+      "(Cr1.5)", "-Cr1.5",   "Cr-1.5",  "Cr1.5-",   "(1.5Cr)", "-1.5Cr",  "1.5-Cr",   "1.5Cr-",
+      "-1.5 Cr", "-Cr 1.5",  "1.5 Cr-", "Cr 1.5-",  "Cr -1.5", "1.5- Cr", "(Cr 1.5)", "(1.5 Cr)",
+  };
+  for (int negative = 0; negative < 16; ++negative) {
+    for (int positive = 0; positive < 4; ++positive) {
+      SCOPED_TRACE(::testing::Message() << "layouts " << positive << "/" << negative);
+      const Read read = ScanAmount(written[negative], positive, negative);
+      EXPECT_EQ(read.result, 1);
+      EXPECT_EQ(read.value, -15000);
+      EXPECT_EQ(read.stop, static_cast<std::ptrdiff_t>(written[negative].size()));
+    }
+  }
+}
+
+TEST(ScanCurrencyAmount, ReadsAPositiveAmountWrittenInEachOfTheFourLayoutsWhateverTheNegativeOne) {
+  const std::string_view written[4] = {"Cr1.5", "1.5Cr", "Cr 1.5", "1.5 Cr"};
+  for (int positive = 0; positive < 4; ++positive) {
+    for (int negative = 0; negative < 16; ++negative) {
+      SCOPED_TRACE(::testing::Message() << "layouts " << positive << "/" << negative);
+      const Read read = ScanAmount(written[positive], positive, negative);
+      EXPECT_EQ(read.result, 1);
+      EXPECT_EQ(read.value, 15000);
+    }
+  }
+}
+
+TEST(ScanCurrencyAmount, StartsThePositiveTryWhereTheNegativeOneStoppedWithinTheSameWidth) {
+  // The failed negative try takes the minus; the positive try gets the two
+  // characters left of the width of three, never the third digit.
+  const Read read = ScanAmount("-12345", 1, 1, "Cr", 3);
+  EXPECT_EQ(read.result, 1);
+  EXPECT_EQ(read.value, 120000);
+  EXPECT_EQ(read.stop, 3);
+
+  // A leading blank is passed by a failed negative try that starts with the amount.
+  const Read blank = ScanAmount(" Cr12.5", 0, 5);
+  EXPECT_EQ(blank.result, 1);
+  EXPECT_EQ(blank.value, 125000);
+}
+
+TEST(ScanCurrencyAmount, StoresNothingAndReturnsZeroWithoutADestination) {
+  const char* const text = "-Cr5";
+  const char* cursor = text;
+  EXPECT_EQ(ScanCurrencyAmount(cursor, 4, nullptr, "Cr", 0, 1, '.', ','), 0);
+}
+
+TEST(ScanCurrencyAmount, RefusesALayoutIndexOutsideTheTables) {
+  const struct {
+    int positive, negative;
+  } cases[] = {{4, 0}, {-1, 0}, {0, 16}, {0, -1}, {255, 255}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.positive << "/" << c.negative);
+    const Read read = ScanAmount("Cr5", c.positive, c.negative);
+    EXPECT_EQ(read.result, 0);
+    EXPECT_EQ(read.value, Untouched);
+    EXPECT_EQ(read.stop, 0);
+  }
+}
+
+TEST(ScanCurrencyAmount, MatchesAPercentSignInTheSymbolAsAPlainCharacter) {
+  // Read as directives, "%s" or "%Lf" in the symbol would write a text or a
+  // 10-byte real through the 8-byte destination.
+  const struct {
+    const char* symbol;
+    std::string_view input;
+    Currency value;
+  } cases[] = {
+      {"%", "%5", 50000}, {"%s", "%S5", 50000}, {"%Lf", "-%lf2.5", -25000}, {"%%", "%%1", 10000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    struct {
+      Currency value;
+      unsigned char guard[16];
+    } destination;
+    std::memset(&destination, 0x33, sizeof destination);
+    std::unique_ptr<char[]> exact(new char[c.input.size()]);
+    std::memcpy(exact.get(), c.input.data(), c.input.size());
+    const char* cursor = exact.get();
+    EXPECT_EQ(ScanCurrencyAmount(cursor, static_cast<std::int32_t>(c.input.size()), &destination.value, c.symbol, 0,
+                                 1, '.', ','),
+              1);
+    EXPECT_EQ(destination.value, c.value);
+    for (unsigned char g : destination.guard) EXPECT_EQ(g, 0x33);
+  }
+  // Not a directive: "%s5" is no amount when the text lacks the symbol.
+  EXPECT_EQ(ScanAmount("x5", 0, 1, "%s").result, 0);
+}
+
+TEST(ScanCurrencyAmount, ReadsASymbolLongerThanItsStackPattern) {
+  const std::string symbol(200, 'Q');
+  const std::string text = "-" + symbol + "7";
+  const Read read = ScanAmount(text, 0, 1, symbol.c_str());
+  EXPECT_EQ(read.result, 1);
+  EXPECT_EQ(read.value, -70000);
+}
+
+TEST(CurrencyLayouts, AreConstantTablesOfFourAndSixteenTemplates) {
+  static_assert(PositiveCurrencyLayouts.size() == 4);
+  static_assert(NegativeCurrencyLayouts.size() == 16);
+  static_assert(NegativeCurrencyLayouts[0].Rule == NegativeRule::NegateIfWholeMatch);
+  static_assert(NegativeCurrencyLayouts[14].Rule == NegativeRule::Negate);
+  static_assert(NegativeCurrencyLayouts[12].Rule == NegativeRule::Keep);
+  for (const char* layout : PositiveCurrencyLayouts) EXPECT_NE(std::strstr(layout, "%%m"), nullptr) << layout;
+  for (const auto& layout : NegativeCurrencyLayouts) {
+    EXPECT_NE(std::strstr(layout.Template, "%%m"), nullptr) << layout.Template;
+    EXPECT_NE(std::strstr(layout.Template, "%s"), nullptr) << layout.Template;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TextToCurrency and the round trip through Format, under chosen settings
+
+class CurrencySettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = FormatSettings;
+    FormatSettings.DecimalSeparator = '.';
+    FormatSettings.ThousandSeparator = ',';
+    FormatSettings.CurrencyString = "Cr";
+    FormatSettings.CurrencyFormat = 0;
+    FormatSettings.NegCurrFormat = 1;
+    FormatSettings.CurrencyDecimals = 2;
+  }
+  void TearDown() override { FormatSettings = saved_; }
+
+ private:
+  TFormatSettings saved_;
+};
+
+TEST_F(CurrencySettings, TextToCurrencyReadsAnAmountFromTheStartAndIgnoresTheRest) {
+  const struct {
+    const char* text;
+    Currency value;
+  } cases[] = {
+      {"Cr12.5xyz", 125000}, {"-Cr12.5", -125000}, {"Cr1,234,567.8901", 12345678901}, {"Cr1,23", 10000},
+      {"cr0.00005", 0},      {"Cr0.00015", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TextToCurrency(c.text), c.value);
+  }
+}
+
+TEST_F(CurrencySettings, TextToCurrencyReadsTheSettingsAtTheCall) {
+  FormatSettings.CurrencyString = "EUR";
+  FormatSettings.CurrencyFormat = 3;
+  FormatSettings.NegCurrFormat = 8;
+  FormatSettings.DecimalSeparator = ',';
+  FormatSettings.ThousandSeparator = '.';
+  EXPECT_EQ(TextToCurrency("-1.234,5 EUR"), -12345000);
+  EXPECT_EQ(TextToCurrency("7 EUR"), 70000);
+}
+
+TEST_F(CurrencySettings, TextToCurrencyRaisesConvertErrorQuotingTheWholeText) {
+  const char* const cases[] = {"", " Cr12.5", "Cr", "12", "Cr1,23x", "(Cr5)", "Crx5 and more",
+                               "Cr123456789123456789"};
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    try {
+      TextToCurrency(text);
+      ADD_FAILURE() << "expected EConvertError";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message().str(), "'" + std::string(text) + "' is not a valid floating point value");
+      EXPECT_STREQ(e.ClassName(), "EConvertError");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brindle

@@ -1,0 +1,440 @@
+// Tests of the stream scanf engine over memory streams, a stream read through its virtual interface, and files
+#include "brindle/fscanf.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brindle/exceptions.h"
+#include "brindle/streams.h"
+#include "brindle/strings.h"
+
+namespace brindle {
+namespace {
+
+using namespace std::string_view_literals;
+namespace fs = std::filesystem;
+
+// A memory stream of a derived class, which the engine reads through the
+// virtual Read and Seek of TStream, one byte per call.
+class VirtualMemoryStream : public TMemoryStream {};
+
+// One destination of a case, by its letter: i int32, u uint32, h int16,
+// H uint8, L int64, f float, d double, e long double, s char array (a
+// zero-terminated text), c char array (raw characters), S ShortString,
+// A AnsiString, n int32 for %n. Every byte starts as Fill, so what was not stored shows.
+constexpr unsigned char Fill = 0xA5;
+constexpr const char* Untouched = "-";
+
+struct Slot {
+  explicit Slot(char kind) : kind(kind) { std::memset(raw, Fill, sizeof raw); }
+
+  void* Address() { return kind == 'A' ? static_cast<void*>(&text) : static_cast<void*>(raw); }
+
+  template <class T>
+  bool Unwritten() const {
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+      if (raw[i] != Fill) return false;
+    }
+    return true;
+  }
+  template <class T>
+  T As() const {
+    T value;
+    std::memcpy(&value, raw, sizeof value);
+    return value;
+  }
+  template <class T>
+  std::string Number(const char* format) const {
+    if (Unwritten<T>()) return Untouched;
+    char out[64];
+    std::snprintf(out, sizeof out, format, As<T>());
+    return out;
+  }
+
+  std::string Render() const {
+    switch (kind) {
+      case 'i':
+      case 'n': return Number<std::int32_t>("%d");
+      case 'u': return Number<std::uint32_t>("%u");
+      case 'h': return Unwritten<std::int16_t>() ? Untouched : std::to_string(As<std::int16_t>());
+      case 'H': return Unwritten<std::uint8_t>() ? Untouched : std::to_string(As<std::uint8_t>());
+      case 'L': return Number<long long>("%lld");
+      case 'f': return Unwritten<float>() ? Untouched : Slot::Format(static_cast<double>(As<float>()), "%.7g");
+      case 'd': return Number<double>("%.15g");
+      case 'e': {
+        if (Unwritten<char[10]>()) return Untouched;
+        long double v = 0;
+        std::memcpy(&v, raw, 10);
+        char out[64];
+        std::snprintf(out, sizeof out, "%.18Lg", v);
+        return out;
+      }
+      case 's': {
+        const void* end = std::memchr(raw, '\0', sizeof raw);
+        return end ? std::string(reinterpret_cast<const char*>(raw)) : Untouched;
+      }
+      case 'c': {
+        const void* end = std::memchr(raw, Fill, sizeof raw);
+        const auto n = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - raw);
+        return n ? std::string(reinterpret_cast<const char*>(raw), n) : Untouched;
+      }
+      case 'S':
+        return raw[0] == Fill && raw[1] == Fill ? Untouched
+                                                : std::string(reinterpret_cast<const char*>(raw) + 1, raw[0]);
+      case 'A': return text == "?" ? Untouched : text.str();
+      default: return "bad slot";
+    }
+  }
+  static std::string Format(double v, const char* format) {
+    char out[64];
+    std::snprintf(out, sizeof out, format, v);
+    return out;
+  }
+
+  char kind;
+  alignas(16) unsigned char raw[320];
+  AnsiString text{"?"};
+};
+
+struct ScanCase {
+  std::string_view input;
+  const char* pattern;
+  const char* slots;
+  std::int32_t result;
+  std::int64_t position;    // of the stream after the scan, from where it began
+  std::ptrdiff_t stop;      // where the pattern cursor stopped, from its start
+  std::vector<std::string> values;
+};
+
+// Each case is scanned with the stream's position past a prefix, so every
+// position (and %n) is measured from where the scan began.
+constexpr std::string_view Prefix = "<>";
+
+enum class Source { Memory, Virtual, File };
+
+const char* NameOf(Source source) {
+  switch (source) {
+    case Source::Memory: return "TMemoryStream";
+    case Source::Virtual: return "a stream read through TStream";
+    case Source::File: return "TFileStream";
+  }
+  return "";
+}
+
+class FscanfEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> serial{0};
+    folder_ = fs::temp_directory_path() / ("brindle-fscanf-" + std::to_string(::getpid()) + "-" +
+                                           std::to_string(serial++));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  // A stream holding Prefix and input, positioned just after Prefix.
+  std::unique_ptr<TStream> MakeStream(Source source, std::string_view input) {
+    std::string bytes(Prefix);
+    bytes += input;
+    std::unique_ptr<TStream> stream;
+    if (source == Source::File) {
+      const fs::path path = folder_ / ("input" + std::to_string(files_++));
+      std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      stream = std::make_unique<TFileStream>(path.string(), fmOpenRead);
+    } else {
+      if (source == Source::Memory) {
+        stream = std::make_unique<TMemoryStream>();
+      } else {
+        stream = std::make_unique<VirtualMemoryStream>();
+      }
+      stream->WriteBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    }
+    stream->SetPosition(static_cast<std::int64_t>(Prefix.size()));
+    return stream;
+  }
+
+  void RunCases(const std::vector<ScanCase>& cases) {
+    for (const Source source : {Source::Memory, Source::Virtual, Source::File}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << NameOf(source) << ": pattern \"" << c.pattern << "\" on \""
+                                          << std::string(c.input) << "\"");
+        std::vector<Slot> slots;
+        for (const char* k = c.slots; *k; ++k) slots.emplace_back(*k);
+        std::vector<void*> destinations;
+        for (auto& slot : slots) destinations.push_back(slot.Address());
+
+        auto stream = MakeStream(source, c.input);
+        const char* pattern = c.pattern;
+        const std::int32_t result = fscanfCore(*stream, pattern, destinations);
+
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(stream->Position() - static_cast<std::int64_t>(Prefix.size()), c.position);
+        EXPECT_EQ(pattern - c.pattern, c.stop);
+        std::vector<std::string> values;
+        for (const auto& slot : slots) values.push_back(slot.Render());
+        EXPECT_EQ(values, c.values);
+      }
+    }
+  }
+
+  fs::path folder_;
+  int files_ = 0;
+};
+
+TEST_F(FscanfEngineTest, ConvertsEveryDirectiveKind) {
+  RunCases({
+      {"42", "%d", "i", 1, 2, 2, {"42"}},
+      {"  -17 ", "%i", "i", 1, 5, 2, {"-17"}},
+      {"017", "%i", "i", 1, 3, 2, {"15"}},
+      {"777", "%o", "i", 1, 3, 2, {"511"}},
+      {"-1", "%u", "u", 1, 2, 2, {"4294967295"}},
+      {"19", "%x", "i", 1, 2, 2, {"25"}},
+      {"70000", "%hd", "h", 1, 5, 3, {"4464"}},
+      {"300", "%Hd", "H", 1, 3, 3, {"44"}},
+      {"-9223372036854775808", "%Ld", "L", 1, 20, 3, {"-9223372036854775808"}},
+      {"1.5", "%f", "f", 1, 3, 2, {"1.5"}},
+      {"2.5e-3", "%lf", "d", 1, 6, 3, {"0.0025"}},
+      {"-0.125", "%Lf", "e", 1, 6, 3, {"-0.125"}},
+      {"  word next", "%s", "s", 1, 6, 2, {"word"}},
+      {"short", "%hs", "S", 1, 5, 3, {"short"}},
+      {"long", "%ls", "A", 1, 4, 3, {"long"}},
+      {" a", "%c", "c", 1, 1, 2, {" "}},
+      {"abc", "%2c", "c", 1, 2, 3, {"ab"}},
+      {"abc123", "%[a-z]%d", "si", 2, 6, 8, {"abc", "123"}},
+      {"x y,z", "%[^,],%s", "ss", 2, 5, 8, {"x y", "z"}},
+      {"cab", "%h[abc]", "S", 1, 3, 7, {"cab"}},
+      {"cab!", "%l[abc]", "A", 1, 3, 7, {"cab"}},
+      {"12 x", "%d%n", "in", 1, 2, 4, {"12", "2"}},
+      {"7", "%Ln", "L", 0, 0, 3, {"0"}},
+      {"7", "%hn%Hn%d", "hHi", 1, 1, 8, {"0", "0", "7"}},
+      {"1 2", "%*d %d", "i", 1, 3, 6, {"2"}},
+  });
+}
+
+TEST_F(FscanfEngineTest, ReadsTheExamplesOfTheEngineAsDescribed) {
+  RunCases({
+      // An empty stream ends the scan at the look-ahead read, before the directive.
+      {"", "%d", "i", 0, 0, 1, {"-"}},
+      {"5", "%*d", "", -1, 1, 3, {}},
+      {"ab", "%c%c", "cc", 2, 2, 4, {"a", "b"}},
+      {"12345", "%2d%d", "ii", 2, 5, 5, {"12", "345"}},
+      {"42", "%n%d", "ni", 1, 2, 4, {"0", "42"}},
+      {"5-", "%d%s", "is", 2, 2, 4, {"5", "-"}},
+      {"1f", "%x", "i", 1, 1, 2, {"1"}},
+      {"INF", "%f", "f", 0, 0, 2, {"-"}},
+      {"ab\0cd"sv, "%s", "s", 1, 2, 2, {"ab"}},
+      {"100%", "100%%", "", 0, 4, 5, {}},
+      {"abx", "abc", "", 0, 3, 2, {}},
+  });
+}
+
+TEST_F(FscanfEngineTest, ReturnsMinusOneOnlyWhenADirectiveMetTheEndWithNothingStored) {
+  RunCases({
+      {"5", "%*d", "", -1, 1, 3, {}},
+      {"5 ", "%*d", "", 0, 1, 3, {}},
+      {"abc", "%*s", "", -1, 3, 3, {}},
+      {"a", "%*c", "", -1, 1, 3, {}},
+      {"ab", "%*[a-z]", "", -1, 2, 7, {}},
+      {"5", "%d", "i", 1, 1, 2, {"5"}},
+      {"abc 5", "%*s %d", "i", 1, 5, 6, {"5"}},
+      // Nothing was carried out when the stream ends in white space or literal text.
+      {"   ", "%d", "i", 0, 3, 2, {"-"}},
+      {"ab", "ab%d", "i", 0, 2, 3, {"-"}},
+      {"ab", "ab %d", "i", 0, 2, 3, {"-"}},
+      // The suppressed field leaves "-" to the next, which fails on it.
+      {"5-", "%*d%d", "i", -1, 2, 5, {"-"}},
+  });
+}
+
+TEST_F(FscanfEngineTest, CountsAValueStoredAfterASuppressedFieldReachedTheEnd) {
+  // The suppressed field collects "5-" up to the end of the stream and
+  // returns "-" to it; %s then stores "-", and the result counts it.
+  RunCases({
+      {"5-", "%*d%s", "s", 1, 2, 5, {"-"}},
+  });
+}
+
+TEST_F(FscanfEngineTest, ReturnsWhatScanNumberDidNotConsumeToTheStream) {
+  RunCases({
+      {"12-3", "%d%d", "ii", 2, 4, 4, {"12", "-3"}},
+      {"1.2.3", "%lf%lf", "dd", 2, 5, 6, {"1.2", "0.3"}},
+      {"12e5x", "%d%s", "is", 2, 5, 4, {"12", "e5x"}},
+      {"--5", "%d", "i", 0, 1, 2, {"-"}},
+      {"0x1f", "%i%s", "is", 2, 4, 4, {"0", "x1f"}},
+      {"ff", "%x", "i", 0, 0, 2, {"-"}},
+  });
+}
+
+TEST_F(FscanfEngineTest, EndsNumbersAtTheFirstLetter) {
+  RunCases({
+      {"12abc", "%d%s", "is", 2, 5, 4, {"12", "abc"}},
+      {"12abc", "%d%d", "ii", 1, 2, 4, {"12", "-"}},
+      {"3.5kg", "%f%s", "fs", 2, 5, 4, {"3.5", "kg"}},
+      {"9z", "%i", "i", 1, 1, 2, {"9"}},
+  });
+}
+
+TEST_F(FscanfEngineTest, TakesZeroBytesAsWhiteSpace) {
+  RunCases({
+      {" \0\t 42"sv, "%d", "i", 1, 6, 2, {"42"}},
+      {"ab\0cd"sv, "%s%s", "ss", 2, 5, 4, {"ab", "cd"}},
+      {"ab\0cd"sv, "%s %s", "ss", 2, 5, 5, {"ab", "cd"}},
+      {"a\0b"sv, "%c%c%c", "ccc", 3, 3, 6, {"a", std::string(1, '\0'), "b"}},
+      {"ab\0c"sv, "%[^,]", "s", 1, 2, 5, {"ab"}},
+      {"x\0\0"sv, "%*s ", "", 0, 3, 4, {}},
+  });
+}
+
+TEST_F(FscanfEngineTest, StoresPositionsForCountDirectives) {
+  RunCases({
+      {"ab  12", "ab%n %n%d%n", "nnin", 1, 6, 10, {"2", "4", "12", "-"}},
+      {"xyz", "%n", "n", 0, 0, 2, {"0"}},
+      {"xyz", "x%n", "n", 0, 1, 3, {"1"}},
+      {"xyz", "%*n%c", "c", 1, 1, 5, {"x"}},
+      {"abcdef", "%3c%n%s", "cns", 2, 6, 7, {"abc", "3", "def"}},
+  });
+}
+
+TEST_F(FscanfEngineTest, LeavesTheStreamWhereEachWayOfEndingSays) {
+  RunCases({
+      // The pattern was used up; white space at its end takes the white space that follows.
+      {"5   x", "%d ", "i", 1, 4, 3, {"5"}},
+      {"5   x", "%d", "i", 1, 1, 2, {"5"}},
+      // A literal character, or two percent signs, met another character, which stays consumed.
+      {"a-b", "a+b", "", 0, 2, 1, {}},
+      {"5#", "%d%%", "i", 1, 2, 3, {"5"}},
+      // An invalid directive, or one without a destination: its first character stays consumed.
+      {"abc", "%q", "", 0, 1, 0, {}},
+      {"abc", "%5", "", 0, 1, 2, {}},
+      {"abc", "%[abc", "s", 0, 1, 5, {"-"}},
+      {"5 6", "%d%d", "i", 1, 2, 4, {"5"}},
+      {"5 6", "%d %d", "i", 1, 3, 5, {"5"}},
+      // The stream ended.
+      {"5  ", "%d %d", "ii", 1, 3, 3, {"5", "-"}},
+      {"5  ", "%d%d", "ii", 1, 3, 4, {"5", "-"}},
+      {"ab", "%5c%d", "ci", 1, 2, 4, {"ab", "-"}},
+      // A number failed to convert.
+      {"+x", "%d", "i", 0, 1, 2, {"-"}},
+      {"-.e", "%f", "f", 0, 2, 2, {"-"}},
+  });
+}
+
+TEST_F(FscanfEngineTest, StopsAtCurrencyDirectivesWithoutConverting) {
+  RunCases({
+      {"  12.50", "%m", "L", 0, 3, 2, {"-"}},
+      {"  $12.50", "%M", "L", 0, 3, 2, {"-"}},
+      {"  ", "%m", "L", 0, 2, 2, {"-"}},
+      {"7 3.5", "%d %*m", "i", 1, 3, 6, {"7"}},
+  });
+}
+
+TEST_F(FscanfEngineTest, EndsAFieldAtItsWidthWithTheNextCharacterUnread) {
+  RunCases({
+      {"abcdef", "%3s", "s", 1, 3, 3, {"abc"}},
+      {"abcdef", "%3s%s", "ss", 2, 6, 5, {"abc", "def"}},
+      {"12345", "%3d", "i", 1, 3, 3, {"123"}},
+      {"aab", "%2[a]%c", "sc", 2, 3, 7, {"aa", "b"}},
+  });
+}
+
+// Exceptions and fields longer than the inline scratch space, on each source.
+class FscanfEngineSourceTest : public FscanfEngineTest, public ::testing::WithParamInterface<Source> {};
+
+TEST_P(FscanfEngineSourceTest, PassesAnOverflowThroughWithTheValuesBeforeItStored) {
+  auto stream = MakeStream(GetParam(), "7 1e39 8");
+  std::int32_t first = 0;
+  float second = 0;
+  std::int32_t third = 0;
+  const char* const text = "%d %f %d";
+  const char* pattern = text;
+  std::vector<void*> destinations{&first, &second, &third};
+  EXPECT_THROW(fscanfCore(*stream, pattern, destinations), EOverflow);
+  EXPECT_EQ(first, 7);
+  EXPECT_EQ(third, 0);
+  EXPECT_EQ(pattern, text + std::strlen(text));
+  // The stream stays where the failed field's collection left it.
+  EXPECT_EQ(stream->Position() - static_cast<std::int64_t>(Prefix.size()), 6);
+}
+
+TEST_P(FscanfEngineSourceTest, CollectsFieldsLongerThanTheInlineScratchSpace) {
+  std::string word(5000, 'w');
+  word[4999] = 'z';
+  std::string digits(3000, '0');
+  digits += "42";
+  auto stream = MakeStream(GetParam(), word + " " + digits + " " + word);
+  AnsiString longText;
+  std::int32_t number = 0;
+  ShortString cut;
+  const char* pattern = "%ls%d%hs";
+  EXPECT_EQ(fscanfCore(*stream, pattern, std::vector<void*>{&longText, &number, &cut}), 3);
+  EXPECT_EQ(longText.str(), word);
+  EXPECT_EQ(number, 42);
+  EXPECT_EQ(cut.Length, 255);
+  EXPECT_EQ(cut.view(), word.substr(0, 255));
+  EXPECT_EQ(stream->Position(), stream->Size());
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySource, FscanfEngineSourceTest,
+                         ::testing::Values(Source::Memory, Source::Virtual, Source::File),
+                         [](const ::testing::TestParamInfo<Source>& info) {
+                           switch (info.param) {
+                             case Source::Memory: return "MemoryStream";
+                             case Source::Virtual: return "VirtualStream";
+                             case Source::File: return "FileStream";
+                           }
+                           return "Unknown";
+                         });
+
+TEST(Fscanf, LeavesTheCallersPatternAloneAndTakesEitherKindOfList) {
+  TMemoryStream stream;
+  stream.WriteBuffer("3 4", 3);
+  stream.SetPosition(0);
+  std::int32_t a = 0, b = 0;
+  const char* pattern = "%d %d";
+  EXPECT_EQ(fscanf(stream, pattern, {&a, &b}), 2);
+  EXPECT_EQ(std::string(pattern), "%d %d");
+  EXPECT_EQ(a, 3);
+  EXPECT_EQ(b, 4);
+
+  stream.SetPosition(0);
+  void* const list[] = {&b};
+  EXPECT_EQ(fscanf(stream, "%*d%d", std::span<void* const>(list)), 1);
+  EXPECT_EQ(b, 4);
+  EXPECT_EQ(fscanf(stream, "%d", {&a}), 0);
+}
+
+TEST(Fscanf, StartsAtTheStreamsPositionAndLeavesItPastAStreamThatWasSeekedBeyondItsEnd) {
+  TMemoryStream stream;
+  stream.WriteBuffer("12", 2);
+  stream.SetPosition(10);
+  std::int32_t a = -5;
+  EXPECT_EQ(fscanf(stream, "%d", {&a}), 0);
+  EXPECT_EQ(a, -5);
+  EXPECT_EQ(stream.Position(), 10);
+}
+
+TEST(Fscanf, TreatsANullPatternAsEmpty) {
+  TMemoryStream stream;
+  stream.WriteBuffer("1", 1);
+  stream.SetPosition(0);
+  const char* pattern = nullptr;
+  EXPECT_EQ(fscanfCore(stream, pattern, {}), 0);
+  EXPECT_EQ(pattern, nullptr);
+  EXPECT_EQ(stream.Position(), 0);
+}
+
+}  // namespace
+}  // namespace brindle

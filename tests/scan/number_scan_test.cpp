@@ -1,0 +1,607 @@
+// Tests of the digit scanners, the real reader and ScanNumber's conversions and stores.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brindle/conversion.h"
+#include "brindle/exceptions.h"
+#include "brindle/extended.h"
+#include "brindle/number_scan.h"
+
+namespace brindle {
+namespace {
+
+constexpr std::int32_t Ample = 2147483647;
+
+// The x87 control and status words, read and written here without the
+// library so that the tests observe its guard from outside.
+std::uint16_t ControlWord() {
+  std::uint16_t word;
+  asm volatile("fnstcw %0" : "=m"(word) : : "memory");
+  return word;
+}
+void SetControlWord(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word) : "memory"); }
+std::uint16_t StatusFlags() {
+  std::uint16_t word;
+  asm volatile("fnstsw %0" : "=am"(word) : : "memory");
+  return word & 0x3F;
+}
+void ClearFlags() { asm volatile("fnclex" : : : "memory"); }
+
+// Runs its scope with the given control word and puts the previous one back.
+class ControlWordScope {
+ public:
+  explicit ControlWordScope(std::uint16_t word) : saved_(ControlWord()) { SetControlWord(word); }
+  ~ControlWordScope() { SetControlWord(saved_); }
+
+ private:
+  std::uint16_t saved_;
+};
+
+constexpr std::uint16_t DefaultMode = 0x037F;          // 64-bit precision, nearest, all masked
+constexpr std::uint16_t DoubleTruncateMode = 0x0E7F;   // 53-bit precision, toward zero, all masked
+
+// The 10 bytes of an extended value, for bit-exact comparison.
+std::array<unsigned char, 10> BitsOf(long double value) {
+  std::array<unsigned char, 10> bytes{};
+  std::memcpy(bytes.data(), &value, 10);
+  return bytes;
+}
+
+// An independent reading of a well-formed real: every digit folded as
+// V*10+d in extended precision, each thousand group as V*1000+g, and one
+// multiplication or division by 10^|n| as the C library converts it.
+long double ReferenceReal(std::string_view text, char thousandSeparator, int scaleAdjustment = 0) {
+  ControlWordScope mode(DefaultMode);
+  long double v = 0;
+  std::size_t i = 0;
+  const auto digit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  while (digit(i)) v = v * 10.0L + (text[i++] - '0');
+  while (thousandSeparator != '\0' && i < text.size() && text[i] == thousandSeparator) {
+    const int group = (text[i + 1] - '0') * 100 + (text[i + 2] - '0') * 10 + (text[i + 3] - '0');
+    v = v * 1000.0L + group;
+    i += 4;
+  }
+  long long n = scaleAdjustment;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (digit(i)) {
+      v = v * 10.0L + (text[i++] - '0');
+      --n;
+    }
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    long long e = 0;
+    while (digit(i)) e = e * 10 + (text[i++] - '0');
+    n += negative ? -e : e;
+  }
+  if (n == 0) return v;
+  const long double power = std::strtold(("1e" + std::to_string(n < 0 ? -n : n)).c_str(), nullptr);
+  return n > 0 ? v * power : v / power;
+}
+
+// ---------------------------------------------------------------------------
+// Digit runs
+
+using DigitScanner = int (*)(const char*&, std::uint64_t*, std::int32_t);
+
+struct DigitRunCase {
+  const char* name;
+  DigitScanner scanner;
+  std::int32_t width;
+  const char* text;
+  int result;
+  std::uint64_t value;  // when result is 1
+  std::ptrdiff_t stop;  // cursor offset afterwards
+};
+
+TEST(DigitRuns, ReadDigitsOfTheirRadixUpToTheWidthAndWrapModulo2To64) {
+  const DigitRunCase cases[] = {
+      {"decimal stops at width", ScanDecimalDigits, 2, "12345", 1, 12, 2},
+      {"decimal refuses a letter", ScanDecimalDigits, Ample, "abc", 0, 0, 0},
+      {"decimal wraps 2^64+1", ScanDecimalDigits, Ample, "18446744073709551617", 1, 1, 20},
+      {"decimal keeps 2^64-1", ScanDecimalDigits, Ample, "18446744073709551615x", 1, 18446744073709551615u, 20},
+      {"octal stops at 8", ScanOctalDigits, Ample, "178", 1, 15, 2},
+      {"octal refuses 9", ScanOctalDigits, Ample, "9", 0, 0, 0},
+      {"hex in both cases", ScanHexDigits, Ample, "fF9g", 1, 4089, 3},
+      {"hex wraps past 16 digits", ScanHexDigits, Ample, "1FFFFFFFFFFFFFFFF", 1, 0xFFFFFFFFFFFFFFFFu, 17},
+      {"width zero reads nothing", ScanDecimalDigits, 0, "123", 0, 0, 0},
+      {"negative width sets no bound", ScanDecimalDigits, -1, "1234567", 1, 1234567, 7},
+      {"negative width stops at the end", ScanHexDigits, -5, "ab", 1, 0xAB, 2},
+      {"no digit at the end", ScanHexDigits, Ample, "", 0, 0, 0},
+      {"width one", ScanOctalDigits, 1, "777", 1, 7, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* cursor = c.text;
+    std::uint64_t value = 0xDEADBEEF;
+    EXPECT_EQ(c.scanner(cursor, &value, c.width), c.result);
+    EXPECT_EQ(cursor - c.text, c.stop);
+    EXPECT_EQ(value, c.result == 1 ? c.value : 0xDEADBEEF);
+  }
+}
+
+TEST(DigitRuns, DropTheValueWithoutDestinationAndRefuseANullCursor) {
+  const char* text = "42z";
+  const char* cursor = text;
+  EXPECT_EQ(ScanDecimalDigits(cursor, nullptr, Ample), 1);
+  EXPECT_EQ(cursor, text + 2);
+  const char* none = nullptr;
+  std::uint64_t value = 7;
+  EXPECT_EQ(ScanHexDigits(none, &value, Ample), 0);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(value, 7u);
+}
+
+// ---------------------------------------------------------------------------
+// ScanNumber: integers
+
+constexpr ConversionCode Auto = RadixHex | RadixDecimal | RadixOctal;
+constexpr ConversionCode AutoNoOctal = RadixHex | RadixDecimal;
+
+struct IntegerCase {
+  const char* name;
+  ConversionCode flags;
+  std::int32_t width;
+  const char* text;
+  int result;
+  std::int64_t value;
+  std::ptrdiff_t stop;
+};
+
+TEST(ScanNumberIntegers, ChooseTheRadixFromFlagsAndPrefixes) {
+  const IntegerCase cases[] = {
+      {"dollar is hexadecimal", Auto, Ample, "$ff", 1, 255, 3},
+      {"minus 0x", Auto, Ample, "-0x1A", 1, -26, 5},
+      {"upper-case 0X", Auto, Ample, "0X1a", 1, 26, 4},
+      {"leading zero is octal with RadixOctal", Auto, Ample, "010", 1, 8, 3},
+      {"leading zero is decimal without it", AutoNoOctal, Ample, "010", 1, 10, 3},
+      {"octal run stops at 9", Auto, Ample, "0789", 1, 7, 2},
+      {"lone zero", Auto, Ample, "0", 1, 0, 1},
+      {"plain decimal", Auto, Ample, "+123 ", 1, 123, 4},
+      {"0x without digits fails after the prefix", Auto, Ample, "0xg", 0, 0, 2},
+      {"lone minus fails after it", Auto, Ample, "-", 0, 0, 1},
+      {"decimal alone refuses a dollar", RadixDecimal, Ample, "$10", 0, 0, 0},
+      {"hex alone reads 0 of 0x", RadixHex, Ample, "0x1A", 1, 0, 1},
+      {"hex alone", RadixHex, Ample, "-ff", 1, -255, 3},
+      {"octal alone", RadixOctal, Ample, "0777", 1, 511, 4},
+      {"decimal width counts the sign", RadixDecimal, 3, "-12345", 1, -12, 3},
+      {"prefix counts against the width", Auto, 4, "0x12345", 1, 0x12, 4},
+      {"dollar counts against the width", Auto, 2, "$123", 1, 1, 2},
+      {"sign that fills the width fails", RadixDecimal, 1, "-5", 0, 0, 1},
+      {"dollar that fills the width fails", Auto, 1, "$5", 0, 0, 1},
+      {"0x that fills the width fails", Auto, 2, "0x5", 0, 0, 2},
+      {"0x past the width fails", Auto, 1, "0x5", 0, 0, 2},
+      {"sign and 0x past the width fail", Auto, 2, "-0x5", 0, 0, 3},
+      {"negative width sets no bound", RadixDecimal, -1, "98765", 1, 98765, 5},
+      {"decimal wraps modulo 2^64", RadixDecimal, Ample, "18446744073709551617", 1, 1, 20},
+      {"negation of the wrapped value", RadixDecimal, Ample, "-18446744073709551615", 1, 1, 21},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* cursor = c.text;
+    std::int64_t value = 0x5A5A5A5A;
+    EXPECT_EQ(ScanNumber(cursor, c.width, MakeCode(KindInteger, 'L', c.flags), &value, '.', ','), c.result);
+    EXPECT_EQ(cursor - c.text, c.stop);
+    EXPECT_EQ(value, c.result == 1 ? c.value : 0x5A5A5A5A);
+  }
+}
+
+struct IntegerStoreCase {
+  const char* name;
+  char modifier;
+  ConversionCode extraFlags;
+  const char* text;
+  std::size_t bytes;
+  std::uint64_t stored;  // the low `bytes` bytes
+};
+
+TEST(ScanNumberIntegers, StoreTheLowBitsAtTheModifiersWidthAndNothingBeyond) {
+  const IntegerStoreCase cases[] = {
+      {"minus one in 8 bits", 'H', 0, "-1", 1, 0xFF},
+      {"300 in 8 bits", 'H', 0, "300", 1, 44},
+      {"minus one in 16 bits", 'h', 0, "-1", 2, 0xFFFF},
+      {"70000 in 16 bits", 'h', 0, "70000", 2, 70000 & 0xFFFF},
+      {"no modifier is 32 bits", '\0', 0, "-2", 4, 0xFFFFFFFE},
+      {"unsigned minus one in 32 bits", 'l', Unsigned, "-1", 4, 0xFFFFFFFF},
+      {"2^32+5 in 32 bits", 'l', 0, "4294967301", 4, 5},
+      {"64 bits", 'L', 0, "-9223372036854775808", 8, 0x8000000000000000u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unsigned char buffer[16];
+    std::memset(buffer, 0xCC, sizeof buffer);
+    const char* cursor = c.text;
+    ASSERT_EQ(ScanNumber(cursor, Ample, MakeCode(KindInteger, c.modifier, RadixDecimal | c.extraFlags), buffer,
+                         '.', ','),
+              1);
+    std::uint64_t stored = 0;
+    std::memcpy(&stored, buffer, c.bytes);
+    EXPECT_EQ(stored, c.stored);
+    for (std::size_t i = c.bytes; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], 0xCC) << "byte " << i;
+  }
+}
+
+TEST(ScanNumberIntegers, SuppressedOrWithoutDestinationConsumesTheNumberAndStoresNothing) {
+  std::int32_t value = 17;
+  const char* text = "-42;";
+  const char* cursor = text;
+  EXPECT_EQ(ScanNumber(cursor, Ample, MakeCode(KindInteger, 0, RadixDecimal | Suppressed), &value, '.', ','), 1);
+  EXPECT_EQ(cursor, text + 3);
+  EXPECT_EQ(value, 17);
+  cursor = text;
+  EXPECT_EQ(ScanNumber(cursor, Ample, MakeCode(KindInteger, 0, RadixDecimal), nullptr, '.', ','), 1);
+  EXPECT_EQ(cursor, text + 3);
+}
+
+// ---------------------------------------------------------------------------
+// ScanNumber: reals
+
+struct RealCase {
+  const char* name;
+  std::int32_t width;
+  const char* text;
+  int result;
+  long double value;  // when result is 1
+  std::ptrdiff_t stop;
+};
+
+constexpr long double Inf = std::numeric_limits<long double>::infinity();
+
+TEST(ScanNumberReals, HonourGroupsSeparatorsExponentsAndWidths) {
+  const RealCase cases[] = {
+      {"group and fraction", Ample, "1,234.5", 1, 1234.5L, 7},
+      {"two groups", Ample, "12,345,678", 1, 12345678.0L, 10},
+      {"short group fails at the end", Ample, "1,23", 0, 0, 4},
+      {"no room for a group", 3, "1,23", 1, 1.0L, 1},
+      {"letter inside a group fails on it", Ample, "1,2x4", 0, 0, 3},
+      {"four digits take no group", Ample, "1234,567", 1, 1234.0L, 4},
+      {"grouped number takes no exponent", Ample, "1,234e3", 1, 1234.0L, 5},
+      {"width four leaves no room for a group", 4, "1,234", 1, 1.0L, 1},
+      {"width ends after the separator", 6, "1,234.5", 1, 1234.0L, 6},
+      {"width ends after the group", 5, "1,234.5", 1, 1234.0L, 5},
+      {"fraction only", Ample, ".5", 1, 0.5L, 2},
+      {"trailing separator", Ample, "5.", 1, 5.0L, 2},
+      {"lone separator fails after it", Ample, ".", 0, 0, 1},
+      {"exponent letter without digits", Ample, "1e", 1, 1.0L, 2},
+      {"exponent sign without digits", Ample, "1e+", 1, 1.0L, 3},
+      {"exponent", Ample, "12.5e1x", 1, 125.0L, 6},
+      {"negative exponent", Ample, "25E-1", 1, 2.5L, 5},
+      {"width ends inside the exponent", 4, "1e123", 1, 1e12L, 4},
+      {"width ends on the exponent letter", 2, "1e5", 1, 1.0L, 2},
+      {"width ends on the exponent sign", 3, "1e-5", 1, 1.0L, 3},
+      {"width ends in the fraction", 4, "1.2345", 1, 1.23L, 4},
+      {"infinity", Ample, "INF", 1, Inf, 3},
+      {"minus infinity", Ample, "-INF", 1, -Inf, 4},
+      {"INFINITY stops after INF", Ample, "INFINITY", 1, Inf, 3},
+      {"lower-case inf is no number", Ample, "inf", 0, 0, 0},
+      {"INF needs three characters of width", 2, "INF", 0, 0, 0},
+      {"the sign counts against those three", 3, "-INF", 0, 0, 1},
+      {"zero digits scaled past the limit", Ample, "0e6000", 1, Inf, 6},
+      {"overflowing exponent", Ample, "1e6000", 1, Inf, 6},
+      {"underflowing exponent", Ample, "1e-6000", 1, 0.0L, 7},
+      {"zero below the limit stays zero", Ample, "0e5000", 1, 0.0L, 6},
+      {"power 5120 is infinite for any digits", Ample, "0.000001e5126", 1, Inf, 13},
+      {"power -5120 is zero for any digits", Ample, "1000000e-5120", 1, 0.0L, 13},
+      {"sign that fills the width", 1, "-5", 0, 0, 1},
+      {"lone separator that fills the width", 1, ".5", 0, 0, 1},
+      {"sign then lone separator", Ample, "-.", 0, 0, 2},
+      {"exponent wraps in 32 bits", Ample, "1e4294967297", 1, 10.0L, 12},
+      {"exponent wraps to the most negative", Ample, "1e2147483648", 1, 0.0L, 12},
+      {"leading zeros are no digits of weight", Ample, "0000000000000000000000000.25", 1, 0.25L, 28},
+  };
+  const ConversionCode code = MakeCode(KindReal, 'L', RadixDecimal | Thousands);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* cursor = c.text;
+    long double value = 99.0L;
+    EXPECT_EQ(ScanNumber(cursor, c.width, code, &value, '.', ','), c.result);
+    EXPECT_EQ(cursor - c.text, c.stop);
+    EXPECT_EQ(BitsOf(value), BitsOf(c.result == 1 ? c.value : 99.0L));
+  }
+}
+
+TEST(ScanNumberReals, NanKeepsTheSingleQuietNanWithTheSignOfTheText) {
+  for (const auto& [text, negative] : {std::pair{"+NAN", false}, std::pair{"-NAN", true}, std::pair{"NAN", false}}) {
+    SCOPED_TRACE(text);
+    const char* cursor = text;
+    long double value = 0;
+    ASSERT_EQ(ScanNumber(cursor, Ample, MakeCode(KindReal, 'L', RadixDecimal), &value, '.', '\0'), 1);
+    EXPECT_EQ(*cursor, '\0');
+    EXPECT_TRUE(std::isnan(value));
+    EXPECT_EQ(std::signbit(value), negative);
+    std::uint64_t significand;
+    std::memcpy(&significand, &value, 8);
+    EXPECT_EQ(significand, 0xC000000000000000u);
+    float single;
+    ASSERT_EQ(ScanNumber(cursor = text, Ample, MakeCode(KindReal, 'h', RadixDecimal), &single, '.', '\0'), 1);
+    std::uint32_t bits;
+    std::memcpy(&bits, &single, 4);
+    EXPECT_EQ(bits, negative ? 0xFFC00000u : 0x7FC00000u);
+  }
+}
+
+TEST(ScanNumberReals, ThousandSeparatorCountsOnlyWithTheThousandsFlag) {
+  const char* text = "1,234";
+  const char* cursor = text;
+  long double value = 0;
+  ASSERT_EQ(ScanNumber(cursor, Ample, MakeCode(KindReal, 'L', RadixDecimal), &value, '.', ','), 1);
+  EXPECT_EQ(value, 1.0L);
+  EXPECT_EQ(cursor, text + 1);
+}
+
+TEST(ScanNumberReals, SameThousandAndDecimalSeparatorReadsAGroup) {
+  const char* text = "1,5";
+  const char* cursor = text;
+  long double value = 0;
+  EXPECT_EQ(ScanNumber(cursor, Ample, MakeCode(KindReal, 'L', RadixDecimal | Thousands), &value, ',', ','), 0);
+  EXPECT_EQ(cursor, text + 3);
+  const char* text2 = "1234,5";
+  cursor = text2;
+  ASSERT_EQ(ScanNumber(cursor, Ample, MakeCode(KindReal, 'L', RadixDecimal | Thousands), &value, ',', ','), 1);
+  EXPECT_EQ(value, 1234.5L);
+}
+
+TEST(ScanNumberReals, MatchTheDigitByDigitExtendedAlgorithmBitForBit) {
+  std::vector<std::string> texts = {
+      "0.1", "0.2", "0.3", "3.14159265358979323846264338327950288", "2.718281828459045235360287",
+      "18446744073709551615", "18446744073709551616", "18446744073709551617", "184467440737095516159",
+      "99999999999999999999", "9999999999999999999.9", "1844674407370955161.5", "123456789012345678901234567890",
+      "1e4932", "1.18973149535723176502e4932", "3.3621e-4928", "1e-4932", "0.000000000000000000001",
+      "4.9406564584124654e-324", "1.7976931348623157e308", "6.02214076e23", "1,234,567,890,123,456,789,012.5",
+      "999,999,999,999,999,999,999", "123.456e-30", "0.5e1", "5e-1"};
+  std::mt19937_64 generator(20240611);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    const int integerDigits = static_cast<int>(generator() % 30);
+    const int fractionDigits = static_cast<int>(generator() % 30);
+    for (int d = 0; d < integerDigits; ++d) text += static_cast<char>('0' + generator() % 10);
+    if (fractionDigits > 0 || integerDigits == 0) {
+      text += '.';
+      for (int d = 0; d < fractionDigits + (integerDigits == 0 ? 1 : 0); ++d)
+        text += static_cast<char>('0' + generator() % 10);
+    }
+    if (generator() % 2 == 0) {
+      text += 'e';
+      text += std::to_string(static_cast<int>(generator() % 801) - 400);
+    }
+    texts.push_back(text);
+  }
+  const ConversionCode code = MakeCode(KindReal, 'L', RadixDecimal | Thousands);
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    const char* cursor = text.c_str();
+    long double value = 0;
+    ASSERT_EQ(ScanNumber(cursor, Ample, code, &value, '.', ','), 1);
+    EXPECT_EQ(cursor, text.c_str() + text.size());
+    EXPECT_EQ(BitsOf(value), BitsOf(ReferenceReal(text, ',')));
+  }
+}
+
+TEST(ScanNumberReals, ScanRealDigitsAddsTheScaleAdjustment) {
+  const char* text = "12.5x";
+  const char* cursor = text;
+  long double value = 0;
+  ASSERT_EQ(ScanRealDigits(cursor, Ample, 4, '.', '\0', value), 1);
+  EXPECT_EQ(value, 125000.0L);
+  EXPECT_EQ(cursor, text + 4);
+  cursor = text;
+  ASSERT_EQ(ScanRealDigits(cursor, Ample, -3, '.', '\0', value), 1);
+  EXPECT_EQ(BitsOf(value), BitsOf(ReferenceReal("12.5", '\0', -3)));
+  cursor = text;
+  EXPECT_EQ(ScanRealDigits(cursor, 0, 0, '.', '\0', value), 0);
+  EXPECT_EQ(cursor, text);
+}
+
+TEST(ScanNumberReals, ReadInExtendedPrecisionWhateverTheCallersModeAndRestoreIt) {
+  const std::string texts[] = {"0.1", "2.5e-7", "123456789012345678901234567890", "1e4000", "7e-4000"};
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    const long double expected = ReferenceReal(text, '\0');
+    ControlWordScope callerMode(DoubleTruncateMode);
+    ClearFlags();
+    const char* cursor = text.c_str();
+    long double value = 0;
+    ASSERT_EQ(ScanNumber(cursor, Ample, MakeCode(KindReal, 'L', RadixDecimal), &value, '.', '\0'), 1);
+    EXPECT_EQ(ControlWord(), DoubleTruncateMode);
+    EXPECT_EQ(StatusFlags(), 0) << "flags raised while scanning stay raised";
+    EXPECT_EQ(BitsOf(value), BitsOf(expected));
+  }
+}
+
+TEST(ScanNumberReals, StoreEachSizeAndRaiseOverflowForFiniteValuesTooLarge) {
+  struct StoreCase {
+    const char* name;
+    char modifier;
+    const char* text;
+    bool overflows;
+  };
+  const StoreCase cases[] = {
+      {"1e39 into Single", 'h', "1e39", true},
+      {"just above the Single rounding limit", 'h', "3.4028236e38", true},
+      {"just below the Single rounding limit", 'h', "3.4028235e38", false},
+      {"1e39 into Double", 'l', "1e39", false},
+      {"1e309 into Double", 'l', "1e309", true},
+      {"just above the Double rounding limit", 'l', "1.7976931348623159e308", true},
+      {"largest Double", 'l', "1.7976931348623157e308", false},
+      {"INF into Single", 'h', "INF", false},
+      {"INF into Double", 'l', "-INF", false},
+      {"INF into Real", 'H', "INF", true},
+      {"NAN into Real", 'H', "NAN", true},
+      {"1e39 into Real", 'H', "1e39", true},
+      {"1e38 into Real", 'H', "1e38", false},
+      {"1e-40 into Real", 'H', "1e-40", false},
+      {"1e-50 into Single", 'h', "1e-50", false},
+      {"1e5000 into Extended", 'L', "1e5000", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unsigned char buffer[16];
+    std::memset(buffer, 0xCC, sizeof buffer);
+    const char* cursor = c.text;
+    const ConversionCode code = MakeCode(KindReal, c.modifier, RadixDecimal);
+    if (c.overflows) {
+      ControlWordScope callerMode(DoubleTruncateMode);
+      EXPECT_THROW(
+          {
+            try {
+              ScanNumber(cursor, Ample, code, buffer, '.', '\0');
+            } catch (const EOverflow& e) {
+              EXPECT_STREQ(e.what(), "Floating point overflow");
+              EXPECT_STREQ(e.ClassName(), "EOverflow");
+              throw;
+            }
+          },
+          EOverflow);
+      for (unsigned char byte : buffer) EXPECT_EQ(byte, 0xCC);
+      EXPECT_EQ(ControlWord(), DoubleTruncateMode);
+      continue;
+    }
+    ASSERT_EQ(ScanNumber(cursor, Ample, code, buffer, '.', '\0'), 1);
+    const long double value = ReferenceReal(c.text, '\0');
+    std::size_t size = 0;
+    switch (c.modifier) {
+      case 'h': {
+        const float expected = static_cast<float>(std::strtold(c.text, nullptr));
+        EXPECT_EQ(std::memcmp(buffer, &expected, 4), 0);
+        size = 4;
+        break;
+      }
+      case 'l': {
+        const double expected = static_cast<double>(std::strtold(c.text, nullptr));
+        EXPECT_EQ(std::memcmp(buffer, &expected, 8), 0);
+        size = 8;
+        break;
+      }
+      case 'H':
+        if (value < 0x1p-128L) {
+          for (int i = 0; i < 6; ++i) EXPECT_EQ(buffer[i], 0) << "byte " << i;
+        } else {
+          EXPECT_NEAR(static_cast<double>(LoadReal48(buffer) / value), 1.0, 0x1p-40);
+        }
+        size = 6;
+        break;
+      case 'L':
+        EXPECT_EQ(BitsOf(*reinterpret_cast<long double*>(buffer)), BitsOf(value));
+        size = 10;
+        break;
+    }
+    for (std::size_t i = size; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], 0xCC) << "byte " << i;
+  }
+}
+
+TEST(ScanNumberReals, RealModifierHStoresTheSixByteLayout) {
+  struct Case {
+    const char* text;
+    std::array<unsigned char, 6> bytes;
+  };
+  const Case cases[] = {
+      {"1.5", {0x81, 0, 0, 0, 0, 0x40}},
+      {"-10", {0x84, 0, 0, 0, 0, 0xA0}},
+      {"0.75", {0x80, 0, 0, 0, 0, 0x40}},
+      {"0", {0, 0, 0, 0, 0, 0}},
+      {"-1e-40", {0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::array<unsigned char, 8> buffer;
+    buffer.fill(0xCC);
+    const char* cursor = c.text;
+    ASSERT_EQ(ScanNumber(cursor, Ample, MakeCode(KindReal, 'H', RadixDecimal), buffer.data(), '.', '\0'), 1);
+    EXPECT_TRUE(std::equal(c.bytes.begin(), c.bytes.end(), buffer.begin()));
+    EXPECT_EQ(buffer[6], 0xCC);
+    EXPECT_EQ(buffer[7], 0xCC);
+  }
+}
+
+TEST(ScanNumberReals, SuppressedRealStoresNothingAndNeverOverflows) {
+  const char* text = "1e39 ";
+  const char* cursor = text;
+  float value = 3.0f;
+  EXPECT_EQ(ScanNumber(cursor, Ample, MakeCode(KindReal, 'h', RadixDecimal | Suppressed), &value, '.', '\0'), 1);
+  EXPECT_EQ(cursor, text + 4);
+  EXPECT_EQ(value, 3.0f);
+}
+
+TEST(ScanNumberReals, RealWithoutModifierStoresNothing) {
+  const char* text = "2.5";
+  const char* cursor = text;
+  double value = 3.0;
+  EXPECT_EQ(ScanNumber(cursor, Ample, MakeCode(KindReal, 0, RadixDecimal), &value, '.', '\0'), 1);
+  EXPECT_EQ(value, 3.0);
+  EXPECT_EQ(*cursor, '\0');
+}
+
+// ---------------------------------------------------------------------------
+// ScanNumber: currency
+
+TEST(ScanNumberCurrency, ScalesByTenThousandAndRoundsTiesToEven) {
+  struct CurrencyCase {
+    const char* text;
+    char thousandSeparator;
+    int result;
+    Currency value;
+    std::ptrdiff_t stop;
+  };
+  const CurrencyCase cases[] = {
+      {"1.5", ',', 1, 15000, 3},
+      {"-2.5", ',', 1, -25000, 4},
+      {"12", ',', 1, 120000, 2},
+      {"0.00005", ',', 1, 0, 7},
+      {"0.00015", ',', 1, 2, 7},
+      {"0.00025", ',', 1, 2, 7},
+      {"-0.00015", ',', 1, -2, 8},
+      {"1,234.5678", ',', 1, 12345678, 10},
+      {"1,234.5678", '\0', 1, 10000, 1},
+      {"INF", ',', 0, 0, 0},
+      {"922337203685477.5807", ',', 1, 9223372036854775807, 20},
+      {"-922337203685477.5808", ',', 1, std::numeric_limits<Currency>::min(), 21},
+      {"2e3", ',', 1, 20000000, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const char* cursor = c.text;
+    Currency value = 77;
+    EXPECT_EQ(ScanNumber(cursor, Ample, MakeCode(KindCurrency, 0, 0), &value, '.', c.thousandSeparator), c.result);
+    EXPECT_EQ(cursor - c.text, c.stop);
+    EXPECT_EQ(value, c.result == 1 ? c.value : 77);
+  }
+}
+
+TEST(ScanNumberCurrency, AmountOutsideTheRangeRaisesOverflowAndStoresNothing) {
+  for (const char* text : {"922337203685477.5808", "-922337203685477.5809", "1e6000", "1e300"}) {
+    SCOPED_TRACE(text);
+    const char* cursor = text;
+    Currency value = 77;
+    EXPECT_THROW(
+        {
+          try {
+            ScanNumber(cursor, Ample, MakeCode(KindCurrency, 0, 0), &value, '.', ',');
+          } catch (const EOverflow& e) {
+            EXPECT_STREQ(e.what(), "Floating point overflow");
+            throw;
+          }
+        },
+        EOverflow);
+    EXPECT_EQ(value, 77);
+    cursor = text;
+    EXPECT_EQ(ScanNumber(cursor, Ample, MakeCode(KindCurrency, 0, Suppressed), &value, '.', ','), 1);
+    EXPECT_EQ(value, 77);
+  }
+}
+
+}  // namespace
+}  // namespace brindle
