@@ -49,8 +49,19 @@ class Generator {
  public:
   explicit Generator(std::uint32_t seed) : rng_(seed) {}
 
+  // A width that ends a field early shifts the fields after it, and a 0x
+  // meant for %i could then meet %x or a real (D5): such cases are drawn again.
   Case Next() {
+    for (;;) {
+      Case k = Draw();
+      if (!(cut_ && hexPrefix_)) return k;
+    }
+  }
+
+ private:
+  Case Draw() {
     Case k;
+    cut_ = hexPrefix_ = false;
     int elements = Pick(1, 6);
     for (int e = 0; e < elements; ++e) {
       if (e > 0) Separator(k);
@@ -62,7 +73,6 @@ class Generator {
     return k;
   }
 
- private:
   int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
   bool Chance(int percent) { return Pick(0, 99) < percent; }
   char From(const std::string& s) { return s[static_cast<std::size_t>(Pick(0, static_cast<int>(s.size()) - 1))]; }
@@ -83,7 +93,7 @@ class Generator {
     if (Chance(60)) {
       std::string p(1, From(Spaces));
       Both(k, p);
-      k.input += Run(Spaces, 0, 2);
+      k.input += Run(Spaces, 1, 2);  // at least one, or two numbers would run together
     } else {
       Literal(k);
     }
@@ -132,7 +142,7 @@ class Generator {
         int form = Pick(0, 2);
         if (form == 0) field = Sign() + From("123456789") + Run("0123456789", 0, 17);
         else if (form == 1) field = Sign() + "0" + Run("01234567", 0, 19);
-        else field = Sign() + (Chance(50) ? "0x" : "0X") + Run("0123456789abcdefABCDEF", 1, 15);
+        else field = Sign() + (Chance(50) ? "0x" : "0X") + Run("0123456789abcdefABCDEF", 1, 15), hexPrefix_ = true;
         mayCut = form != 2;
         break;
       }
@@ -212,6 +222,7 @@ class Generator {
       int len = static_cast<int>(field.size());
       int w = mayCut ? Pick(1, len + 3) : Pick(len, len + 3);
       width = std::to_string(w);
+      if (w < len) cut_ = true;
     }
     std::string star = suppressed ? "*" : "";
     if (kind == Kind::ScanSet) {
@@ -226,6 +237,7 @@ class Generator {
   }
 
   std::mt19937 rng_;
+  bool cut_ = false, hexPrefix_ = false;
 };
 
 struct Blocks {
@@ -303,7 +315,9 @@ TEST(DifferentialAgainstSystemSscanf, AgreesOnRandomCompatiblePatterns) {
 
     EXPECT_EQ(count, cCount) << "values stored";
     EXPECT_EQ(publicResult, (count == 0 && *in == '\0') ? -1 : count) << "sscanf and sscanfCore disagree";
-    if (cResult == EOF) EXPECT_EQ(publicResult, -1) << "C found the input used up";
+    if (cResult == EOF) {
+      EXPECT_EQ(publicResult, -1) << "C found the input used up";
+    }
     for (std::size_t i = 0; i < k.stored.size(); ++i) {
       const Directive& d = k.stored[i];
       if (d.kind == Kind::Real) {
@@ -314,7 +328,9 @@ TEST(DifferentialAgainstSystemSscanf, AgreesOnRandomCompatiblePatterns) {
         EXPECT_EQ(0, std::memcmp(ours.bytes[i], c.bytes[i], d.bytes)) << "destination " << i;
       }
     }
-    if (*pattern == '\0' && cEnd >= 0) EXPECT_EQ(in - k.input.c_str(), cEnd) << "characters consumed";
+    if (*pattern == '\0' && cEnd >= 0) {
+      EXPECT_EQ(in - k.input.c_str(), cEnd) << "characters consumed";
+    }
   }
   // The comparison must carry the run, not the exclusions.
   EXPECT_GT(compared, 3000);

@@ -198,7 +198,9 @@ inline void RunCase(const PeerCase& c) {
     brindle::sscanfCore(in, pattern, viaCore.pointers());
     consumed = in - input.c_str();
   }
-  if (c.consumed != AnyConsumed) EXPECT_EQ(consumed, c.consumed) << "input characters consumed";
+  if (c.consumed != AnyConsumed) {
+    EXPECT_EQ(consumed, c.consumed) << "input characters consumed";
+  }
   EXPECT_TRUE(viaPublic.GuardsIntact()) << "a destination was written past its end";
   EXPECT_TRUE(viaCore.GuardsIntact()) << "a destination was written past its end";
   for (std::size_t i = 0; i < slots.size(); ++i) EXPECT_TRUE(Holds(viaPublic, slots[i], i, c.stored[i]));
