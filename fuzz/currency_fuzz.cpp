@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto symbol = ExactCopy(symbolText);
   std::unique_ptr<char[]> input(new char[text.size() ? text.size() : 1]);
-  std::memcpy(input.get(), text.data(), text.size());
+  if (!text.empty()) std::memcpy(input.get(), text.data(), text.size());
   auto amount = std::make_unique<brindle::Currency>(0);
   const char* cursor = input.get();
   int result = 0;

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DestinationList list(config);
   auto pattern = ExactCopy(patternText);
   std::unique_ptr<char[]> input(new char[inputText.size() ? inputText.size() : 1]);
-  std::memcpy(input.get(), inputText.data(), inputText.size());
+  if (!inputText.empty()) std::memcpy(input.get(), inputText.data(), inputText.size());
 
   const char* in = input.get();
   const char* pat = pattern.get();
@@ -115,7 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (in < input.get() || in > input.get() + inputLength) Finding("input cursor outside the input");
   if (pat < pattern.get() || pat > pattern.get() + patternLength) Finding("pattern cursor outside the pattern");
-  if (count < 0 || static_cast<std::size_t>(count) > list.all().size()) Finding("count outside 0..elements");
+  // An argument index may name one element for many directives, so the
+  // count is bounded by the directives, not by the list.
+  std::size_t directives = 0;
+  for (char c : patternText) directives += c == '%';
+  if (count < 0 || static_cast<std::size_t>(count) > directives) Finding("count outside 0..directives");
 
   // The public routine over strings, with the locale's separators, and with
   // the decimal and thousands separators the same character.
