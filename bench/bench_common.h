@@ -38,7 +38,7 @@ const Inputs& TheInputs();
 
 // The mixed-field buffer of about `bytes` bytes (cut at a record end). The
 // 10 MB buffer and its 1 KB and 1 MB prefixes are built on first use; the
-// 100 MB one only when BRINDLE_BENCH_LARGE is set.
+// 100 MB one unless BRINDLE_BENCH_LARGE=0.
 const RecordBuffer& MixedBuffer(std::size_t bytes);
 bool LargeBuffersEnabled();
 

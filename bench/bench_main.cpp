@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <map>
 #include <optional>
 
@@ -105,12 +107,12 @@ void PrintTable(const TableReporter& r) {
     std::optional<Measured> reference;
     for (const Entry& e : Entries())
       if (e.workload == w && e.brindle && !reference) reference = Find(r, e.workload, e.implementation);
-    std::printf("%s\n", std::string(93, '-').c_str());
     bool first = true;
     for (const Entry& e : Entries()) {
       if (e.workload != w) continue;
       auto m = Find(r, e.workload, e.implementation);
       if (!m) continue;
+      if (first) std::printf("%s\n", std::string(93, '-').c_str());
       char ratio[32] = "";
       if (reference) std::snprintf(ratio, sizeof ratio, "%.2fx", m->nsPerValue / reference->nsPerValue);
       std::printf("%-22s %-32s %12.2f %12.2f %11s\n", first ? w.c_str() : "", e.implementation.c_str(),
@@ -161,7 +163,7 @@ int PrintGoals(const TableReporter& r, const std::string& largestCursor) {
     char target[32];
     std::snprintf(target, sizeof target, g.atLeast > 0 ? ">= %.2f" : "<= %.2f", g.atLeast > 0 ? g.atLeast : g.atMost);
     if (!num || !den) {
-      std::printf("%-52s %10s %10s  %s\n", text.c_str(), "-", target, "not measured (engine not built)");
+      std::printf("%-52s %10s %10s  %s\n", text.c_str(), "-", target, "not measured");
       ++unmet;
       continue;
     }
@@ -173,8 +175,10 @@ int PrintGoals(const TableReporter& r, const std::string& largestCursor) {
   return unmet;
 }
 
+// BRINDLE_BENCH_CHECKS=0 skips them (for profiling runs).
 void RunChecks() {
-  if (Checks().empty()) return;
+  const char* enabled = std::getenv("BRINDLE_BENCH_CHECKS");
+  if (Checks().empty() || (enabled != nullptr && std::string_view(enabled) == "0")) return;
   std::printf("Cross-checks against the peers (before timing):\n");
   for (const Check& c : Checks())
     std::printf("  %-60s %zu of %zu differ\n", c.description.c_str(), c.mismatches(), c.total);

@@ -22,27 +22,31 @@ void RegisterFormatBenchmarks() {
   // Each workload is one report line; the snprintf pattern is the nearest C
   // spelling of the same text.
 #ifdef BRINDLE_BENCH_HAVE_FORMAT
+  // The patterns are AnsiStrings made once, so the allocation counter shows
+  // Format's own (its result).
   using brindle::TVarRec;
+  static const brindle::AnsiString header("----- Trial #%d ------"), echo("The input string was \"%s\""),
+      integer("%d ($%x)"), real("%f"), currency("%m");
   Add({"format trial header", "brindle Format", true}, [] {
-    auto s = brindle::Format("----- Trial #%d ------", {TVarRec::FromInteger(1234)});
+    auto s = brindle::Format(header, {TVarRec::FromInteger(1234)});
     benchmark::DoNotOptimize(s);
   });
   Add({"format echo line", "brindle Format", true}, [text = brindle::AnsiString("12.5 apples and 3 pears")] {
-    auto s = brindle::Format("The input string was \"%s\"", {TVarRec::FromAnsiString(text)});
+    auto s = brindle::Format(echo, {TVarRec::FromAnsiString(text)});
     benchmark::DoNotOptimize(s);
   });
   Add({"format integer value", "brindle Format", true}, [] {
-    auto s = brindle::Format("%d ($%x)", {TVarRec::FromInteger(-123456), TVarRec::FromInteger(-123456)});
+    auto s = brindle::Format(integer, {TVarRec::FromInteger(-123456), TVarRec::FromInteger(-123456)});
     benchmark::DoNotOptimize(s);
   });
   Add({"format real value", "brindle Format", true}, [] {
     brindle::Extended v = 3.14159265358979L;
-    auto s = brindle::Format("%f", {TVarRec::FromExtended(&v)});
+    auto s = brindle::Format(real, {TVarRec::FromExtended(&v)});
     benchmark::DoNotOptimize(s);
   });
   Add({"format currency value", "brindle Format", true}, [] {
     brindle::Currency v = 12345678;  // 1234.5678
-    auto s = brindle::Format("%m", {TVarRec::FromCurrency(&v)});
+    auto s = brindle::Format(currency, {TVarRec::FromCurrency(&v)});
     benchmark::DoNotOptimize(s);
   });
 #endif

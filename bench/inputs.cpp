@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string_view>
 
 #include "bench_common.h"
 
@@ -101,8 +102,9 @@ const Inputs& TheInputs() {
 }
 
 bool LargeBuffersEnabled() {
+  // On unless BRINDLE_BENCH_LARGE=0: the 100 MB buffer costs about 3 s of a run.
   const char* v = std::getenv("BRINDLE_BENCH_LARGE");
-  return v != nullptr && *v != '\0' && *v != '0';
+  return v == nullptr || std::string_view(v) != "0";
 }
 
 const RecordBuffer& MixedBuffer(std::size_t bytes) {

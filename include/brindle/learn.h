@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "brindle/strings.h"
@@ -15,11 +17,41 @@ enum class Engine { DeFormat, Scanf };
 extern const std::array<const char*, 18> TypeNames;
 extern const std::array<const char*, 18> TypeSuggestions;
 
+// Receives report lines one at a time, in the order the report pane shows them.
+using LineSink = std::function<void(const AnsiString&)>;
+
+// One trial as a button press runs it: runs engine over input under pattern
+// into a fresh result buffer and hands each report line to appendLine as soon
+// as it is made (five lines, then an exception line, or a result line and the
+// value line read back as type typeIndex, 0-17). An Exception raised by the
+// engine is reported, not thrown. An Exception raised while a line is made
+// (Format's 4096-character limit on a very long input) leaves RunTrial; the
+// lines handed on before it stay handed on. A long string that the engine
+// stored in the buffer is released before RunTrial returns or leaves.
+void RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input, const AnsiString& pattern,
+              int typeIndex, const LineSink& appendLine);
+
 // One trial as a button press runs it: returns the report lines it appends.
 std::vector<AnsiString> RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input,
                                  const AnsiString& pattern, int typeIndex);
 
-// The fixed sequence of sample calls run at start.
+// The size in bytes of a trial's result buffer for an input of inputLength
+// characters: room for the largest store the input can produce (a field of all
+// its characters and a terminating zero, a 256-byte ShortString, a 10-byte
+// Extended) and at least one zero byte after it.
+std::size_t ResultBufferSize(std::size_t inputLength) noexcept;
+
+// The fixed sequence of sample calls run at start. Leaves CurrencyFormat 3
+// and NegCurrFormat at the last negative layout it tried for it (15 when
+// every layout reads back). Sounds the beep when its guarded currency read
+// overflows; lets every other exception through.
 void RunStartupExercise();
+
+// The standard beep. Until a handler is set it rings the terminal's bell, so
+// it works before any window system is up; the workbench sets its own.
+using BeepHandler = void (*)();
+// Installs handler (null: the terminal bell) and returns the one it replaces.
+BeepHandler SetBeepHandler(BeepHandler handler) noexcept;
+void Beep();
 
 }  // namespace brindle::learn

@@ -1,0 +1,321 @@
+// Brindle - the workbench's window: controls, their settings and the five event handlers
+#include "main_form.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTextBlock>
+
+#include <algorithm>
+#include <memory>
+
+#include "brindle/brindle.h"
+#include "brindle/learn.h"
+
+namespace brindle::workbench {
+
+namespace {
+
+// Items of one fixed height; the type list's are drawn as their text,
+// 2 pixels from the left edge.
+class FixedHeightDelegate : public QStyledItemDelegate {
+ public:
+  FixedHeightDelegate(int height, int textIndent, QObject* parent)
+      : QStyledItemDelegate(parent), height_(height), textIndent_(textIndent) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (textIndent_ < 0) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    painter->save();
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    painter->drawText(option.rect.adjusted(textIndent_, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data(Qt::DisplayRole).toString());
+    painter->restore();
+  }
+
+ private:
+  int height_;
+  int textIndent_;
+};
+
+// Where the named fonts are missing, prefer the metric-compatible or narrow
+// sans faces over the wide default.
+void AddFontSubstitutes() {
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                             {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"),
+                              QStringLiteral("Arial"), QStringLiteral("Helvetica")});
+  QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                             {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"),
+                              QStringLiteral("Nimbus Mono PS"), QStringLiteral("DejaVu Sans Mono")});
+}
+
+QFont PixelFont(const char* family, int pixels) {
+  QFont font(QString::fromLatin1(family));
+  font.setPixelSize(pixels);
+  return font;
+}
+
+// The report pane's font must be fixed-pitch so that the carets stand under
+// their characters; where Courier New is missing, take the system's fixed font.
+QFont ReportFont() {
+  QFont font = PixelFont("Courier New", 11);
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  if (!QFontInfo(font).fixedPitch()) {
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(11);
+  }
+  return font;
+}
+
+QString ShowSaveDialog(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+AnsiString ToAnsi(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  return AnsiString(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QString FromAnsi(const AnsiString& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Inserts the box's text as the first item of its history when it differs
+// from the first item (an empty list has an empty first item). Nothing is
+// removed or moved, and the box's own text stays as it is.
+void UpdateHistory(QComboBox& box) {
+  const QString text = box.currentText();
+  const QString first = box.count() > 0 ? box.itemText(0) : QString();
+  if (text == first) return;
+  box.insertItem(0, text);
+  if (box.currentText() != text) box.setEditText(text);
+}
+
+}  // namespace
+
+TForm2::TForm2(QWidget* parent)
+    : QWidget(parent),
+      OutMemo(nullptr),
+      Label5(nullptr),
+      DeFormatBtn(nullptr),
+      scanfBtn(nullptr),
+      ExitBtn(nullptr),
+      SaveBtn(nullptr),
+      SaveDlg(nullptr),
+      Label1(nullptr),
+      Label3(nullptr),
+      Label4(nullptr),
+      FormatBox(nullptr),
+      TypeBox(nullptr),
+      InputBox(nullptr),
+      SuggestBtn(nullptr),
+      ChooseSaveFile(ShowSaveDialog),
+      ReportError([this](const QString& message) {
+        QMessageBox::critical(this, windowTitle(), message);
+      }) {
+  // The controls are made in tab order (0-8: TypeBox, FormatBox, InputBox,
+  // OutMemo, ExitBtn, SaveBtn, DeFormatBtn, scanfBtn, SuggestBtn), since the
+  // focus chain follows creation; the labels and the dialog take no focus.
+  TypeBox = new QListWidget(this);
+  FormatBox = new QComboBox(this);
+  FormatBox->setEditable(true);
+  InputBox = new QComboBox(this);
+  InputBox->setEditable(true);
+  OutMemo = new QPlainTextEdit(this);
+  ExitBtn = new QPushButton(QStringLiteral("Exit"), this);
+  SaveBtn = new QPushButton(QStringLiteral("Save report"), this);
+  DeFormatBtn = new QPushButton(QStringLiteral("DeFormat"), this);
+  scanfBtn = new QPushButton(QStringLiteral("scanf"), this);
+  SuggestBtn = new QPushButton(QStringLiteral("Suggest"), this);
+  Label3 = new QLabel(QStringLiteral("Choose type"), this);
+  Label4 = new QLabel(QStringLiteral("Format string"), this);
+  Label1 = new QLabel(QStringLiteral("Input string"), this);
+  Label5 = new QLabel(QStringLiteral("Output report"), this);
+  SaveDlg = new QFileDialog(this, QStringLiteral("Save report"));
+
+  // The window. Sizes are client-area pixels at 96 pixels per inch.
+  AddFontSubstitutes();
+  setObjectName(QStringLiteral("Form2"));
+  setWindowTitle(QStringLiteral("DeFormat & Brindle"));
+  setFont(PixelFont("MS Sans Serif", 11));
+  move(531, 183);
+  resize(405, 289);
+
+  const QFont controlFont = PixelFont("MS Sans Serif", 13);
+  const auto place = [&](QWidget* control, const char* name, int left, int top, int width, int height) {
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(left, top, width, height);
+    control->setFont(controlFont);
+  };
+  QPalette black = palette();
+  black.setColor(QPalette::WindowText, Qt::black);
+  black.setColor(QPalette::Text, Qt::black);
+  black.setColor(QPalette::ButtonText, Qt::black);
+
+  place(Label3, "Label3", 8, 8, 76, 16);
+  place(TypeBox, "TypeBox", 8, 24, 169, 25);
+  place(Label4, "Label4", 8, 56, 77, 16);
+  place(FormatBox, "FormatBox", 8, 72, 201, 24);
+  place(SuggestBtn, "SuggestBtn", 216, 72, 65, 25);
+  place(Label1, "Label1", 8, 104, 63, 16);
+  place(InputBox, "InputBox", 8, 120, 273, 24);
+  place(Label5, "Label5", 8, 152, 76, 16);
+  place(OutMemo, "OutMemo", 8, 168, 385, 121);
+  place(DeFormatBtn, "DeFormatBtn", 296, 8, 105, 25);
+  place(scanfBtn, "scanfBtn", 296, 40, 105, 25);
+  place(SaveBtn, "SaveBtn", 296, 88, 105, 25);
+  place(ExitBtn, "ExitBtn", 296, 120, 105, 25);
+  for (QWidget* control : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
+                           static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label5),
+                           static_cast<QWidget*>(TypeBox), static_cast<QWidget*>(FormatBox),
+                           static_cast<QWidget*>(InputBox), static_cast<QWidget*>(OutMemo),
+                           static_cast<QWidget*>(DeFormatBtn), static_cast<QWidget*>(scanfBtn),
+                           static_cast<QWidget*>(SaveBtn), static_cast<QWidget*>(ExitBtn)})
+    control->setPalette(black);
+  OutMemo->setFont(ReportFont());
+  // The label widths fit the captions in the named font; a substitute may be
+  // wider, so let a label grow to its caption rather than cut it.
+  for (QLabel* label : {Label3, Label4, Label1, Label5})
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+
+  // The type list: 20-pixel items in a 25-pixel box, scrolled one item at a
+  // time, so exactly one type name shows and the row at the top is the choice.
+  TypeBox->setItemDelegate(new FixedHeightDelegate(20, 2, TypeBox));
+  TypeBox->setUniformItemSizes(true);
+  TypeBox->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  TypeBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  TypeBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  TypeBox->addItem(QString());  // the design's single empty item; FormCreate replaces it
+
+  // The two history boxes: editable, histories managed by Doit alone.
+  for (QComboBox* box : {FormatBox, InputBox}) {
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setDuplicatesEnabled(true);
+    box->view()->setItemDelegate(new FixedHeightDelegate(16, -1, box));
+  }
+  FormatBox->setMaxVisibleItems(16);
+
+  OutMemo->setReadOnly(true);
+  OutMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  OutMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  OutMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  OutMemo->setFocusPolicy(Qt::StrongFocus);
+
+  SaveDlg->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDlg->setFileMode(QFileDialog::AnyFile);
+  SaveDlg->setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")});
+  SaveDlg->selectNameFilter(QStringLiteral("Text files (*.txt)"));
+  SaveDlg->setDefaultSuffix(QStringLiteral("txt"));
+  SaveDlg->setOption(QFileDialog::DontConfirmOverwrite, false);
+  SaveDlg->setOption(QFileDialog::ReadOnly, false);
+
+  for (QPushButton* button : {DeFormatBtn, scanfBtn, SaveBtn, ExitBtn, SuggestBtn}) button->setAutoDefault(false);
+
+  TypeBox->setFocus(Qt::OtherFocusReason);
+
+  connect(DeFormatBtn, &QPushButton::clicked, this, &TForm2::Doit);
+  connect(scanfBtn, &QPushButton::clicked, this, &TForm2::Doit);
+  connect(SuggestBtn, &QPushButton::clicked, this, &TForm2::SuggestBtnClick);
+  connect(SaveBtn, &QPushButton::clicked, this, &TForm2::SaveBtnClick);
+  connect(ExitBtn, &QPushButton::clicked, this, &TForm2::PrAbort);
+
+  FormCreate();
+}
+
+TForm2::~TForm2() = default;
+
+int TForm2::TopIndex() const { return TypeBox->verticalScrollBar()->value(); }
+
+void TForm2::SetTopIndex(int index) { TypeBox->verticalScrollBar()->setValue(index); }
+
+void TForm2::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const Exception& e) {
+    ReportError(FromAnsi(e.Message()));
+  }
+}
+
+void TForm2::Doit() {
+  const QObject* from = sender();
+  Guarded([this, from] { RunDoit(from); });
+}
+
+void TForm2::RunDoit(const QObject* from) {
+  ++TrialCount;
+  InputText = ToAnsi(InputBox->currentText());
+  PatternText = ToAnsi(FormatBox->currentText());
+  UpdateHistory(*InputBox);
+  UpdateHistory(*FormatBox);
+  const learn::Engine engine = from == scanfBtn ? learn::Engine::Scanf : learn::Engine::DeFormat;
+  learn::RunTrial(TrialCount, engine, InputText, PatternText, TopIndex(),
+                  [this](const AnsiString& line) { OutMemo->appendPlainText(FromAnsi(line)); });
+}
+
+void TForm2::PrAbort() { close(); }
+
+void TForm2::SaveBtnClick() {
+  Guarded([this] { RunSaveBtnClick(); });
+}
+
+void TForm2::RunSaveBtnClick() {
+  const QString fileName = ChooseSaveFile(*SaveDlg);
+  if (fileName.isEmpty()) return;
+  SaveDlg->selectFile(fileName);  // the next save starts from it
+
+  // Every report line, each ended by CR LF, nothing before the first.
+  QByteArray contents;
+  if (!OutMemo->document()->isEmpty()) {
+    for (QTextBlock block = OutMemo->document()->begin(); block.isValid(); block = block.next()) {
+      contents += block.text().toUtf8();
+      contents += "\r\n";
+    }
+  }
+  const AnsiString name = ToAnsi(fileName);
+  TFileStream file(name, fmCreate);
+  const auto size = static_cast<std::int32_t>(contents.size());
+  if (file.Write(contents.constData(), size) != size) throw EWriteError();
+}
+
+void TForm2::FormCreate() {
+  TypeBox->clear();
+  for (const char* name : learn::TypeNames) TypeBox->addItem(QString::fromLatin1(name));
+  SetTopIndex(0);
+}
+
+void TForm2::SuggestBtnClick() {
+  const auto type = static_cast<std::size_t>(std::clamp(TopIndex(), 0, 17));
+  FormatBox->lineEdit()->insert(QString::fromLatin1(learn::TypeSuggestions[type]));
+  FormatBox->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm2::changeEvent(QEvent* event) {
+  // The platform reloads every locale setting when the system's change.
+  if (event->type() == QEvent::LocaleChange) LoadFormatSettingsFromSystem();
+  QWidget::changeEvent(event);
+}
+
+}  // namespace brindle::workbench

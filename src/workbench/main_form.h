@@ -1,0 +1,78 @@
+// Brindle - the workbench's window: type list, pattern and input boxes, engine buttons and report pane
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+#include "brindle/strings.h"
+
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace brindle::workbench {
+
+// The one window. Its controls are public under the names the rest of the
+// program and the tests use; its behaviour lives in the five handlers.
+class TForm2 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TForm2(QWidget* parent = nullptr);
+  ~TForm2() override;
+
+  // Components, in declaration order.
+  QPlainTextEdit* OutMemo;
+  QLabel* Label5;
+  QPushButton* DeFormatBtn;
+  QPushButton* scanfBtn;
+  QPushButton* ExitBtn;
+  QPushButton* SaveBtn;
+  QFileDialog* SaveDlg;
+  QLabel* Label1;
+  QLabel* Label3;
+  QLabel* Label4;
+  QComboBox* FormatBox;
+  QListWidget* TypeBox;
+  QComboBox* InputBox;
+  QPushButton* SuggestBtn;
+
+  // Trial members.
+  std::int32_t TrialCount = 0;
+  AnsiString InputText;
+  AnsiString PatternText;
+
+  // The type number chosen: the item shown at the top of TypeBox, never its selection.
+  int TopIndex() const;
+  void SetTopIndex(int index);
+
+  // Seams. ChooseSaveFile shows SaveDlg and returns the chosen file name, or
+  // an empty text when the user cancels; tests answer it instead. ReportError
+  // shows an exception's message as the platform's error report does.
+  std::function<QString(QFileDialog&)> ChooseSaveFile;
+  std::function<void(const QString&)> ReportError;
+
+ public slots:
+  void Doit();
+  void PrAbort();
+  void SaveBtnClick();
+  void FormCreate();
+  void SuggestBtnClick();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // Runs a handler; an Exception that leaves it goes to ReportError and the
+  // program goes on.
+  void Guarded(const std::function<void()>& handler);
+  void RunDoit(const QObject* sender);
+  void RunSaveBtnClick();
+};
+
+}  // namespace brindle::workbench

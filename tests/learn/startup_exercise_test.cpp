@@ -1,0 +1,78 @@
+// Tests of the start-up exercise's lasting effects and of the beep it may sound.
+#include <gtest/gtest.h>
+
+#include "brindle/brindle.h"
+#include "brindle/learn.h"
+
+namespace brindle::learn {
+namespace {
+
+int beeps = 0;
+void CountBeep() { ++beeps; }
+
+class StartupExerciseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = FormatSettings;
+    FormatSettings = TFormatSettings{};
+    previousBeep_ = SetBeepHandler(CountBeep);
+    beeps = 0;
+  }
+  void TearDown() override {
+    SetBeepHandler(previousBeep_);
+    FormatSettings = saved_;
+  }
+
+ private:
+  TFormatSettings saved_;
+  BeepHandler previousBeep_ = nullptr;
+};
+
+TEST_F(StartupExerciseTest, LeavesTheLastCurrencyLayoutsWithTheDefaultSettings) {
+  FormatSettings.CurrencyFormat = 1;
+  FormatSettings.NegCurrFormat = 4;
+  RunStartupExercise();
+  EXPECT_EQ(FormatSettings.CurrencyFormat, 3);
+  EXPECT_EQ(FormatSettings.NegCurrFormat, 15);
+  // Only the two layouts change.
+  EXPECT_EQ(FormatSettings.DecimalSeparator, '.');
+  EXPECT_EQ(FormatSettings.ThousandSeparator, ',');
+  EXPECT_EQ(FormatSettings.CurrencyString, "$");
+  EXPECT_EQ(FormatSettings.CurrencyDecimals, 2);
+}
+
+TEST_F(StartupExerciseTest, EveryLayoutReadsBackWithOtherSeparatorsAndSymbol) {
+  FormatSettings.DecimalSeparator = ',';
+  FormatSettings.ThousandSeparator = '.';
+  FormatSettings.CurrencyString = "EUR";
+  RunStartupExercise();
+  EXPECT_EQ(FormatSettings.CurrencyFormat, 3);
+  EXPECT_EQ(FormatSettings.NegCurrFormat, 15);
+}
+
+TEST_F(StartupExerciseTest, BeepsExactlyWhenTheOversizedAmountOverflows) {
+  // Whether an amount beyond the Currency range raises is the library's
+  // choice; the exercise beeps once when it does and stays silent otherwise.
+  bool overflows = false;
+  Currency amount = 0;
+  try {
+    DeFormat("$123456789123456789", "$%m", {TVarRec::FromPointer(&amount)});
+  } catch (const EOverflow&) {
+    overflows = true;
+  }
+  RunStartupExercise();
+  EXPECT_EQ(beeps, overflows ? 1 : 0);
+}
+
+TEST_F(StartupExerciseTest, BeepCallsTheInstalledHandler) {
+  Beep();
+  Beep();
+  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(SetBeepHandler(nullptr), &CountBeep);
+  Beep();  // the terminal bell; must not call the old handler
+  EXPECT_EQ(beeps, 2);
+  SetBeepHandler(CountBeep);
+}
+
+}  // namespace
+}  // namespace brindle::learn
