@@ -106,10 +106,14 @@ class TFileStream : public TStream {
 
   const AnsiString& FileName() const noexcept { return fileName_; }
   int Handle() const noexcept { return handle_; }
+  // Whether the file is a regular file (not a pipe, socket or device), whose
+  // bytes read the same ahead of time as one at a time.
+  bool IsRegularFile() const noexcept { return regularFile_; }
 
  private:
   AnsiString fileName_;
   int handle_ = -1;
+  bool regularFile_ = false;
 };
 
 }  // namespace brindle

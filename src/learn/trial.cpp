@@ -71,9 +71,8 @@ BufferPlan PlanScanfBuffer(const char* pattern) {
 // element only an explicit index ("%0:...") brings a second store into the
 // buffer. Walk the pattern as the engine reads prefixes and note every
 // storing directive that can reach element 0. An asterisk always ends the run
-// here, since the only element is a vtPointer, not a vtInteger. A negative
-// index (a wrapped decimal) is counted as reaching element 0: the walk may
-// only overestimate.
+// here, since the only element is a vtPointer, not a vtInteger, and so does
+// an index outside the list (a wrapped decimal may be negative).
 BufferPlan PlanDeFormatBuffer(const char* pattern, std::int32_t patternLength) {
   BufferPlan plan;
   const char* p = pattern;
@@ -132,7 +131,7 @@ BufferPlan PlanDeFormatBuffer(const char* pattern, std::int32_t patternLength) {
     if (prefixRefused) break;
     ConversionCode code = ParseConversionType(p);
     if (code == InvalidCode) break;
-    if (code > 0 && index > 0) break;  // no element left
+    if (code > 0 && index != 0) break;  // no element there
     if (KindOf(code) == KindScanSet) {
       ScanSet set;
       if (!ParseScanSet(p, end, set)) break;
@@ -148,8 +147,8 @@ BufferPlan PlanDeFormatBuffer(const char* pattern, std::int32_t patternLength) {
 class ResultBuffer {
  public:
   explicit ResultBuffer(std::size_t size)
-      : size_(size), words_(new std::max_align_t[(size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)]) {
-    std::memset(words_.get(), 0, size_);
+      : size_(size), words_(new std::max_align_t[WordsFor(size)]) {
+    std::memset(words_.get(), 0, WordsFor(size) * sizeof(std::max_align_t));
   }
   ResultBuffer(const ResultBuffer&) = delete;
   ResultBuffer& operator=(const ResultBuffer&) = delete;
@@ -165,6 +164,10 @@ class ResultBuffer {
   }
 
  private:
+  static std::size_t WordsFor(std::size_t size) noexcept {
+    return (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+  }
+
   std::size_t size_;
   std::unique_ptr<std::max_align_t[]> words_;
 };

@@ -1,8 +1,10 @@
 // Brindle - Format: the platform's formatting routine over a list of TVarRec
 #include "brindle/format.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "brindle/exceptions.h"
@@ -80,14 +82,21 @@ class Output {
 // ---------------------------------------------------------------------------
 // Exact decimal digits of an extended value or a currency amount.
 //
-// A finite extended is m * 2^e with a 64-bit m. For e >= 0 that is the integer
-// m << e; for e < 0 it is (m * 5^-e) / 10^-e, so the decimal digits of the
-// integer m * 5^-e, with the point moved -e places, are the value's exact
-// expansion. The largest case, the smallest denormal scale 2^-16445 with a
-// 64-bit m, needs 64 + 16445 * log2(5) < 38250 bits and 11514 digits.
+// A finite extended is m * 2^e with a 64-bit m. For e >= 0 it is the integer
+// m << e (at most 2^16384, 4933 digits), converted whole. For e < 0 its
+// integer part is m >> -e and its fraction r / 2^-e; multiplying r by 10^9
+// and taking the bits above 2^-e yields the next nine digits exactly. The
+// fraction is only expanded as far as the directive writes (its last place
+// plus one, or its significant digits plus one), since rounding half away
+// from zero needs no digit beyond the first one dropped: a long expansion
+// such as the smallest denormal's 11514 digits is never produced in full.
 
-constexpr int MaxLimbs = 1210;    // 32-bit limbs: 38720 bits
-constexpr int MaxDigits = 11600;
+constexpr int MaxLimbs = 520;     // 32-bit limbs: the 16384 bits of the largest integer, or a
+                                  // 16445-bit fraction times 10^9
+constexpr int MaxDigits = 5000;   // the 4933 digits of the largest integer
+// Digits past this many are never written: the result would be longer than
+// 4096 characters first.
+constexpr long long MaxUsefulDigits = 4200;
 
 // value = 0.d[0] d[1] ... d[count-1] * 10^exponent, without leading or
 // trailing zeros; count == 0 is zero.
@@ -100,6 +109,16 @@ struct DecimalNumber {
   char DigitAt(long long index) const noexcept {
     return index >= 0 && index < count ? digits[index] : '0';
   }
+  void DropTrailingZeros() noexcept {
+    while (count > 0 && digits[count - 1] == '0') --count;
+  }
+};
+
+// How far an expansion must go: digits down to the place 10^-fractionPlaces,
+// and no more than maxSignificant of them (never more than MaxUsefulDigits).
+struct DigitLimits {
+  long long fractionPlaces;
+  long long maxSignificant;
 };
 
 class BigInteger {
@@ -110,6 +129,8 @@ class BigInteger {
     size_ = limbs_[1] != 0 ? 2 : (limbs_[0] != 0 ? 1 : 0);
   }
 
+  bool IsZero() const noexcept { return size_ == 0; }
+
   void MultiplySmall(std::uint32_t factor) {
     std::uint64_t carry = 0;
     for (int i = 0; i < size_; ++i) {
@@ -118,15 +139,6 @@ class BigInteger {
       carry = product >> 32;
     }
     if (carry != 0) limbs_[size_++] = static_cast<std::uint32_t>(carry);
-  }
-
-  void MultiplyByPowerOfFive(int power) {
-    // 5^13 is the largest power of five below 2^32.
-    constexpr std::uint32_t FiveToThe13 = 1220703125u;
-    for (; power >= 13; power -= 13) MultiplySmall(FiveToThe13);
-    std::uint32_t rest = 1;
-    for (; power > 0; --power) rest *= 5;
-    if (rest != 1) MultiplySmall(rest);
   }
 
   void ShiftLeft(int bits) {
@@ -147,6 +159,22 @@ class BigInteger {
       for (int i = 0; i < limbShift; ++i) limbs_[i] = 0;
       size_ += limbShift;
     }
+  }
+
+  // Removes and returns the bits from 2^bit up, which must fit 32 bits.
+  std::uint32_t TakeBitsFrom(int bit) {
+    const int limb = bit / 32;
+    const int shift = bit % 32;
+    std::uint64_t high = 0;
+    if (limb < size_) high = limbs_[limb] >> shift;
+    if (shift != 0 && limb + 1 < size_) high |= static_cast<std::uint64_t>(limbs_[limb + 1]) << (32 - shift);
+    if (limb < size_) {
+      limbs_[limb] &= shift != 0 ? (std::uint32_t{1} << shift) - 1 : 0;
+      for (int i = limb + 1; i < size_; ++i) limbs_[i] = 0;
+      size_ = limb + 1;
+      while (size_ != 0 && limbs_[size_ - 1] == 0) --size_;
+    }
+    return static_cast<std::uint32_t>(high);
   }
 
   // Writes the decimal digits, most significant first, into out; returns
@@ -173,12 +201,13 @@ class BigInteger {
   }
 
  private:
-  std::uint32_t limbs_[MaxLimbs] = {};
+  std::uint32_t limbs_[MaxLimbs];
   int size_ = 0;
 };
 
-// Fills number with the exact expansion of significand * 2^binaryExponent.
-void SetFromBinary(DecimalNumber& number, std::uint64_t significand, int binaryExponent) {
+// Fills number with the leading digits of significand * 2^binaryExponent, an
+// exact prefix of its expansion as far as limits asks.
+void SetFromBinary(DecimalNumber& number, std::uint64_t significand, int binaryExponent, DigitLimits limits) {
   number.count = 0;
   number.exponent = 0;
   if (significand == 0) return;
@@ -186,17 +215,48 @@ void SetFromBinary(DecimalNumber& number, std::uint64_t significand, int binaryE
     significand >>= 1;
     ++binaryExponent;
   }
-  BigInteger big(significand);
-  long long scale = 0;  // decimal places of the integer's digits
+  // The cap on significant digits also bounds the digit buffer.
+  const long long maxSignificant = std::min(limits.maxSignificant, MaxUsefulDigits);
+  const long long fractionPlaces = limits.fractionPlaces;
   if (binaryExponent >= 0) {
+    BigInteger big(significand);
     big.ShiftLeft(binaryExponent);
-  } else {
-    big.MultiplyByPowerOfFive(-binaryExponent);
-    scale = -binaryExponent;
+    number.count = big.ToDecimal(number.digits);
+    number.exponent = number.count;
+    number.DropTrailingZeros();
+    return;
   }
-  number.count = big.ToDecimal(number.digits);
-  number.exponent = number.count - scale;
-  while (number.count > 0 && number.digits[number.count - 1] == '0') --number.count;
+
+  // The integer part.
+  const int fractionBits = -binaryExponent;
+  const std::uint64_t integerPart = fractionBits < 64 ? significand >> fractionBits : 0;
+  if (integerPart != 0) {
+    BigInteger whole(integerPart);
+    number.count = whole.ToDecimal(number.digits);
+    number.exponent = number.count;
+  }
+
+  // The fraction, nine digits per step.
+  BigInteger fraction(fractionBits < 64 ? significand & ((std::uint64_t{1} << fractionBits) - 1) : significand);
+  long long place = 0;
+  while (!fraction.IsZero() && place < fractionPlaces && number.count < maxSignificant) {
+    fraction.MultiplySmall(1000000000u);
+    std::uint32_t chunk = fraction.TakeBitsFrom(fractionBits);
+    char nine[9];
+    for (int j = 8; j >= 0; --j) {
+      nine[j] = static_cast<char>('0' + chunk % 10);
+      chunk /= 10;
+    }
+    for (int j = 0; j < 9 && place < fractionPlaces && number.count < maxSignificant; ++j) {
+      ++place;
+      if (number.count == 0 && nine[j] == '0') {
+        --number.exponent;  // a leading zero of a pure fraction
+      } else {
+        number.digits[number.count++] = nine[j];
+      }
+    }
+  }
+  number.DropTrailingZeros();
 }
 
 // Fills number with the exact expansion of a count of ten-thousandths.
@@ -209,7 +269,7 @@ void SetFromCurrency(DecimalNumber& number, Currency value) {
   for (int i = 0; i < n; ++i) number.digits[i] = reversed[n - 1 - i];
   number.count = n;
   number.exponent = n - 4;
-  while (number.count > 0 && number.digits[number.count - 1] == '0') --number.count;
+  number.DropTrailingZeros();
 }
 
 // Keeps the first keep digits, rounding to nearest with ties away from zero:
@@ -234,14 +294,14 @@ void RoundDigits(DecimalNumber& number, long long keep) {
       number.count = i + 1;
     }
   }
-  while (number.count > 0 && number.digits[number.count - 1] == '0') --number.count;
+  number.DropTrailingZeros();
 }
 
 enum class RealKind { Finite, PlusInfinity, MinusInfinity, NotANumber };
 
 // Reads an extended from its ten bytes (the pointer may be unaligned and
 // the bytes any pattern at all).
-RealKind DecodeExtended(const void* address, DecimalNumber& number) {
+RealKind DecodeExtended(const void* address, DecimalNumber& number, DigitLimits limits) {
   unsigned char bytes[10];
   std::memcpy(bytes, address, sizeof bytes);
   std::uint64_t significand;
@@ -259,7 +319,7 @@ RealKind DecodeExtended(const void* address, DecimalNumber& number) {
   if (biased != 0 && !integerBit) return RealKind::NotANumber;
   number.negative = negative;
   // Denormals and pseudo-denormals use the smallest scale.
-  SetFromBinary(number, significand, (biased == 0 ? 1 : biased) - 16383 - 63);
+  SetFromBinary(number, significand, (biased == 0 ? 1 : biased) - 16383 - 63, limits);
   return RealKind::Finite;
 }
 
@@ -556,9 +616,18 @@ class Formatter {
   }
 
   void FormatRealArgument(const Directive& d, const TVarRec& arg) {
+    const TFormatSettings& settings = FormatSettings;
+    const bool hasPrecision = d.precision >= 0;
+    // e and g count significant digits, f n and m places after the point.
+    const bool significant = d.type == 'E' || d.type == 'G';
+    long long precision = hasPrecision ? d.precision : d.type == 'M' ? settings.CurrencyDecimals : significant ? 15 : 2;
+    if (significant && precision < 1) precision = 1;
+    // A fraction has at most 16445 places; a fixed form writes no more than MaxUsefulDigits.
+    const DigitLimits limits = significant ? DigitLimits{std::numeric_limits<long long>::max(), precision + 1}
+                                           : DigitLimits{std::min(precision + 1, MaxUsefulDigits), MaxUsefulDigits};
     DecimalNumber number;
     if (arg.VType == vtExtended && arg.VExtended != nullptr) {
-      const RealKind kind = DecodeExtended(arg.VExtended, number);
+      const RealKind kind = DecodeExtended(arg.VExtended, number, limits);
       if (kind != RealKind::Finite) {
         PutInfinityOrNaN(out_, kind);
         return;
@@ -570,14 +639,12 @@ class Formatter {
     } else {
       Invalid();
     }
-    const TFormatSettings& settings = FormatSettings;
-    const bool hasPrecision = d.precision >= 0;
     switch (d.type) {
       case 'E':
-        PutScientific(out_, number, hasPrecision ? d.precision : 15, settings.DecimalSeparator);
+        PutScientific(out_, number, precision, settings.DecimalSeparator);
         return;
       case 'G':
-        PutGeneral(out_, number, hasPrecision ? d.precision : 15, settings.DecimalSeparator);
+        PutGeneral(out_, number, precision, settings.DecimalSeparator);
         return;
       case 'F':
       case 'N':
@@ -585,11 +652,11 @@ class Formatter {
           PutGeneral(out_, number, FixedIntegerDigitsLimit, settings.DecimalSeparator);
           return;
         }
-        PutFixed(out_, number, hasPrecision ? d.precision : 2, settings.DecimalSeparator,
+        PutFixed(out_, number, precision, settings.DecimalSeparator,
                  d.type == 'N' ? settings.ThousandSeparator : '\0', true);
         return;
       default:  // 'M'
-        PutCurrency(out_, number, hasPrecision ? d.precision : settings.CurrencyDecimals);
+        PutCurrency(out_, number, precision);
         return;
     }
   }

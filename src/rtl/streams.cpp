@@ -151,6 +151,8 @@ TFileStream::TFileStream(const AnsiString& fileName, std::uint16_t mode) : fileN
       while (handle_ < 0 && errno == EINTR);
     }
     if (handle_ < 0) throw EFCreateError(AnsiString("Cannot create file ") + name);
+    struct stat info;
+    regularFile_ = ::fstat(handle_, &info) == 0 && S_ISREG(info.st_mode);
     return;
   }
   int flags;
@@ -171,6 +173,7 @@ TFileStream::TFileStream(const AnsiString& fileName, std::uint16_t mode) : fileN
     handle_ = -1;
   }
   if (handle_ < 0) throw EFOpenError(AnsiString("Cannot open file ") + name);
+  regularFile_ = S_ISREG(info.st_mode);
 }
 
 TFileStream::~TFileStream() {

@@ -1,4 +1,4 @@
-// Brindle - the stream scanf engine: C scanf directives read byte by byte from a TStream
+// Brindle - the stream scanf engine: C scanf directives over the bytes of a TStream, with a look-ahead
 #include "brindle/fscanf.h"
 
 #include <cstddef>
@@ -30,6 +30,28 @@ constexpr bool IsIntegerChar(std::int32_t c) noexcept { return c == '+' || c == 
 
 constexpr bool IsRealChar(std::int32_t c) noexcept { return IsIntegerChar(c) || c == '.' || c == 'E' || c == 'e'; }
 
+// The one loop every field is collected by. Takes look-ahead characters
+// while the width allows and accept() holds, handing each to the sink, and
+// leaves the stream just after the last character taken unless the stream
+// ended. Returns the number taken.
+template <class Reader, class Accept, class Sink>
+std::int32_t CollectByteByByte(Reader& reader, std::int32_t& lookAhead, std::int32_t width, Accept accept,
+                               Sink& sink) {
+  std::int32_t taken = 0;
+  while (taken < width) {
+    if (!accept(lookAhead)) {
+      reader.Move(-1);
+      return taken;
+    }
+    sink.Put(static_cast<char>(lookAhead));
+    ++taken;
+    if ((lookAhead = reader.Next()) == EndOfStream) return taken;
+  }
+  // The width is used up with a character in the look-ahead.
+  reader.Move(-1);
+  return taken;
+}
+
 // Reads any TStream through its virtual interface: one Read per byte, one
 // relative Seek per step back.
 class StreamReader {
@@ -42,30 +64,85 @@ class StreamReader {
   }
   void Move(std::int64_t delta) { stream_.Seek(delta, soCurrent); }
   std::int64_t Position() const { return stream_.Position(); }
+  void Finish() {}
 
-  // The one loop every field is collected by. Takes look-ahead characters
-  // while the width allows and accept() holds, handing each to the sink,
-  // and leaves the stream just after the last character taken unless the
-  // stream ended. Returns the number taken.
   template <class Accept, class Sink>
   std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
-    std::int32_t taken = 0;
-    while (taken < width) {
-      if (!accept(lookAhead)) {
-        Move(-1);
-        return taken;
-      }
-      sink.Put(static_cast<char>(lookAhead));
-      ++taken;
-      if ((lookAhead = Next()) == EndOfStream) return taken;
-    }
-    // The width is used up with a character in the look-ahead.
-    Move(-1);
-    return taken;
+    return CollectByteByByte(*this, lookAhead, width, accept, sink);
   }
 
  private:
   TStream& stream_;
+};
+
+// Reads a regular file a block at a time: the bytes one Read per byte would
+// give, as long as nothing else writes to the file during the call, for one
+// system call per block instead of two per character. The file's position
+// is set where the scan stopped when the call ends; an exception ending it
+// leaves the position there too, as far as the file lets it be set.
+class FileReader {
+ public:
+  explicit FileReader(TFileStream& stream)
+      : stream_(stream), position_(stream.Position()), fileOffset_(position_) {}
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  ~FileReader() {
+    if (finished_ || position_ == fileOffset_) return;
+    try {
+      stream_.Seek(position_, soBeginning);
+    } catch (...) {  // an exception is already on its way out; it is the one to report
+    }
+  }
+
+  // Whether a stream is a plain TFileStream over a regular file, the only
+  // kind that reads the same ahead of time as byte by byte.
+  static bool Suits(TStream& stream) {
+    return typeid(stream) == typeid(TFileStream) && static_cast<TFileStream&>(stream).IsRegularFile();
+  }
+
+  std::int32_t Next() {
+    const std::int64_t offset = position_ - blockStart_;
+    if (offset < 0 || offset >= blockLength_) return Refill();
+    ++position_;
+    return block_[offset];
+  }
+  void Move(std::int64_t delta) noexcept { position_ += delta; }
+  std::int64_t Position() const noexcept { return position_; }
+  void Finish() {
+    finished_ = true;
+    if (position_ != fileOffset_) stream_.Seek(position_, soBeginning);
+  }
+
+  template <class Accept, class Sink>
+  std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
+    return CollectByteByByte(*this, lookAhead, width, accept, sink);
+  }
+
+ private:
+  // A call usually reads a few characters, so the first block is small;
+  // each refill doubles it up to the whole buffer.
+  static constexpr std::int32_t FirstBlockSize = 128;
+  static constexpr std::int32_t BlockSize = 8192;
+
+  std::int32_t Refill() {
+    if (position_ != fileOffset_) fileOffset_ = stream_.Seek(position_, soBeginning);
+    blockStart_ = position_;
+    blockLength_ = stream_.Read(block_, nextBlockSize_);
+    fileOffset_ = blockStart_ + blockLength_;
+    if (nextBlockSize_ < BlockSize) nextBlockSize_ *= 2;
+    if (blockLength_ <= 0) return EndOfStream;
+    ++position_;
+    return block_[0];
+  }
+
+  TFileStream& stream_;
+  std::int64_t position_;
+  std::int64_t fileOffset_;  // where the file's own position stands
+  std::int64_t blockStart_ = 0;
+  std::int32_t blockLength_ = 0;
+  std::int32_t nextBlockSize_ = FirstBlockSize;
+  bool finished_ = false;
+  unsigned char block_[BlockSize];
 };
 
 // Reads a TMemoryStream's bytes in place, which gives exactly what its Read
@@ -81,13 +158,14 @@ class MemoryReader {
         position_(stream.Position()) {}
   MemoryReader(const MemoryReader&) = delete;
   MemoryReader& operator=(const MemoryReader&) = delete;
-  ~MemoryReader() { stream_.Seek(position_, soBeginning); }
+  ~MemoryReader() { stream_.Seek(position_, soBeginning); }  // a position from 0 up, which never throws
 
   std::int32_t Next() noexcept { return position_ < size_ ? bytes_[position_++] : EndOfStream; }
   void Move(std::int64_t delta) noexcept { position_ += delta; }
   std::int64_t Position() const noexcept { return position_; }
+  void Finish() noexcept {}
 
-  // StreamReader::Collect step for step, on locals, handing the taken run
+  // CollectByteByByte step for step, on locals, handing the taken run
   // to the sink in one piece: it lies in the stream's memory as it is.
   template <class Accept, class Sink>
   std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
@@ -145,7 +223,6 @@ class ScratchBuffer {
     data_[length_] = '\0';
     return data_;
   }
-  std::int32_t Length() const noexcept { return static_cast<std::int32_t>(length_); }
 
  private:
   static constexpr std::size_t InlineCapacity = 256;
@@ -304,6 +381,10 @@ template <class Reader>
 std::int32_t StreamScanner<Reader>::Run() {
   std::int32_t count = 0;
   std::size_t index = 0;
+  // A directive that leaves the end of the stream in the look-ahead while
+  // nothing is stored makes the result -1. It is kept as a flag rather than
+  // as the count itself, so that a value stored later (after a number gave
+  // back characters from the end) is still counted from zero.
   bool endMetWithNothingStored = false;
 
   while (MatchStreamLiteral()) {
@@ -402,6 +483,7 @@ std::int32_t Scan(Reader& reader, const char*& pattern, std::span<void* const> d
   pattern = limit;
   StreamScanner<Reader> scanner(reader, position, limit, destinations);
   const std::int32_t result = scanner.Run();
+  reader.Finish();
   pattern = scanner.PatternPosition();
   return result;
 }
@@ -410,10 +492,16 @@ std::int32_t Scan(Reader& reader, const char*& pattern, std::span<void* const> d
 
 std::int32_t fscanfCore(TStream& stream, const char*& pattern, std::span<void* const> destinations) {
   if (pattern == nullptr) return 0;
-  // Fast path: a plain TMemoryStream is read in place. A class derived from
-  // it may change Read or Seek, so it takes the general path.
+  // Readers that give exactly what one Read per byte gives, faster: a plain
+  // TMemoryStream is read in place, a plain TFileStream over a regular file
+  // a block at a time. A derived class may change Read or Seek, so it takes
+  // the general path, as does every other stream.
   if (typeid(stream) == typeid(TMemoryStream)) {
     MemoryReader reader(static_cast<TMemoryStream&>(stream));
+    return Scan(reader, pattern, destinations);
+  }
+  if (FileReader::Suits(stream)) {
+    FileReader reader(static_cast<TFileStream&>(stream));
     return Scan(reader, pattern, destinations);
   }
   StreamReader reader(stream);

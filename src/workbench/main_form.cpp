@@ -118,24 +118,44 @@ void UpdateHistory(QComboBox& box) {
 
 TForm2::TForm2(QWidget* parent)
     : QWidget(parent),
-      OutMemo(new QPlainTextEdit(this)),
-      Label5(new QLabel(QStringLiteral("Output report"), this)),
-      DeFormatBtn(new QPushButton(QStringLiteral("DeFormat"), this)),
-      scanfBtn(new QPushButton(QStringLiteral("scanf"), this)),
-      ExitBtn(new QPushButton(QStringLiteral("Exit"), this)),
-      SaveBtn(new QPushButton(QStringLiteral("Save report"), this)),
-      SaveDlg(new QFileDialog(this, QStringLiteral("Save report"))),
-      Label1(new QLabel(QStringLiteral("Input string"), this)),
-      Label3(new QLabel(QStringLiteral("Choose type"), this)),
-      Label4(new QLabel(QStringLiteral("Format string"), this)),
-      FormatBox(new QComboBox(this)),
-      TypeBox(new QListWidget(this)),
-      InputBox(new QComboBox(this)),
-      SuggestBtn(new QPushButton(QStringLiteral("Suggest"), this)),
+      OutMemo(nullptr),
+      Label5(nullptr),
+      DeFormatBtn(nullptr),
+      scanfBtn(nullptr),
+      ExitBtn(nullptr),
+      SaveBtn(nullptr),
+      SaveDlg(nullptr),
+      Label1(nullptr),
+      Label3(nullptr),
+      Label4(nullptr),
+      FormatBox(nullptr),
+      TypeBox(nullptr),
+      InputBox(nullptr),
+      SuggestBtn(nullptr),
       ChooseSaveFile(ShowSaveDialog),
       ReportError([this](const QString& message) {
         QMessageBox::critical(this, windowTitle(), message);
       }) {
+  // The controls are made in tab order (0-8: TypeBox, FormatBox, InputBox,
+  // OutMemo, ExitBtn, SaveBtn, DeFormatBtn, scanfBtn, SuggestBtn), since the
+  // focus chain follows creation; the labels and the dialog take no focus.
+  TypeBox = new QListWidget(this);
+  FormatBox = new QComboBox(this);
+  FormatBox->setEditable(true);
+  InputBox = new QComboBox(this);
+  InputBox->setEditable(true);
+  OutMemo = new QPlainTextEdit(this);
+  ExitBtn = new QPushButton(QStringLiteral("Exit"), this);
+  SaveBtn = new QPushButton(QStringLiteral("Save report"), this);
+  DeFormatBtn = new QPushButton(QStringLiteral("DeFormat"), this);
+  scanfBtn = new QPushButton(QStringLiteral("scanf"), this);
+  SuggestBtn = new QPushButton(QStringLiteral("Suggest"), this);
+  Label3 = new QLabel(QStringLiteral("Choose type"), this);
+  Label4 = new QLabel(QStringLiteral("Format string"), this);
+  Label1 = new QLabel(QStringLiteral("Input string"), this);
+  Label5 = new QLabel(QStringLiteral("Output report"), this);
+  SaveDlg = new QFileDialog(this, QStringLiteral("Save report"));
+
   // The window. Sizes are client-area pixels at 96 pixels per inch.
   AddFontSubstitutes();
   setObjectName(QStringLiteral("Form2"));
@@ -192,7 +212,6 @@ TForm2::TForm2(QWidget* parent)
 
   // The two history boxes: editable, histories managed by Doit alone.
   for (QComboBox* box : {FormatBox, InputBox}) {
-    box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setDuplicatesEnabled(true);
     box->view()->setItemDelegate(new FixedHeightDelegate(16, -1, box));
@@ -215,11 +234,6 @@ TForm2::TForm2(QWidget* parent)
 
   for (QPushButton* button : {DeFormatBtn, scanfBtn, SaveBtn, ExitBtn, SuggestBtn}) button->setAutoDefault(false);
 
-  // Tab order 0-8: TypeBox, FormatBox, InputBox, OutMemo, ExitBtn, SaveBtn,
-  // DeFormatBtn, scanfBtn, SuggestBtn. The labels take no focus.
-  const QWidget* order[] = {TypeBox, FormatBox, InputBox, OutMemo, ExitBtn, SaveBtn, DeFormatBtn, scanfBtn, SuggestBtn};
-  for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-    setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
   TypeBox->setFocus(Qt::OtherFocusReason);
 
   connect(DeFormatBtn, &QPushButton::clicked, this, &TForm2::Doit);

@@ -281,6 +281,31 @@ TEST_F(FormatTest, ScientificDigitsAgreeWithTheCLibraryOnRandomExtendedValues) {
   EXPECT_GT(compared, 550);
 }
 
+TEST_F(FormatTest, FixedDigitsAgreeWithTheCLibraryOnRandomExtendedValues) {
+  std::mt19937_64 random(7);
+  int compared = 0;
+  for (int i = 0; i < 600; ++i) {
+    const std::uint64_t significand = random() | (std::uint64_t{1} << 63);
+    const int exponent = static_cast<int>(random() % 260) - 200;  // below 2^59, under 10^18
+    const int places = static_cast<int>(random() % 41);
+    Extended value = std::ldexp(static_cast<Extended>(significand), exponent - 63);
+    if (random() & 1) value = -value;
+    // Skip exact ties at the last place.
+    char longer[512];
+    std::snprintf(longer, sizeof longer, "%.*Lf", places + 100, value);
+    const std::string all(longer);
+    const std::string tail = all.substr(all.size() - 100);
+    if (tail[0] == '5' && tail.find_first_not_of('0', 1) == std::string::npos) continue;
+    char expected[256];
+    std::snprintf(expected, sizeof expected, "%.*Lf", places, value);
+    std::string text(expected);
+    if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);  // no "-0.00"
+    EXPECT_EQ(std::string_view(Format("%.*f", {I(places), TVarRec::FromExtended(&value)})), text);
+    ++compared;
+  }
+  EXPECT_GT(compared, 550);
+}
+
 TEST_F(FormatTest, InfinitiesAndNaNsAreWrittenAsWordsInEveryRealDirective) {
   const Extended inf = std::numeric_limits<Extended>::infinity();
   const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
@@ -474,6 +499,39 @@ TEST_F(FormatTest, ResultLongerThan4096CharactersRaisesConvertError) {
   };
   for (const Case& c : cases) ExpectConvertError(c.pattern, c.args, tooLong);
   ExpectConvertError(AnsiString(std::string(4097, 'l')), {}, tooLong);
+}
+
+TEST_F(FormatTest, ArbitraryPatternsGiveATextOrAConvertErrorAndNothingElse) {
+  static Extended tiny = LDBL_TRUE_MIN;
+  static Extended huge = -LDBL_MAX;
+  static Currency money = std::numeric_limits<Currency>::min();
+  static std::int64_t wide = -1;
+  static AnsiString text("text %d");
+  static char pchar[] = "pchar %s";
+  static ShortString shortText;
+  AssignShortString(shortText, "short");
+  const std::vector<TVarRec> args = {
+      I(3),      TVarRec::FromExtended(&tiny), I(-7), TVarRec::FromExtended(&huge), TVarRec::FromCurrency(&money),
+      I(40),     TVarRec::FromInt64(&wide),    TVarRec::FromAnsiString(text),     TVarRec::FromPChar(pchar),
+      I(0),      TVarRec::FromShortString(&shortText), TVarRec::FromChar('c'),    TVarRec::FromPointer(&wide),
+      I(5000),   TVarRec::FromBoolean(true),
+  };
+  const std::string alphabet = "%%%%:-.*0123456789dDuUxXeEfFgGnNmMpPsSq a";
+  std::mt19937 random(99);
+  int formatted = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string pattern;
+    const int length = static_cast<int>(random() % 12);
+    for (int k = 0; k < length; ++k) pattern += alphabet[random() % alphabet.size()];
+    try {
+      const AnsiString result = Format(AnsiString(pattern), args);
+      EXPECT_LE(result.size(), 4096u);
+      ++formatted;
+    } catch (const EConvertError&) {
+      // refused: also a result
+    }
+  }
+  EXPECT_GT(formatted, 1000);
 }
 
 }  // namespace

@@ -4,9 +4,14 @@
 #include <climits>
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <locale.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "brindle/format.h"
 #include "brindle/format_settings.h"
@@ -14,21 +19,26 @@
 namespace brindle {
 namespace {
 
-// Saves and restores the settings and the variables that name the user's locale.
+// Saves and restores the settings and the variables that name the user's
+// locale and where locales are found.
 class LocaleSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = FormatSettings;
-    const char* lcAll = std::getenv("LC_ALL");
-    hadLcAll_ = lcAll != nullptr;
-    if (hadLcAll_) savedLcAll_ = lcAll;
+    for (Variable& v : variables_) {
+      const char* value = std::getenv(v.name);
+      v.was = value != nullptr;
+      if (v.was) v.value = value;
+    }
   }
   void TearDown() override {
     FormatSettings = saved_;
-    if (hadLcAll_) {
-      ::setenv("LC_ALL", savedLcAll_.c_str(), 1);
-    } else {
-      ::unsetenv("LC_ALL");
+    for (const Variable& v : variables_) {
+      if (v.was) {
+        ::setenv(v.name, v.value.c_str(), 1);
+      } else {
+        ::unsetenv(v.name);
+      }
     }
   }
 
@@ -46,9 +56,13 @@ class LocaleSettingsTest : public ::testing::Test {
   }
 
  private:
+  struct Variable {
+    const char* name;
+    bool was = false;
+    std::string value;
+  };
   TFormatSettings saved_;
-  bool hadLcAll_ = false;
-  std::string savedLcAll_;
+  Variable variables_[2] = {{"LC_ALL", false, {}}, {"LOCPATH", false, {}}};
 };
 
 void ExpectSettings(const TFormatSettings& s, char decimal, char thousand, const char* symbol, int positive,
@@ -208,40 +222,86 @@ TEST_F(LocaleSettingsTest, LoadingALocaleTheSystemLacksGivesTheDefaults) {
   EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
 }
 
-// Loads the named locale as the user's, or says why it cannot.
-bool LoadNamedLocale(const char* name) {
-  locale_t probe = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
+bool LocaleLoads(const std::string& name) {
+  locale_t probe = ::newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
   if (probe == static_cast<locale_t>(nullptr)) return false;
   ::freelocale(probe);
-  ::setenv("LC_ALL", name, 1);
+  return true;
+}
+
+// Makes language.UTF-8 loadable: installed already, or compiled with
+// localedef from the system's locale sources into a folder of the tests'
+// own, which LOCPATH then names. Several test processes may do this at once,
+// so each compiles aside and renames the result into place.
+bool MakeLocaleAvailable(const std::string& language) {
+  namespace fs = std::filesystem;
+  const std::string name = language + ".UTF-8";
+  if (LocaleLoads(name)) return true;
+  if (!fs::exists("/usr/share/i18n/locales/" + language)) return false;
+  const char* tmp = std::getenv("TMPDIR");
+  const fs::path root = fs::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") / "brindle-locales";
+  std::error_code error;
+  fs::create_directories(root, error);
+  if (!fs::exists(root / name)) {
+    std::string staging = (root / "staging-XXXXXX").string();
+    if (::mkdtemp(staging.data()) == nullptr) return false;
+    const std::string command = "localedef -i " + language + " -f UTF-8 '" + staging + "/" + name + "' >/dev/null 2>&1";
+    // localedef exits with 1 after mere warnings; the compiled folder is what counts.
+    (void)std::system(command.c_str());
+    fs::rename(fs::path(staging) / name, root / name, error);
+    fs::remove_all(staging, error);
+  }
+  ::setenv("LOCPATH", root.c_str(), 1);
+  return LocaleLoads(name);
+}
+
+// Loads language.UTF-8 as the user's locale; false when it cannot be had.
+bool LoadUserLocale(const std::string& language) {
+#if defined(__SANITIZE_ADDRESS__)
+  // glibc's newlocale() keeps a copy of LOCPATH on every call while that
+  // variable is set; the leak is the C library's, not ours.
+  __lsan::ScopedDisabler glibcKeepsLocPath;
+#endif
+  if (!MakeLocaleAvailable(language)) return false;
+  ::setenv("LC_ALL", (language + ".UTF-8").c_str(), 1);
   LoadFormatSettingsFromSystem();
   return true;
 }
 
-#define SKIP_UNLESS_LOCALE(name)                                                               \
-  if (!LoadNamedLocale(name))                                                                  \
-  GTEST_SKIP() << "the locale " name " is not installed on this machine "                      \
-                  "(Debian's locales-all package provides it)"
+#define SKIP_UNLESS_LOCALE(language)                                                            \
+  if (!LoadUserLocale(language))                                                                \
+  GTEST_SKIP() << "the locale " language ".UTF-8 is neither installed nor buildable here "       \
+                  "(Debian's locales-all package provides it, locales its sources)"
 
 TEST_F(LocaleSettingsTest, UnitedStatesLocaleWritesDollarsBeforeTheAmount) {
-  SKIP_UNLESS_LOCALE("en_US.UTF-8");
+  SKIP_UNLESS_LOCALE("en_US");
   ExpectSettings(FormatSettings, '.', ',', "$", 0, 1, 2);
 }
 
 TEST_F(LocaleSettingsTest, GermanLocaleWritesEurosAfterTheAmountWithADecimalComma) {
-  SKIP_UNLESS_LOCALE("de_DE.UTF-8");
+  SKIP_UNLESS_LOCALE("de_DE");
   ExpectSettings(FormatSettings, ',', '.', "\xE2\x82\xAC", 3, 8, 2);
 }
 
 TEST_F(LocaleSettingsTest, FrenchLocaleReplacesItsMultiByteThousandSeparator) {
-  SKIP_UNLESS_LOCALE("fr_FR.UTF-8");
+  SKIP_UNLESS_LOCALE("fr_FR");
   // Its thousands separator is the narrow no-break space, three bytes in UTF-8.
   ExpectSettings(FormatSettings, ',', '.', "\xE2\x82\xAC", 3, 8, 2);
 }
 
 TEST_F(LocaleSettingsTest, BritishLocaleWritesPoundsBeforeTheAmount) {
-  SKIP_UNLESS_LOCALE("en_GB.UTF-8");
+  SKIP_UNLESS_LOCALE("en_GB");
   ExpectSettings(FormatSettings, '.', ',', "\xC2\xA3", 0, 1, 2);
+}
+
+TEST_F(LocaleSettingsTest, JapaneseLocaleWritesWholeYenWithTheSignAfterTheSymbol) {
+  SKIP_UNLESS_LOCALE("ja_JP");
+  ExpectSettings(FormatSettings, '.', ',', "\xEF\xBF\xA5", 0, 2, 0);  // the fullwidth yen sign
+}
+
+TEST_F(LocaleSettingsTest, DutchLocaleSetsTheSymbolApartAndTheSignBeforeTheAmount) {
+  SKIP_UNLESS_LOCALE("nl_NL");
+  ExpectSettings(FormatSettings, ',', '.', "\xE2\x82\xAC", 2, 12, 2);
 }
 
 }  // namespace

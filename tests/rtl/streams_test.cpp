@@ -279,6 +279,16 @@ TEST_F(FileStreamTest, RaisesReadAndWriteErrorsForTheWrongAccessMode) {
   EXPECT_EQ(ReadWholeFile(path), "abc");
 }
 
+TEST_F(FileStreamTest, KnowsARegularFileFromADevice) {
+  const std::string path = PathOf("plain.txt");
+  std::ofstream(path) << "x";
+  EXPECT_TRUE(TFileStream(path, fmOpenRead).IsRegularFile());
+  EXPECT_TRUE(TFileStream(PathOf("made.txt"), fmCreate).IsRegularFile());
+  if (fs::exists("/dev/null")) {
+    EXPECT_FALSE(TFileStream("/dev/null", fmOpenRead).IsRegularFile());
+  }
+}
+
 TEST_F(FileStreamTest, RaisesAWriteErrorWhenTheDeviceIsFull) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   TFileStream full("/dev/full", fmOpenWrite);

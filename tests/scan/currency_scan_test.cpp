@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "brindle/currency.h"
 #include "brindle/deformat.h"
 #include "brindle/exceptions.h"
+#include "brindle/format.h"
 #include "brindle/format_settings.h"
 
 namespace brindle {
@@ -187,6 +189,39 @@ TEST(CurrencyLayouts, AreConstantTablesOfFourAndSixteenTemplates) {
   }
 }
 
+TEST(ScanCurrencyAmount, RaisesOverflowForAnAmountOutsideTheCurrencyRange) {
+  const struct {
+    std::string_view input;
+    int negative;
+  } cases[] = {
+      {"Cr123456789123456789", 1},
+      {"-Cr922337203685477.5808", 1},      // read as positive, one past the largest
+      {"Cr-922337203685477.5808-", 3},     // the smallest, negated by its trailing minus
+      {"(Cr-922337203685477.5808)", 14},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_THROW(ScanAmount(c.input, 0, c.negative), EOverflow);
+  }
+  // The smallest amount itself is in range.
+  const Read smallest = ScanAmount("Cr-922337203685477.5808", 0, 2);
+  EXPECT_EQ(smallest.result, 1);
+  EXPECT_EQ(smallest.value, std::numeric_limits<Currency>::min());
+}
+
+TEST(DeFormat, PassesTheCurrencyOverflowThroughAndLeavesTheCursorsUntouched) {
+  Currency amount = Untouched;
+  const TVarRec args[] = {TVarRec::FromPointer(&amount)};
+  const std::string input = "$123456789123456789";
+  const char* in = input.c_str();
+  const char* const pattern = "$%m";
+  const char* pat = pattern;
+  EXPECT_THROW(DeFormatCore(in, static_cast<std::int32_t>(input.size()), pat, 3, args, '.', ','), EOverflow);
+  EXPECT_EQ(in, input.c_str());
+  EXPECT_EQ(pat, pattern);
+  EXPECT_EQ(amount, Untouched);
+}
+
 // ---------------------------------------------------------------------------
 // TextToCurrency and the round trip through Format, under chosen settings
 
@@ -232,8 +267,10 @@ TEST_F(CurrencySettings, TextToCurrencyReadsTheSettingsAtTheCall) {
 }
 
 TEST_F(CurrencySettings, TextToCurrencyRaisesConvertErrorQuotingTheWholeText) {
-  const char* const cases[] = {"", " Cr12.5", "Cr", "12", "Cr1,23x", "(Cr5)", "Crx5 and more",
-                               "Cr123456789123456789"};
+  const char* const cases[] = {"",      " Cr12.5",       "Cr",
+                               "12",    "Cr1,23x",       "(Cr5)",
+                               "Crx5 and more",          "Cr123456789123456789",
+                               "-Cr-922337203685477.5808"};
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     try {
@@ -242,6 +279,28 @@ TEST_F(CurrencySettings, TextToCurrencyRaisesConvertErrorQuotingTheWholeText) {
     } catch (const EConvertError& e) {
       EXPECT_EQ(e.Message().str(), "'" + std::string(text) + "' is not a valid floating point value");
       EXPECT_STREQ(e.ClassName(), "EConvertError");
+    }
+  }
+}
+
+TEST_F(CurrencySettings, FormattedAmountsReadBackInEveryLayout) {
+  const Currency amounts[] = {12345678900, -12345678900, 15000, -15000, 0, 100};
+  for (const char* symbol : {"Cr", "$"}) {
+    FormatSettings.CurrencyString = symbol;
+    for (int positive = 0; positive < 4; ++positive) {
+      for (int negative = 0; negative < 16; ++negative) {
+        FormatSettings.CurrencyFormat = static_cast<std::uint8_t>(positive);
+        FormatSettings.NegCurrFormat = static_cast<std::uint8_t>(negative);
+        for (Currency amount : amounts) {
+          const AnsiString text = Format("%m", {TVarRec::FromCurrency(&amount)});
+          SCOPED_TRACE(::testing::Message() << "layouts " << positive << "/" << negative << " text '" << text
+                                            << "'");
+          Currency back = Untouched;
+          EXPECT_EQ(DeFormat(text, "%M", {TVarRec::FromPointer(&back)}), 1);
+          EXPECT_EQ(back, amount);
+          EXPECT_EQ(TextToCurrency(text), amount);
+        }
+      }
     }
   }
 }

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +27,13 @@ namespace {
 using namespace std::string_view_literals;
 namespace fs = std::filesystem;
 
-// A memory stream of a derived class, which the engine reads through the
-// virtual Read and Seek of TStream, one byte per call.
+// Streams of derived classes, which the engine reads through the virtual
+// Read and Seek of TStream, one byte per call.
 class VirtualMemoryStream : public TMemoryStream {};
+class VirtualFileStream : public TFileStream {
+ public:
+  using TFileStream::TFileStream;
+};
 
 // One destination of a case, by its letter: i int32, u uint32, h int16,
 // H uint8, L int64, f float, d double, e long double, s char array (a
@@ -121,13 +127,15 @@ struct ScanCase {
 // position (and %n) is measured from where the scan began.
 constexpr std::string_view Prefix = "<>";
 
-enum class Source { Memory, Virtual, File };
+enum class Source { Memory, Virtual, File, VirtualFile };
+constexpr Source EverySource[] = {Source::Memory, Source::Virtual, Source::File, Source::VirtualFile};
 
 const char* NameOf(Source source) {
   switch (source) {
     case Source::Memory: return "TMemoryStream";
     case Source::Virtual: return "a stream read through TStream";
     case Source::File: return "TFileStream";
+    case Source::VirtualFile: return "a file read through TStream";
   }
   return "";
 }
@@ -150,10 +158,14 @@ class FscanfEngineTest : public ::testing::Test {
     std::string bytes(Prefix);
     bytes += input;
     std::unique_ptr<TStream> stream;
-    if (source == Source::File) {
+    if (source == Source::File || source == Source::VirtualFile) {
       const fs::path path = folder_ / ("input" + std::to_string(files_++));
       std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      stream = std::make_unique<TFileStream>(path.string(), fmOpenRead);
+      if (source == Source::File) {
+        stream = std::make_unique<TFileStream>(path.string(), fmOpenRead);
+      } else {
+        stream = std::make_unique<VirtualFileStream>(path.string(), fmOpenRead);
+      }
     } else {
       if (source == Source::Memory) {
         stream = std::make_unique<TMemoryStream>();
@@ -167,7 +179,7 @@ class FscanfEngineTest : public ::testing::Test {
   }
 
   void RunCases(const std::vector<ScanCase>& cases) {
-    for (const Source source : {Source::Memory, Source::Virtual, Source::File}) {
+    for (const Source source : EverySource) {
       for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << NameOf(source) << ": pattern \"" << c.pattern << "\" on \""
                                           << std::string(c.input) << "\"");
@@ -264,6 +276,8 @@ TEST_F(FscanfEngineTest, CountsAValueStoredAfterASuppressedFieldReachedTheEnd) {
   // returns "-" to it; %s then stores "-", and the result counts it.
   RunCases({
       {"5-", "%*d%s", "s", 1, 2, 5, {"-"}},
+      {"5-", "%*d%c", "c", 1, 2, 5, {"-"}},
+      {"7+", "%*i%[+]", "s", 1, 2, 7, {"+"}},
   });
 }
 
@@ -387,16 +401,74 @@ TEST_P(FscanfEngineSourceTest, CollectsFieldsLongerThanTheInlineScratchSpace) {
   EXPECT_EQ(stream->Position(), stream->Size());
 }
 
+TEST_P(FscanfEngineSourceTest, ReadsOnFromWhereThePreviousCallStopped) {
+  std::string text;
+  std::int64_t expectedSum = 0;
+  for (int i = 1; i <= 3000; ++i) {
+    text += std::to_string(i * 7) + (i % 5 ? " " : "\n");
+    expectedSum += i * 7;
+  }
+  auto stream = MakeStream(GetParam(), text);
+  std::int64_t sum = 0;
+  int values = 0;
+  std::int32_t v = 0;
+  while (fscanf(*stream, "%d", {&v}) == 1) {
+    sum += v;
+    ++values;
+    // Each call leaves the stream just after the digits it took.
+    ASSERT_EQ(stream->Position() - static_cast<std::int64_t>(Prefix.size()),
+              static_cast<std::int64_t>(text.find_first_of(" \n", static_cast<std::size_t>(stream->Position() -
+                                                                                             static_cast<std::int64_t>(
+                                                                                                 Prefix.size())))));
+  }
+  EXPECT_EQ(values, 3000);
+  EXPECT_EQ(sum, expectedSum);
+  EXPECT_EQ(stream->Position(), stream->Size());
+}
+
 INSTANTIATE_TEST_SUITE_P(EverySource, FscanfEngineSourceTest,
-                         ::testing::Values(Source::Memory, Source::Virtual, Source::File),
+                         ::testing::ValuesIn(EverySource),
                          [](const ::testing::TestParamInfo<Source>& info) {
                            switch (info.param) {
                              case Source::Memory: return "MemoryStream";
                              case Source::Virtual: return "VirtualStream";
                              case Source::File: return "FileStream";
+                             case Source::VirtualFile: return "VirtualFileStream";
                            }
                            return "Unknown";
                          });
+
+// A stream whose device fails after a number of bytes.
+class FailingStream : public TMemoryStream {
+ public:
+  explicit FailingStream(std::int64_t goodBytes) : goodBytes_(goodBytes) {}
+  std::int32_t Read(void* buffer, std::int32_t count) override {
+    if (Position() >= goodBytes_) throw EReadError();
+    return TMemoryStream::Read(buffer, count);
+  }
+
+ private:
+  std::int64_t goodBytes_;
+};
+
+TEST(Fscanf, PassesAReadErrorThroughWithTheValuesBeforeItStored) {
+  FailingStream stream(4);
+  stream.WriteBuffer("12 345", 6);
+  stream.SetPosition(0);
+  std::int32_t first = 0, second = 0;
+  const char* const text = "%d %d";
+  const char* pattern = text;
+  void* const list[] = {&first, &second};
+  try {
+    fscanfCore(stream, pattern, list);
+    ADD_FAILURE() << "the read error did not come through";
+  } catch (const EReadError& e) {
+    EXPECT_STREQ(e.what(), "Stream read error");
+  }
+  EXPECT_EQ(first, 12);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(pattern, text + std::strlen(text));
+}
 
 TEST(Fscanf, LeavesTheCallersPatternAloneAndTakesEitherKindOfList) {
   TMemoryStream stream;
@@ -426,6 +498,14 @@ TEST(Fscanf, StartsAtTheStreamsPositionAndLeavesItPastAStreamThatWasSeekedBeyond
   EXPECT_EQ(stream.Position(), 10);
 }
 
+TEST(Fscanf, ReadsADeviceThatIsNotARegularFile) {
+  if (!fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/null here";
+  TFileStream device("/dev/null", fmOpenRead);
+  std::int32_t a = -5;
+  EXPECT_EQ(fscanf(device, "%d", {&a}), 0);
+  EXPECT_EQ(a, -5);
+}
+
 TEST(Fscanf, TreatsANullPatternAsEmpty) {
   TMemoryStream stream;
   stream.WriteBuffer("1", 1);
@@ -434,6 +514,61 @@ TEST(Fscanf, TreatsANullPatternAsEmpty) {
   EXPECT_EQ(fscanfCore(stream, pattern, {}), 0);
   EXPECT_EQ(pattern, nullptr);
   EXPECT_EQ(stream.Position(), 0);
+}
+
+// Every reader gives what one Read per byte gives: random patterns over
+// random bytes, scanned from each source, agree in result, pattern stop,
+// stream position and every destination byte.
+TEST_F(FscanfEngineTest, EverySourceScansRandomInputsAlike) {
+  const char* const tokens[] = {"%d",  "%i",   "%x",   "%o",      "%u",     "%hd", "%Hd",  "%Ld", "%f",
+                                "%lf", "%Lf",  "%s",   "%hs",     "%3s",    "%c",  "%2c",  "%n",  "%*d",
+                                "%*s", "%*c",  "%m",   "%[a-c]",  "%[^,]",  "%2[0-9]", "%*[0-9]", "%q",
+                                " ",   ",",    "a",    "%%",      "%5d",    "%Ln", "%0d",  "%[a"};
+  const char alphabet[] = " \t\n+-.eE0123456789abcxX%,";
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 400; ++round) {
+    std::string input;
+    const auto length = random() % 24;
+    for (std::size_t i = 0; i < length; ++i) {
+      input += random() % 16 == 0 ? '\0' : alphabet[random() % (sizeof alphabet - 1)];
+    }
+    std::string pattern;
+    const auto count = 1 + random() % 5;
+    for (std::size_t i = 0; i < count; ++i) pattern += tokens[random() % std::size(tokens)];
+    SCOPED_TRACE(::testing::Message() << "pattern \"" << pattern << "\" on \"" << input << "\"");
+
+    struct Outcome {
+      std::int32_t result;
+      std::ptrdiff_t stop;
+      std::int64_t position;
+      std::vector<unsigned char> bytes;
+    };
+    std::vector<Outcome> outcomes;
+    for (const Source source : EverySource) {
+      std::vector<std::vector<unsigned char>> buffers(count, std::vector<unsigned char>(512, Fill));
+      std::vector<void*> destinations;
+      for (auto& b : buffers) destinations.push_back(b.data());
+      auto stream = MakeStream(source, input);
+      const char* cursor = pattern.c_str();
+      Outcome outcome{};
+      try {
+        outcome.result = fscanfCore(*stream, cursor, destinations);
+      } catch (const EOverflow&) {
+        outcome.result = 1000;
+      }
+      outcome.stop = cursor - pattern.c_str();
+      outcome.position = stream->Position();
+      for (const auto& b : buffers) outcome.bytes.insert(outcome.bytes.end(), b.begin(), b.end());
+      outcomes.push_back(std::move(outcome));
+    }
+    for (std::size_t i = 1; i < outcomes.size(); ++i) {
+      SCOPED_TRACE(NameOf(EverySource[i]));
+      EXPECT_EQ(outcomes[i].result, outcomes[0].result);
+      EXPECT_EQ(outcomes[i].stop, outcomes[0].stop);
+      EXPECT_EQ(outcomes[i].position, outcomes[0].position);
+      EXPECT_TRUE(outcomes[i].bytes == outcomes[0].bytes);
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Qt Test suite of the workbench's window: type list, Suggest, histories, trials, saving and Exit.
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -72,6 +73,20 @@ class TestTForm2 : public QObject {
     // One 20-pixel item shows in the 25-pixel box.
     QCOMPARE(form->TypeBox->geometry(), QRect(8, 24, 169, 25));
     QCOMPARE(form->TypeBox->visualItemRect(form->TypeBox->item(0)).height(), 20);
+  }
+
+  void tabOrderRunsFromTheTypeListToSuggest() {
+    const QList<QWidget*> controls{form->TypeBox, form->FormatBox,   form->InputBox, form->OutMemo,   form->ExitBtn,
+                                   form->SaveBtn, form->DeFormatBtn, form->scanfBtn, form->SuggestBtn};
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->TypeBox));
+    QList<QWidget*> order{QApplication::focusWidget()};
+    for (int i = 1; i <= controls.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      order << QApplication::focusWidget();
+    }
+    QCOMPARE(order, controls + QList<QWidget*>{form->TypeBox});
   }
 
   void firstTrialReadsTheBufferAsShortInt() {
@@ -237,15 +252,42 @@ class TestTForm2 : public QObject {
     QCOMPARE(Report().size(), 5);
   }
 
+  void aFailedSaveReportsItAndLeavesThePane_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("folder missing") << QStringLiteral("missing/report.txt") << QStringLiteral("Cannot create file %1");
+    if (QFileInfo::exists(QStringLiteral("/dev/full")))
+      QTest::newRow("device full") << QStringLiteral("/dev/full") << QStringLiteral("Stream write error");
+  }
   void aFailedSaveReportsItAndLeavesThePane() {
+    QFETCH(QString, fileName);
+    QFETCH(QString, message);
     Trial(form->DeFormatBtn, QStringLiteral("7"), QStringLiteral("%d"));
     const QString before = form->OutMemo->toPlainText();
     QTemporaryDir dir;
-    const QString name = dir.filePath(QStringLiteral("missing/report.txt"));
+    const QString name = fileName.startsWith(QLatin1Char('/')) ? fileName : dir.filePath(fileName);
     form->ChooseSaveFile = [&](QFileDialog&) { return name; };
     form->SaveBtn->click();
-    QCOMPARE(errors, QStringList{QStringLiteral("Cannot create file ") + name});
+    QCOMPARE(errors, QStringList{message.contains(QStringLiteral("%1")) ? message.arg(name) : message});
     QCOMPARE(form->OutMemo->toPlainText(), before);
+  }
+
+  void aLocaleChangeReloadsTheLocaleSettings() {
+    const QByteArray saved = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "C");
+    brindle::FormatSettings.CurrencyFormat = 3;
+    brindle::FormatSettings.NegCurrFormat = 15;
+    brindle::FormatSettings.CurrencyString = "EUR";
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(form.get(), &change);
+    if (saved.isNull())
+      qunsetenv("LC_ALL");
+    else
+      qputenv("LC_ALL", saved);
+    QCOMPARE(int(brindle::FormatSettings.CurrencyFormat), 0);
+    QCOMPARE(int(brindle::FormatSettings.NegCurrFormat), 0);
+    QCOMPARE(QString::fromUtf8(brindle::FormatSettings.CurrencyString.c_str()), QStringLiteral("$"));
+    QCOMPARE(brindle::FormatSettings.DecimalSeparator, '.');
   }
 
   void exitClosesTheWindow() {
