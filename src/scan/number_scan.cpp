@@ -79,6 +79,37 @@ inline int ScanDigitRun(const char*& cursor, std::uint64_t* value, std::int32_t 
 // seeded with the same exact number, and the mode guard is engaged for that
 // arithmetic. The results are therefore identical to folding every digit in
 // extended precision.
+// Powers of ten that fit in 64 bits, 10^0 to 10^19.
+constexpr std::uint64_t DecimalPowers[20] = {1u,
+                                             10u,
+                                             100u,
+                                             1000u,
+                                             10000u,
+                                             100000u,
+                                             1000000u,
+                                             10000000u,
+                                             100000000u,
+                                             1000000000u,
+                                             10000000000u,
+                                             100000000000u,
+                                             1000000000000u,
+                                             10000000000000u,
+                                             100000000000000u,
+                                             1000000000000000u,
+                                             10000000000000000u,
+                                             100000000000000000u,
+                                             1000000000000000000u,
+                                             10000000000000000000u};
+
+// How many steps V*10+d can surely take from v without passing 2^64: 19
+// less the number of v's decimal digits (none counted for 0).
+constexpr std::uint64_t SafeDecimalSteps(std::uint64_t v) noexcept {
+  // bit_width × log10(2), less by at most one than the digit count.
+  int digits = (std::bit_width(v) * 1233) >> 12;
+  if (v >= DecimalPowers[digits]) ++digits;
+  return digits >= 19 ? 0 : static_cast<std::uint64_t>(19 - digits);
+}
+
 class RealAccumulator {
  public:
   explicit RealAccumulator(LazyFpuModeGuard& guard) noexcept : guard_(guard) {}
@@ -96,6 +127,35 @@ class RealAccumulator {
       wide_ = true;
     }
     extended_ = extended_ * static_cast<Extended>(Multiplier) + static_cast<Extended>(digits);
+  }
+
+  // Folds the run of decimal digits at p, at most `remaining` of them, moves
+  // both on and returns how many it took. The first steps run in a register
+  // without the overflow test: while V has k digits, the next 19 - k steps
+  // start below 10^18, where the test always passes.
+  std::uint64_t FoldDigits(const char*& p, std::uint64_t& remaining) noexcept {
+    const char* q = p;
+    std::uint64_t left = remaining;
+    if (!wide_) {
+      std::uint64_t w = whole_;
+      std::uint64_t safe = SafeDecimalSteps(w);
+      if (safe > left) safe = left;
+      std::uint64_t steps = 0;
+      for (unsigned digit; steps < safe && (digit = static_cast<unsigned char>(q[steps] - '0')) < 10; ++steps)
+        w = w * 10 + digit;
+      whole_ = w;
+      q += steps;
+      left -= steps;
+    }
+    while (left != 0 && IsDecimalDigit(*q)) {
+      Fold<10>(static_cast<unsigned>(*q - '0'));
+      ++q;
+      --left;
+    }
+    const auto taken = static_cast<std::uint64_t>(q - p);
+    p = q;
+    remaining = left;
+    return taken;
   }
 
   // V × 10^n: exactly in integer arithmetic while V is still whole and the
@@ -133,12 +193,8 @@ int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t sca
   // false is a failed scan with p where it stopped.
   const bool read = [&]() noexcept {
     // Integer digits.
-    while (IsDecimalDigit(*p)) {
-      accumulator.Fold<10>(static_cast<unsigned>(*p - '0'));
-      ++integerDigits;
-      ++p;
-      if (--remaining == 0) return true;
-    }
+    integerDigits = static_cast<std::int64_t>(accumulator.FoldDigits(p, remaining));
+    if (remaining == 0) return true;
 
     // Thousand groups: only after one to three integer digits, and each group
     // is the separator and exactly three digits.
@@ -164,12 +220,7 @@ int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t sca
       ++p;
       // A lone separator that fills the field holds no digit: no number.
       if (--remaining == 0) return integerDigits > 0;
-      while (remaining != 0 && IsDecimalDigit(*p)) {
-        accumulator.Fold<10>(static_cast<unsigned>(*p - '0'));
-        ++fractionDigits;
-        ++p;
-        --remaining;
-      }
+      fractionDigits = static_cast<std::int64_t>(accumulator.FoldDigits(p, remaining));
     }
 
     // A number written with thousand groups takes no exponent.

@@ -434,7 +434,7 @@ void ExpectTryStoreMatchesTheStore(bool (*tryStore)(Extended, void*), void (*sto
     std::uint64_t significand = random() | (std::uint64_t{1} << 63);
     switch (random() % 4) {  // exact ties, just above and below them
       case 0: significand &= ~std::uint64_t{0} << (random() % 48); break;
-      case 1: significand |= ~std::uint64_t{0} >> (random() % 64 + 1); break;
+      case 1: significand |= ~std::uint64_t{0} >> (random() % 63 + 1); break;
       default: break;
     }
     const int spread = normalMaxExponent - normalMinExponent + 40;
