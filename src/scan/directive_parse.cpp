@@ -111,6 +111,13 @@ constexpr TypeLetterTable TypeLetters = MakeTypeLetterTable();
 }  // namespace
 
 ConversionCode ParseConversionType(const char*& cursor) {
+  // A letter without a modifier, the common case: every letter accepts that.
+  const TypeLetter& plain = TypeLetters.entries[static_cast<unsigned char>(*cursor)];
+  if (plain.code != InvalidCode) {
+    ++cursor;
+    return plain.code;
+  }
+
   const char* p = cursor;
   ConversionCode flags = 0;
   const char modifier = ReadSizeModifier(p, flags);

@@ -331,6 +331,48 @@ void StoreCurrency(Extended value, void* destination) {
   std::memcpy(destination, &amount, sizeof amount);
 }
 
+// The width left for a field as the digit scanners take it: below zero for
+// no bound.
+constexpr std::int32_t FieldWidth(std::int64_t remaining) noexcept {
+  return remaining > std::numeric_limits<std::int32_t>::max() ? std::int32_t{-1}
+                                                              : static_cast<std::int32_t>(remaining);
+}
+
+// ScanNumber's real and currency fields after the sign, with remaining > 0
+// characters of width left; destination is null when nothing is stored. Out
+// of line, so that the integer path does not pay for their mode guard.
+[[gnu::noinline]] int ScanRealField(const char*& cursor, std::int64_t remaining, bool negative, ConversionCode code,
+                                    void* destination, char decimalSeparator, char thousandSeparator) {
+  LazyFpuModeGuard guard;
+  Extended value;
+  const char* p = cursor;
+  if (remaining >= 3 && ((p[0] == 'I' && p[1] == 'N' && p[2] == 'F') || (p[0] == 'N' && p[1] == 'A' && p[2] == 'N'))) {
+    // The single-precision infinity and default quiet NaN.
+    guard.Engage();
+    value = static_cast<Extended>(std::bit_cast<float>(p[0] == 'I' ? 0x7F800000u : 0x7FC00000u));
+    cursor += 3;
+  } else if (!ScanRealDigitsWith(cursor, FieldWidth(remaining), 0, decimalSeparator, thousandSeparator, guard,
+                                 value)) {
+    return 0;
+  }
+  if (negative) value = NegatedExtended(value);
+  if (destination != nullptr) StoreReal(value, ModifierOf(code), destination, guard);
+  return 1;
+}
+
+[[gnu::noinline]] int ScanCurrencyField(const char*& cursor, std::int64_t remaining, bool negative, void* destination,
+                                        char decimalSeparator, char thousandSeparator) {
+  LazyFpuModeGuard guard;
+  guard.Engage();  // the rounding to a whole count is x87 arithmetic
+  Extended value;
+  if (!ScanRealDigitsWith(cursor, FieldWidth(remaining), 4, decimalSeparator, thousandSeparator, guard, value))
+    return 0;
+  if (destination == nullptr) return 1;
+  if (negative) value = -value;
+  StoreCurrency(value, destination);
+  return 1;
+}
+
 }  // namespace
 
 int ScanHexDigits(const char*& cursor, std::uint64_t* value, std::int32_t width) {
@@ -357,10 +399,6 @@ int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, voi
   if (cursor == nullptr) return 0;
   // The width left for the field; a width below zero sets no bound.
   std::int64_t remaining = width < 0 ? std::numeric_limits<std::int64_t>::max() : width;
-  const auto fieldWidth = [&remaining]() noexcept {
-    return remaining > std::numeric_limits<std::int32_t>::max() ? std::int32_t{-1}
-                                                                : static_cast<std::int32_t>(remaining);
-  };
   const bool store = code > 0 && destination != nullptr;
 
   // Consume sign: it stays consumed even when no number follows.
@@ -404,45 +442,24 @@ int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, voi
       // digit: it fails rather than read past its end.
       if (remaining <= 0) return 0;
       std::uint64_t value = 0;
-      const int read = radix == 10  ? ScanDigitRun<10>(cursor, &value, fieldWidth())
-                       : radix == 16 ? ScanDigitRun<16>(cursor, &value, fieldWidth())
-                                     : ScanDigitRun<8>(cursor, &value, fieldWidth());
+      const int read = radix == 10  ? ScanDigitRun<10>(cursor, &value, FieldWidth(remaining))
+                       : radix == 16 ? ScanDigitRun<16>(cursor, &value, FieldWidth(remaining))
+                                     : ScanDigitRun<8>(cursor, &value, FieldWidth(remaining));
       if (!read) return 0;
       if (negative) value = 0 - value;  // two's complement
       if (store) StoreInteger(value, ModifierOf(code), destination);
       return 1;
     }
 
-    case KindReal: {
+    case KindReal:
       if (remaining <= 0) return 0;
-      LazyFpuModeGuard guard;
-      Extended value;
-      const char* p = cursor;
-      if (remaining >= 3 && ((p[0] == 'I' && p[1] == 'N' && p[2] == 'F') || (p[0] == 'N' && p[1] == 'A' && p[2] == 'N'))) {
-        // The single-precision infinity and default quiet NaN.
-        guard.Engage();
-        value = static_cast<Extended>(std::bit_cast<float>(p[0] == 'I' ? 0x7F800000u : 0x7FC00000u));
-        cursor += 3;
-      } else if (!ScanRealDigitsWith(cursor, fieldWidth(), 0, decimalSeparator,
-                                     (code & Thousands) != 0 ? thousandSeparator : '\0', guard, value)) {
-        return 0;
-      }
-      if (negative) value = NegatedExtended(value);
-      if (store) StoreReal(value, ModifierOf(code), destination, guard);
-      return 1;
-    }
+      return ScanRealField(cursor, remaining, negative, code, store ? destination : nullptr, decimalSeparator,
+                           (code & Thousands) != 0 ? thousandSeparator : '\0');
 
-    case KindCurrency: {
+    case KindCurrency:
       if (remaining <= 0) return 0;
-      LazyFpuModeGuard guard;
-      guard.Engage();  // the rounding to a whole count is x87 arithmetic
-      Extended value;
-      if (!ScanRealDigitsWith(cursor, fieldWidth(), 4, decimalSeparator, thousandSeparator, guard, value)) return 0;
-      if (!store) return 1;
-      if (negative) value = -value;
-      StoreCurrency(value, destination);
-      return 1;
-    }
+      return ScanCurrencyField(cursor, remaining, negative, store ? destination : nullptr, decimalSeparator,
+                               thousandSeparator);
 
     default:
       return 0;
