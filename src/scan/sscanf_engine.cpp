@@ -48,6 +48,42 @@ void StoreCount(char modifier, void* destination, std::int32_t consumed) noexcep
   }
 }
 
+// memmove for the short runs a field usually is: every byte is loaded
+// before any is stored, so overlapping runs move as memmove moves them.
+inline void MoveBytes(char* to, const char* from, std::size_t n) noexcept {
+  if (n > 16) {
+    std::memmove(to, from, n);
+  } else if (n >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n != 0) {
+    const char first = from[0], middle = from[n / 2], last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  }
+}
+
+// StoreScannedText, inlined into the engine for the zero-terminated text.
+inline void StoreText(char modifier, void* destination, const char* source, std::int32_t length) {
+  if (modifier == 0) {
+    auto* text = static_cast<char*>(destination);
+    MoveBytes(text, source, static_cast<std::size_t>(length));
+    text[length] = '\0';
+    return;
+  }
+  StoreScannedText(modifier, destination, source, length);
+}
+
 // Converts the field at in for a directive whose code is valid or -1, with
 // the white space before it already skipped and a width that is never 0.
 // Returns false when the scan ends here.
@@ -61,7 +97,7 @@ bool ConvertField(const char*& in, const char* start, ConversionCode code, std::
         ++in;
         --width;
       }
-      if (code > 0) StoreScannedText(ModifierOf(code), destination, field, static_cast<std::int32_t>(in - field));
+      if (code > 0) StoreText(ModifierOf(code), destination, field, static_cast<std::int32_t>(in - field));
       return true;
     case KindInteger:
       return ScanNumber(in, width, code, destination, '\0', '\0') >= 1;
@@ -70,7 +106,7 @@ bool ConvertField(const char*& in, const char* start, ConversionCode code, std::
         ++in;
         --width;
       }
-      if (code > 0) std::memmove(destination, field, static_cast<std::size_t>(in - field));
+      if (code > 0) MoveBytes(static_cast<char*>(destination), field, static_cast<std::size_t>(in - field));
       return true;
     case KindReal:
       // A real without a modifier is a 4-byte Single here; the decimal
@@ -83,7 +119,7 @@ bool ConvertField(const char*& in, const char* start, ConversionCode code, std::
         ++in;
         --width;
       }
-      if (code > 0) StoreScannedText(ModifierOf(code), destination, field, static_cast<std::int32_t>(in - field));
+      if (code > 0) StoreText(ModifierOf(code), destination, field, static_cast<std::int32_t>(in - field));
       return true;
     case KindCount:
       if (code > 0) StoreCount(ModifierOf(code), destination, static_cast<std::int32_t>(in - start));
