@@ -118,12 +118,26 @@ Extended PowerOfTen(std::int32_t n) noexcept;
 // rounded significand and an exact power of two. Call it under FpuModeGuard.
 Extended ScaleByPowerOfTen(Extended value, std::int64_t n) noexcept;
 
+// The ten bytes of an extended value as two integers: the 64-bit
+// significand and the sign with the biased exponent. The exact paths build,
+// negate and store values in this form, never moving them through the x87
+// unit (or through memory in a shape that the processor cannot forward from
+// one store to the next load).
+struct ExtendedBits {
+  std::uint64_t Significand;
+  std::uint16_t SignAndExponent;
+};
+
+ExtendedBits BitsOfExtended(Extended value) noexcept;
+Extended ExtendedOfBits(ExtendedBits bits) noexcept;
+
 // v × 10^n worked out in integer arithmetic, bit for bit the value that
 // ScaleByPowerOfTen(v, n) gives under FpuModeGuard (one x87 multiplication or
 // division rounds the exact result once, to nearest with ties to even, and so
 // does this), without touching the x87 unit. Returns false with result
 // untouched where that value is not a normal number or |n| exceeds 4932; the
 // caller then takes the x87 path.
+bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, ExtendedBits& result) noexcept;
 bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, Extended& result) noexcept;
 
 // StoreDouble and StoreSingle without the x87 unit, for the values whose
@@ -131,8 +145,12 @@ bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, Extended& result)
 // stores would and return true. Otherwise (subnormal or overflowing results,
 // infinities, NaN) they write nothing and return false, and the caller uses
 // the store under FpuModeGuard.
+bool TryStoreDouble(ExtendedBits value, void* destination) noexcept;
+bool TryStoreSingle(ExtendedBits value, void* destination) noexcept;
 bool TryStoreDouble(Extended value, void* destination) noexcept;
 bool TryStoreSingle(Extended value, void* destination) noexcept;
+// StoreExtended of the value these bits hold.
+void StoreExtendedBits(ExtendedBits value, void* destination) noexcept;
 
 // Narrowing stores. Each writes only its destination's own bytes: Single 4,
 // Double 8, Extended 10 (the padding of a long double is not touched), Real

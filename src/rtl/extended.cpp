@@ -108,10 +108,35 @@ Extended ScaleByPowerOfTen(Extended value, std::int64_t n) noexcept {
   return n > 0 ? std::ldexp(value * significand, exponent) : std::ldexp(value / significand, -exponent);
 }
 
+ExtendedBits BitsOfExtended(Extended value) noexcept {
+  unsigned char bytes[sizeof(Extended)];
+  std::memcpy(bytes, &value, sizeof bytes);
+  ExtendedBits bits;
+  std::memcpy(&bits.Significand, bytes, 8);
+  std::memcpy(&bits.SignAndExponent, bytes + 8, 2);
+  return bits;
+}
+
+Extended ExtendedOfBits(ExtendedBits bits) noexcept {
+  unsigned char bytes[sizeof(Extended)] = {};
+  std::memcpy(bytes, &bits.Significand, 8);
+  std::memcpy(bytes + 8, &bits.SignAndExponent, 2);
+  Extended value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
 bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, Extended& result) noexcept {
+  ExtendedBits bits;
+  if (!ScaleIntegerByPowerOfTen(v, n, bits)) return false;
+  result = ExtendedOfBits(bits);
+  return true;
+}
+
+bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, ExtendedBits& result) noexcept {
   if (n < -LargestFinitePower || n > LargestFinitePower) return false;
   if (v == 0) {  // 0 × 10^n and 0 ÷ 10^n are +0
-    result = 0.0L;
+    result = {0, 0};
     return true;
   }
   // v as a significand a with its leading bit set, times 2^(exponent - 63).
@@ -163,7 +188,7 @@ bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, Extended& result)
     ++exponent;
   }
   if (exponent + ExtendedBias < 1 || exponent + ExtendedBias > 0x7FFE) return false;
-  result = FromParts(q, exponent);
+  result = {q, static_cast<std::uint16_t>(exponent + ExtendedBias)};
   return true;
 }
 
@@ -175,13 +200,9 @@ namespace {
 // value that would round as a subnormal is refused before rounding, since it
 // rounds at a coarser place).
 template <typename Bits, int SignificandBits, int ExponentBits>
-bool NarrowExactly(Extended value, Bits& encoded) noexcept {
-  unsigned char bytes[sizeof(Extended)];
-  std::memcpy(bytes, &value, sizeof bytes);
-  std::uint64_t significand;
-  std::uint16_t signAndExponent;
-  std::memcpy(&significand, bytes, 8);
-  std::memcpy(&signAndExponent, bytes + 8, 2);
+bool NarrowExactly(ExtendedBits value, Bits& encoded) noexcept {
+  const std::uint64_t significand = value.Significand;
+  const std::uint16_t signAndExponent = value.SignAndExponent;
   const Bits sign = static_cast<Bits>(signAndExponent >> 15) << (sizeof(Bits) * 8 - 1);
   const int biased = signAndExponent & 0x7FFF;
   if (biased == 0 && significand == 0) {  // ±0
@@ -211,13 +232,27 @@ bool NarrowExactly(Extended value, Bits& encoded) noexcept {
 }  // namespace
 
 bool TryStoreDouble(Extended value, void* destination) noexcept {
+  return TryStoreDouble(BitsOfExtended(value), destination);
+}
+
+bool TryStoreSingle(Extended value, void* destination) noexcept {
+  return TryStoreSingle(BitsOfExtended(value), destination);
+}
+
+void StoreExtendedBits(ExtendedBits value, void* destination) noexcept {
+  auto* bytes = static_cast<unsigned char*>(destination);
+  std::memcpy(bytes, &value.Significand, 8);
+  std::memcpy(bytes + 8, &value.SignAndExponent, 2);
+}
+
+bool TryStoreDouble(ExtendedBits value, void* destination) noexcept {
   std::uint64_t encoded;
   if (!NarrowExactly<std::uint64_t, 53, 11>(value, encoded)) return false;
   std::memcpy(destination, &encoded, sizeof encoded);
   return true;
 }
 
-bool TryStoreSingle(Extended value, void* destination) noexcept {
+bool TryStoreSingle(ExtendedBits value, void* destination) noexcept {
   std::uint32_t encoded;
   if (!NarrowExactly<std::uint32_t, 24, 8>(value, encoded)) return false;
   std::memcpy(destination, &encoded, sizeof encoded);

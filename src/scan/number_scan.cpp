@@ -161,11 +161,11 @@ class RealAccumulator {
   // V × 10^n: exactly in integer arithmetic while V is still whole and the
   // result normal (no x87 flag is raised, so none needs clearing), otherwise
   // by the x87 scaling under the engaged guard; the two agree bit for bit.
-  Extended Scaled(std::int64_t n) noexcept {
-    Extended result;
+  ExtendedBits Scaled(std::int64_t n) noexcept {
+    ExtendedBits result;
     if (!wide_ && ScaleIntegerByPowerOfTen(whole_, n, result)) return result;
     guard_.Engage();
-    return ScaleByPowerOfTen(wide_ ? extended_ : static_cast<Extended>(whole_), n);
+    return BitsOfExtended(ScaleByPowerOfTen(wide_ ? extended_ : static_cast<Extended>(whole_), n));
   }
 
  private:
@@ -179,7 +179,7 @@ class RealAccumulator {
 // x87 arithmetic is needed.
 int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment,
                        char decimalSeparator, char thousandSeparator, LazyFpuModeGuard& guard,
-                       Extended& value) noexcept {
+                       ExtendedBits& value) noexcept {
   if (width == 0 || cursor == nullptr) return 0;
   const char* p = cursor;
   std::uint64_t remaining = WidthBound(width);
@@ -260,16 +260,6 @@ int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t sca
   return 1;
 }
 
-// -value by flipping the sign bit: exactly what fchs does, with no x87
-// instruction outside the guard.
-Extended NegatedExtended(Extended value) noexcept {
-  unsigned char bytes[sizeof(Extended)];
-  std::memcpy(bytes, &value, sizeof bytes);
-  bytes[9] ^= 0x80;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
-
 void StoreInteger(std::uint64_t value, char modifier, void* destination) noexcept {
   switch (modifier) {
     case 'H': {
@@ -295,24 +285,24 @@ void StoreInteger(std::uint64_t value, char modifier, void* destination) noexcep
 
 // Single and Double are narrowed without the x87 unit when the result is
 // normal or zero; the rest goes through the stores under the engaged guard.
-void StoreReal(Extended value, char modifier, void* destination, LazyFpuModeGuard& guard) {
+void StoreReal(ExtendedBits value, char modifier, void* destination, LazyFpuModeGuard& guard) {
   switch (modifier) {
     case 'H':
       guard.Engage();
-      StoreReal48(value, destination);
+      StoreReal48(ExtendedOfBits(value), destination);
       break;
     case 'h':
       if (TryStoreSingle(value, destination)) break;
       guard.Engage();
-      StoreSingle(value, destination);
+      StoreSingle(ExtendedOfBits(value), destination);
       break;
     case 'l':
       if (TryStoreDouble(value, destination)) break;
       guard.Engage();
-      StoreDouble(value, destination);
+      StoreDouble(ExtendedOfBits(value), destination);
       break;
     case 'L':
-      StoreExtended(value, destination);
+      StoreExtendedBits(value, destination);
       break;
     default:  // a real without a size stores nothing
       break;
@@ -344,18 +334,18 @@ constexpr std::int32_t FieldWidth(std::int64_t remaining) noexcept {
 [[gnu::noinline]] int ScanRealField(const char*& cursor, std::int64_t remaining, bool negative, ConversionCode code,
                                     void* destination, char decimalSeparator, char thousandSeparator) {
   LazyFpuModeGuard guard;
-  Extended value;
+  ExtendedBits value;
   const char* p = cursor;
   if (remaining >= 3 && ((p[0] == 'I' && p[1] == 'N' && p[2] == 'F') || (p[0] == 'N' && p[1] == 'A' && p[2] == 'N'))) {
     // The single-precision infinity and default quiet NaN.
     guard.Engage();
-    value = static_cast<Extended>(std::bit_cast<float>(p[0] == 'I' ? 0x7F800000u : 0x7FC00000u));
+    value = BitsOfExtended(static_cast<Extended>(std::bit_cast<float>(p[0] == 'I' ? 0x7F800000u : 0x7FC00000u)));
     cursor += 3;
   } else if (!ScanRealDigitsWith(cursor, FieldWidth(remaining), 0, decimalSeparator, thousandSeparator, guard,
                                  value)) {
     return 0;
   }
-  if (negative) value = NegatedExtended(value);
+  if (negative) value.SignAndExponent ^= 0x8000;  // what fchs does, with no x87 instruction
   if (destination != nullptr) StoreReal(value, ModifierOf(code), destination, guard);
   return 1;
 }
@@ -364,10 +354,11 @@ constexpr std::int32_t FieldWidth(std::int64_t remaining) noexcept {
                                         char decimalSeparator, char thousandSeparator) {
   LazyFpuModeGuard guard;
   guard.Engage();  // the rounding to a whole count is x87 arithmetic
-  Extended value;
-  if (!ScanRealDigitsWith(cursor, FieldWidth(remaining), 4, decimalSeparator, thousandSeparator, guard, value))
+  ExtendedBits bits;
+  if (!ScanRealDigitsWith(cursor, FieldWidth(remaining), 4, decimalSeparator, thousandSeparator, guard, bits))
     return 0;
   if (destination == nullptr) return 1;
+  Extended value = ExtendedOfBits(bits);
   if (negative) value = -value;
   StoreCurrency(value, destination);
   return 1;
@@ -391,7 +382,10 @@ int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAd
                    char thousandSeparator, Extended& value) {
   if (width == 0 || cursor == nullptr) return 0;
   LazyFpuModeGuard guard;
-  return ScanRealDigitsWith(cursor, width, scaleAdjustment, decimalSeparator, thousandSeparator, guard, value);
+  ExtendedBits bits;
+  if (!ScanRealDigitsWith(cursor, width, scaleAdjustment, decimalSeparator, thousandSeparator, guard, bits)) return 0;
+  value = ExtendedOfBits(bits);
+  return 1;
 }
 
 int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
