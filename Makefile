@@ -1,5 +1,6 @@
 # Brindle - set-up, build, test and run in one place.
-#   make test   install what is missing, build, run the suite, then again under ASan + UBSan
+#   make test   install what is missing, build, run the suite, then again under ASan + UBSan,
+#               then each fuzz target for TEST_FUZZ_SECONDS on its corpus
 #   make run    build and start the workbench
 #   make bench  Release build of the benchmarks, run side by side with the peers
 #   make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS
@@ -9,6 +10,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_SECONDS ?= 60
+TEST_FUZZ_SECONDS ?= 10
 
 # Debian packages the build, the tests and the tools need.
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
@@ -20,7 +22,7 @@ export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 
-.PHONY: deps configure build test test-plain test-asan run bench fuzz clean
+.PHONY: deps configure build test test-plain test-asan test-fuzz run bench fuzz fuzz-build clean
 
 deps:
 	@missing=""; \
@@ -48,7 +50,10 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test: test-plain test-asan
+test-fuzz: fuzz-build
+	bash fuzz/run_all.sh build-fuzz $(TEST_FUZZ_SECONDS)
+
+test: test-plain test-asan test-fuzz
 
 run: build
 	$(BUILD)/src/workbench/brindle
@@ -58,10 +63,13 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	build-bench/bench/brindle_bench
 
-fuzz: deps
+# The fuzz targets and the library they drive, built with clang under ASan + UBSan.
+fuzz-build: deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DBRINDLE_TESTS=OFF -DBRINDLE_BENCH=OFF -DBRINDLE_WORKBENCH=OFF -DBRINDLE_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
+
+fuzz: fuzz-build
 	bash fuzz/run_all.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
