@@ -32,24 +32,6 @@ bool InList(const DeFormatRun& run, std::int64_t index) noexcept {
   return index >= 0 && index < static_cast<std::int64_t>(run.Destinations.size());
 }
 
-// ScanNumber looks past a sign or a leading 0 for a $ or 0x prefix before it
-// knows whether the field has room for one: up to two characters beyond the
-// field's start. Where fewer characters than that are left in the input, the
-// look would fall at or past the input end, so the field is read from a
-// zero-filled copy instead. The copy reads exactly as an input that stops at
-// its end (as every AnsiString does), so no result changes.
-int ScanNumberField(const char*& cursor, std::int32_t width, std::int32_t left, ConversionCode code,
-                    void* destination, char decimalSeparator, char thousandSeparator) {
-  constexpr std::int32_t Lookahead = 2;
-  if (left > Lookahead) return ScanNumber(cursor, width, code, destination, decimalSeparator, thousandSeparator);
-  char copy[Lookahead + 2] = {};
-  std::memcpy(copy, cursor, static_cast<std::size_t>(left));
-  const char* p = copy;
-  const int result = ScanNumber(p, width, code, destination, decimalSeparator, thousandSeparator);
-  cursor += p - copy;
-  return result;
-}
-
 // Stores the text taken for s or [ by the modifier and the element's VType.
 // Returns false when the element cannot take a text, which ends the run.
 bool StoreText(char modifier, const TVarRec& element, const char* text, std::size_t length) {
@@ -242,8 +224,7 @@ std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const ch
         }
         // i reads decimal or hexadecimal only; o keeps its octal.
         if ((code & RadixFlags) != RadixOctal) code &= ~RadixOctal;
-        carriedOut = ScanNumberField(run.Input, width, left, code, destination, decimalSeparator,
-                                     thousandSeparator) >= 1;
+        carriedOut = ScanNumber(run.Input, width, code, destination, decimalSeparator, thousandSeparator) >= 1;
         break;
 
       case KindChar:
@@ -261,8 +242,7 @@ std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const ch
           carriedOut = false;
           break;
         }
-        carriedOut = ScanNumberField(run.Input, width, left, code, destination, decimalSeparator,
-                                     thousandSeparator) >= 1;
+        carriedOut = ScanNumber(run.Input, width, code, destination, decimalSeparator, thousandSeparator) >= 1;
         break;
 
       case KindString:
@@ -295,8 +275,7 @@ std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const ch
         } else {
           // With no destination the amount is read and dropped, as every
           // other field is.
-          carriedOut = ScanNumberField(run.Input, width, left, code, destination, decimalSeparator,
-                                     thousandSeparator) >= 1;
+          carriedOut = ScanNumber(run.Input, width, code, destination, decimalSeparator, thousandSeparator) >= 1;
         }
         break;
 
