@@ -383,7 +383,7 @@ namespace {
 // width it was given, so DeFormatCore on a bounded input reads (and, with an
 // x there, consumes and scans) characters after the input's end. Enable when
 // ScanNumber tests the width before it looks at a prefix.
-TEST(HostileInput, DISABLED_DeFormatReadsNoCharacterPastABoundedInput) {
+TEST(HostileInput, DeFormatReadsNoCharacterPastABoundedInput) {
   struct Case {
     const char* memory;   // what lies in memory from the input on
     std::int32_t length;  // how much of it is the input
