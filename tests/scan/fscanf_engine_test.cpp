@@ -403,7 +403,7 @@ TEST_P(FscanfEngineSourceTest, PassesAnOverflowThroughWithTheValuesBeforeItStore
   // The exception leaves at once: the stream stays where the failed field's
   // collection left it, before any move back over what ScanNumber did not take.
   struct OverflowCase {
-    std::string_view input;
+    std::string input;
     std::int64_t position;
   };
   const OverflowCase cases[] = {
@@ -411,6 +411,8 @@ TEST_P(FscanfEngineSourceTest, PassesAnOverflowThroughWithTheValuesBeforeItStore
       {"7 1e39", 6},
       {"7 1e39e-+ 8", 9},
       {"7 -1e39.5", 9},
+      // A field longer than the scratch buffer's inline room.
+      {"7 " + std::string(600, '0') + "1e39 8", 606},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.input));
