@@ -217,6 +217,7 @@ TForm2::TForm2(QWidget* parent)
     box->view()->setItemDelegate(new FixedHeightDelegate(16, -1, box));
   }
   FormatBox->setMaxVisibleItems(16);
+  FormatBox->installEventFilter(this);
 
   OutMemo->setReadOnly(true);
   OutMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -308,8 +309,28 @@ void TForm2::FormCreate() {
 
 void TForm2::SuggestBtnClick() {
   const auto type = static_cast<std::size_t>(std::clamp(TopIndex(), 0, 17));
-  FormatBox->lineEdit()->insert(QString::fromLatin1(learn::TypeSuggestions[type]));
+  QLineEdit* edit = FormatBox->lineEdit();
+  // A click on the button (or a visit elsewhere) took the focus and, with it,
+  // the line edit's selection; bring back what was selected then.
+  if (!FormatBox->hasFocus() && edit->text() == patternSelection.text) {
+    if (patternSelection.length > 0)
+      edit->setSelection(patternSelection.start, patternSelection.length);
+    else
+      edit->setCursorPosition(patternSelection.cursor);
+  }
+  edit->insert(QString::fromLatin1(learn::TypeSuggestions[type]));
   FormatBox->setFocus(Qt::OtherFocusReason);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+  // Seen before the combo box hands the event to its line edit, which then
+  // drops the selection.
+  if (watched == FormatBox && event->type() == QEvent::FocusOut) {
+    const QLineEdit* edit = FormatBox->lineEdit();
+    patternSelection = {edit->text(), edit->selectionStart(), static_cast<int>(edit->selectedText().size()),
+                        edit->cursorPosition()};
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForm2::changeEvent(QEvent* event) {
