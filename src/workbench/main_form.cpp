@@ -2,7 +2,9 @@
 #include "main_form.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -89,6 +91,27 @@ QFont ReportFont() {
   return font;
 }
 
+// The save dialog refuses a file in a folder that does not exist, as the
+// system's save dialog does, instead of leaving that to the file's creation.
+class SaveDialog : public QFileDialog {
+ public:
+  SaveDialog(QWidget* parent, const QString& caption) : QFileDialog(parent, caption) {}
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty()) {
+      const QFileInfo chosen(files.constFirst());
+      if (!chosen.isDir() && !chosen.absoluteDir().exists()) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("The folder %1 does not exist.")
+                                 .arg(QDir::toNativeSeparators(chosen.absolutePath())));
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+};
+
 QString ShowSaveDialog(QFileDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst();
@@ -154,7 +177,7 @@ TForm2::TForm2(QWidget* parent)
   Label4 = new QLabel(QStringLiteral("Format string"), this);
   Label1 = new QLabel(QStringLiteral("Input string"), this);
   Label5 = new QLabel(QStringLiteral("Output report"), this);
-  SaveDlg = new QFileDialog(this, QStringLiteral("Save report"));
+  SaveDlg = new SaveDialog(this, QStringLiteral("Save report"));
 
   // The window. Sizes are client-area pixels at 96 pixels per inch.
   AddFontSubstitutes();

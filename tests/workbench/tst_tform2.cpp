@@ -6,6 +6,8 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -333,6 +335,37 @@ class TestTForm2 : public QObject {
     QCOMPARE(dialog.defaultSuffix(), QStringLiteral("txt"));
     QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
     QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
+  }
+
+  void saveDialogRefusesAFolderThatDoesNotExist_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("folder missing") << QStringLiteral("missing/report.txt") << false;
+    QTest::newRow("folder there") << QStringLiteral("report.txt") << true;
+  }
+  void saveDialogRefusesAFolderThatDoesNotExist() {
+    QFETCH(QString, fileName);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    QFileDialog& dialog = *form->SaveDlg;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDirectory(dir.path());
+    dialog.open();
+    auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nameEdit);
+    nameEdit->setText(fileName);
+    QString warning;
+    QTimer::singleShot(0, &dialog, [&warning] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        warning = box->text();
+        box->accept();
+      }
+    });
+    QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+    QCOMPARE(dialog.isVisible(), !accepted);
+    QCOMPARE(warning.isEmpty(), accepted);
+    if (!accepted) QVERIFY(warning.contains(QStringLiteral("missing")));
+    if (dialog.isVisible()) dialog.reject();
   }
 
   void cancellingTheSaveWritesNothing() {
