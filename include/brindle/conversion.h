@@ -50,6 +50,14 @@ struct ScanSet {
 
   bool Contains(unsigned char c) const noexcept { return (Bits[c >> 6] >> (c & 63)) & 1u; }
   void Add(unsigned char c) noexcept { Bits[c >> 6] |= std::uint64_t{1} << (c & 63); }
+  // Adds the codes first to last (first <= last), a word at a time.
+  void AddRange(unsigned char first, unsigned char last) noexcept {
+    for (unsigned word = first >> 6; word <= static_cast<unsigned>(last >> 6); ++word) {
+      const unsigned low = word == static_cast<unsigned>(first >> 6) ? (first & 63u) : 0u;
+      const unsigned high = word == static_cast<unsigned>(last >> 6) ? (last & 63u) : 63u;
+      Bits[word] |= (~std::uint64_t{0} >> (63 - high)) & (~std::uint64_t{0} << low);
+    }
+  }
   void Remove(unsigned char c) noexcept { Bits[c >> 6] &= ~(std::uint64_t{1} << (c & 63)); }
   void Clear() noexcept { Bits[0] = Bits[1] = Bits[2] = Bits[3] = 0; }
   void Complement() noexcept {

@@ -27,6 +27,9 @@ inline std::uint16_t ReadX87StatusWord() noexcept {
   asm volatile("fnstsw %0" : "=am"(word) : : "memory");
   return word;
 }
+// Clears every exception flag of the status word, stack fault and summary
+// included, keeping the stack top and condition codes.
+inline void ClearX87Flags() noexcept { asm volatile("fnclex" : : : "memory"); }
 
 // Replaces the x87 status word's flag bits (0-7) with those of flags, keeping
 // the stack top and condition codes. Out of line: it goes through the x87
@@ -37,23 +40,66 @@ void RestoreX87Flags(std::uint16_t flags) noexcept;
 // (64-bit significand, round to nearest, all exceptions masked) for the
 // guard's lifetime, and on every exit gives the caller back both its control
 // word and its exception flags, so flags raised meanwhile vanish. Costs two
-// register reads when the caller already runs in that mode and raised nothing.
+// register reads when the caller already runs in that mode and raised nothing;
+// flags raised inside (an inexact result raises one on nearly every real) are
+// cleared with one fnclex when the caller had none, the common case, and only
+// otherwise through the slow environment image. Clearing a raised flag is
+// itself slow (tens of nanoseconds), which is why the scanners first try the
+// exact integer paths below and engage a LazyFpuModeGuard only when they fail.
 class FpuModeGuard {
  public:
-  FpuModeGuard() noexcept : savedControl_(ReadX87ControlWord()), savedStatus_(ReadX87StatusWord()) {
-    if ((savedControl_ & X87ModeFieldMask) != X87ExtendedMode)
-      WriteX87ControlWord(static_cast<std::uint16_t>((savedControl_ & ~X87ModeFieldMask) | X87ExtendedMode));
-  }
-  ~FpuModeGuard() {
-    if (((ReadX87StatusWord() ^ savedStatus_) & X87FlagMask) != 0) RestoreX87Flags(savedStatus_);
-    if ((savedControl_ & X87ModeFieldMask) != X87ExtendedMode) WriteX87ControlWord(savedControl_);
-  }
+  FpuModeGuard() noexcept : saved_(EnterExtendedMode()) {}
+  ~FpuModeGuard() { LeaveExtendedMode(saved_); }
   FpuModeGuard(const FpuModeGuard&) = delete;
   FpuModeGuard& operator=(const FpuModeGuard&) = delete;
 
+  // The caller's control and status words, as the guards keep them.
+  struct SavedMode {
+    std::uint16_t Control;
+    std::uint16_t Status;
+  };
+  static SavedMode EnterExtendedMode() noexcept {
+    const SavedMode saved{ReadX87ControlWord(), ReadX87StatusWord()};
+    if ((saved.Control & X87ModeFieldMask) != X87ExtendedMode)
+      WriteX87ControlWord(static_cast<std::uint16_t>((saved.Control & ~X87ModeFieldMask) | X87ExtendedMode));
+    return saved;
+  }
+  static void LeaveExtendedMode(SavedMode saved) noexcept {
+    if (((ReadX87StatusWord() ^ saved.Status) & X87FlagMask) != 0) {
+      if ((saved.Status & X87FlagMask) == 0)
+        ClearX87Flags();
+      else
+        RestoreX87Flags(saved.Status);
+    }
+    if ((saved.Control & X87ModeFieldMask) != X87ExtendedMode) WriteX87ControlWord(saved.Control);
+  }
+
  private:
-  std::uint16_t savedControl_;
-  std::uint16_t savedStatus_;
+  SavedMode saved_;
+};
+
+// An FpuModeGuard that touches the x87 unit only from the first Engage() on:
+// code that may finish without x87 arithmetic holds one and engages it just
+// before its first x87 operation. Until then the caller's mode and flags are
+// simply never changed, which is what the guard would restore.
+class LazyFpuModeGuard {
+ public:
+  LazyFpuModeGuard() noexcept = default;
+  ~LazyFpuModeGuard() {
+    if (engaged_) FpuModeGuard::LeaveExtendedMode(saved_);
+  }
+  LazyFpuModeGuard(const LazyFpuModeGuard&) = delete;
+  LazyFpuModeGuard& operator=(const LazyFpuModeGuard&) = delete;
+
+  void Engage() noexcept {
+    if (engaged_) return;
+    saved_ = FpuModeGuard::EnterExtendedMode();
+    engaged_ = true;
+  }
+
+ private:
+  FpuModeGuard::SavedMode saved_{0, 0};
+  bool engaged_ = false;
 };
 
 // Powers of ten beyond these bounds scale any value to infinity or to zero.
@@ -71,6 +117,22 @@ Extended PowerOfTen(std::int32_t n) noexcept;
 // Powers past the format's exponent range (4933 to 5119) are applied as a
 // rounded significand and an exact power of two. Call it under FpuModeGuard.
 Extended ScaleByPowerOfTen(Extended value, std::int64_t n) noexcept;
+
+// v × 10^n worked out in integer arithmetic, bit for bit the value that
+// ScaleByPowerOfTen(v, n) gives under FpuModeGuard (one x87 multiplication or
+// division rounds the exact result once, to nearest with ties to even, and so
+// does this), without touching the x87 unit. Returns false with result
+// untouched where that value is not a normal number or |n| exceeds 4932; the
+// caller then takes the x87 path.
+bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, Extended& result) noexcept;
+
+// StoreDouble and StoreSingle without the x87 unit, for the values whose
+// rounded result is a normal number or zero: they write exactly what the
+// stores would and return true. Otherwise (subnormal or overflowing results,
+// infinities, NaN) they write nothing and return false, and the caller uses
+// the store under FpuModeGuard.
+bool TryStoreDouble(Extended value, void* destination) noexcept;
+bool TryStoreSingle(Extended value, void* destination) noexcept;
 
 // Narrowing stores. Each writes only its destination's own bytes: Single 4,
 // Double 8, Extended 10 (the padding of a long double is not touched), Real

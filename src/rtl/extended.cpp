@@ -1,6 +1,7 @@
 // Brindle - x87 flag restore, powers of ten and the Single/Double/Extended narrowing stores
 #include "brindle/extended.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -105,6 +106,122 @@ Extended ScaleByPowerOfTen(Extended value, std::int64_t n) noexcept {
   const Extended significand = FromParts(Powers.Significand[magnitude], 0);
   const int exponent = Powers.Exponent[magnitude];
   return n > 0 ? std::ldexp(value * significand, exponent) : std::ldexp(value / significand, -exponent);
+}
+
+bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, Extended& result) noexcept {
+  if (n < -LargestFinitePower || n > LargestFinitePower) return false;
+  if (v == 0) {  // 0 × 10^n and 0 ÷ 10^n are +0
+    result = 0.0L;
+    return true;
+  }
+  // v as a significand a with its leading bit set, times 2^(exponent - 63).
+  const int shift = std::countl_zero(v);
+  const std::uint64_t a = v << shift;
+  int exponent = 63 - shift;
+  const int magnitude = static_cast<int>(n < 0 ? -n : n);
+  const std::uint64_t p = Powers.Significand[magnitude];
+  const int powerExponent = Powers.Exponent[magnitude];
+
+  // The 64 leading bits q of the exact result, and whether the rest is above
+  // half a unit of q's last bit (or exactly half with q odd): round to nearest,
+  // ties to even, as the x87 unit does in its 64-bit precision.
+  std::uint64_t q;
+  bool roundUp;
+  if (n >= 0) {
+    // a × p lies in [2^126, 2^128).
+    const Wide product = static_cast<Wide>(a) * p;
+    std::uint64_t high = static_cast<std::uint64_t>(product >> 64);
+    std::uint64_t low = static_cast<std::uint64_t>(product);
+    exponent += powerExponent;
+    if ((high >> 63) == 0) {
+      high = (high << 1) | (low >> 63);
+      low <<= 1;
+    } else {
+      ++exponent;
+    }
+    q = high;
+    roundUp = (low >> 63) != 0 && ((low << 1) != 0 || (q & 1) != 0);
+  } else {
+    // (a × 2^63) ÷ p or (a × 2^64) ÷ p, whichever quotient has exactly 64 bits;
+    // its high word stays below p, so the hardware division cannot overflow.
+    std::uint64_t high = a;
+    std::uint64_t low = 0;
+    exponent -= powerExponent;
+    if (a >= p) {
+      high = a >> 1;
+      low = a << 63;
+    } else {
+      --exponent;
+    }
+    std::uint64_t remainder;
+    asm("divq %4" : "=a"(q), "=d"(remainder) : "a"(low), "d"(high), "rm"(p) : "cc");
+    // The fraction remainder/p against one half, without forming 2 × remainder.
+    roundUp = remainder > p - remainder || (remainder == p - remainder && (q & 1) != 0);
+  }
+  if (roundUp && ++q == 0) {
+    q = std::uint64_t{1} << 63;
+    ++exponent;
+  }
+  if (exponent + ExtendedBias < 1 || exponent + ExtendedBias > 0x7FFE) return false;
+  result = FromParts(q, exponent);
+  return true;
+}
+
+namespace {
+
+// Rounds the significand of a normal extended value to Bits bits, to nearest
+// with ties to even, and returns the IEEE encoding with ExponentBits exponent
+// bits, or false where the result is not a normal number of that format (a
+// value that would round as a subnormal is refused before rounding, since it
+// rounds at a coarser place).
+template <typename Bits, int SignificandBits, int ExponentBits>
+bool NarrowExactly(Extended value, Bits& encoded) noexcept {
+  unsigned char bytes[sizeof(Extended)];
+  std::memcpy(bytes, &value, sizeof bytes);
+  std::uint64_t significand;
+  std::uint16_t signAndExponent;
+  std::memcpy(&significand, bytes, 8);
+  std::memcpy(&signAndExponent, bytes + 8, 2);
+  const Bits sign = static_cast<Bits>(signAndExponent >> 15) << (sizeof(Bits) * 8 - 1);
+  const int biased = signAndExponent & 0x7FFF;
+  if (biased == 0 && significand == 0) {  // ±0
+    encoded = sign;
+    return true;
+  }
+  if (biased == 0 || biased == 0x7FFF || (significand >> 63) == 0) return false;
+  constexpr int Bias = (1 << (ExponentBits - 1)) - 1;
+  int exponent = biased - ExtendedBias;
+  if (exponent < 1 - Bias) return false;
+  constexpr int Dropped = 64 - SignificandBits;
+  std::uint64_t kept = significand >> Dropped;
+  const std::uint64_t rest = significand & ((std::uint64_t{1} << Dropped) - 1);
+  constexpr std::uint64_t Half = std::uint64_t{1} << (Dropped - 1);
+  if (rest > Half || (rest == Half && (kept & 1) != 0)) ++kept;
+  if ((kept >> SignificandBits) != 0) {
+    kept >>= 1;
+    ++exponent;
+  }
+  if (exponent > Bias) return false;
+  constexpr std::uint64_t FractionMask = (std::uint64_t{1} << (SignificandBits - 1)) - 1;
+  encoded = static_cast<Bits>(sign | (static_cast<Bits>(exponent + Bias) << (SignificandBits - 1)) |
+                              static_cast<Bits>(kept & FractionMask));
+  return true;
+}
+
+}  // namespace
+
+bool TryStoreDouble(Extended value, void* destination) noexcept {
+  std::uint64_t encoded;
+  if (!NarrowExactly<std::uint64_t, 53, 11>(value, encoded)) return false;
+  std::memcpy(destination, &encoded, sizeof encoded);
+  return true;
+}
+
+bool TryStoreSingle(Extended value, void* destination) noexcept {
+  std::uint32_t encoded;
+  if (!NarrowExactly<std::uint32_t, 24, 8>(value, encoded)) return false;
+  std::memcpy(destination, &encoded, sizeof encoded);
+  return true;
 }
 
 void StoreSingle(Extended value, void* destination) {

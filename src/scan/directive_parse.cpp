@@ -50,7 +50,7 @@ char ReadSizeModifier(const char*& p, ConversionCode& flags) noexcept {
 }
 
 // Which modifiers a type letter accepts.
-enum class Accepts { Any, None, NoneShortOrLong };
+enum class Accepts : std::uint8_t { Any, None, NoneShortOrLong };
 
 bool ModifierAllowed(Accepts accepts, char modifier) noexcept {
   switch (accepts) {
@@ -64,6 +64,50 @@ bool ModifierAllowed(Accepts accepts, char modifier) noexcept {
   return false;
 }
 
+// What one type letter stands for: its kind and flags (as a code without a
+// modifier) and the modifiers it accepts. Letters are read in either case;
+// only the upper-case M adds CurrencySymbol.
+struct TypeLetter {
+  ConversionCode code;  // InvalidCode for a character that is no type letter
+  Accepts accepts;
+};
+
+constexpr TypeLetter LetterOf(char upper, bool lowerCase) noexcept {
+  switch (upper) {
+    case 'C': return {MakeCode(KindChar, 0, 0), Accepts::None};
+    case 'D': return {MakeCode(KindInteger, 0, RadixDecimal), Accepts::Any};
+    case 'E':
+    case 'F':
+    case 'G': return {MakeCode(KindReal, 0, RadixDecimal), Accepts::Any};
+    case 'I': return {MakeCode(KindInteger, 0, RadixHex | RadixDecimal | RadixOctal), Accepts::Any};
+    case 'M': return {MakeCode(KindCurrency, 0, lowerCase ? 0 : CurrencySymbol), Accepts::None};
+    case 'N': return {MakeCode(KindCount, 0, 0), Accepts::Any};
+    case 'O': return {MakeCode(KindInteger, 0, RadixOctal), Accepts::Any};
+    case 'P': return {MakeCode(KindInteger, 0, RadixHex), Accepts::None};
+    case 'S': return {MakeCode(KindString, 0, 0), Accepts::NoneShortOrLong};
+    case 'U': return {MakeCode(KindInteger, 0, RadixDecimal | Unsigned), Accepts::Any};
+    case 'X': return {MakeCode(KindInteger, 0, RadixHex), Accepts::Any};
+    case '[': return {MakeCode(KindScanSet, 0, 0), Accepts::NoneShortOrLong};
+    default: return {InvalidCode, Accepts::Any};
+  }
+}
+
+// The letters by character code, so that reading a type is one lookup.
+struct TypeLetterTable {
+  TypeLetter entries[256];
+};
+
+constexpr TypeLetterTable MakeTypeLetterTable() {
+  TypeLetterTable table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool lowerCase = c >= 'a' && c <= 'z';
+    table.entries[c] = LetterOf(static_cast<char>(lowerCase ? c - 'a' + 'A' : c), lowerCase);
+  }
+  return table;
+}
+
+constexpr TypeLetterTable TypeLetters = MakeTypeLetterTable();
+
 }  // namespace
 
 ConversionCode ParseConversionType(const char*& cursor) {
@@ -76,75 +120,19 @@ ConversionCode ParseConversionType(const char*& cursor) {
     cursor = p;
     return InvalidCode;
   }
-  const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
-
-  ConversionCode kind = 0;
-  Accepts accepts = Accepts::Any;
-  switch (upper) {
-    case 'C':
-      kind = KindChar;
-      accepts = Accepts::None;
-      break;
-    case 'D':
-      kind = KindInteger;
-      flags |= RadixDecimal;
-      break;
-    case 'E':
-    case 'F':
-    case 'G':
-      kind = KindReal;
-      flags |= RadixDecimal;
-      break;
-    case 'I':
-      kind = KindInteger;
-      flags |= RadixHex | RadixDecimal | RadixOctal;
-      break;
-    case 'M':
-      kind = KindCurrency;
-      if (letter == 'M') flags |= CurrencySymbol;
-      accepts = Accepts::None;
-      break;
-    case 'N':
-      kind = KindCount;
-      break;
-    case 'O':
-      kind = KindInteger;
-      flags |= RadixOctal;
-      break;
-    case 'P':
-      kind = KindInteger;
-      flags |= RadixHex;
-      accepts = Accepts::None;
-      break;
-    case 'S':
-      kind = KindString;
-      accepts = Accepts::NoneShortOrLong;
-      break;
-    case 'U':
-      kind = KindInteger;
-      flags |= RadixDecimal | Unsigned;
-      break;
-    case 'X':
-      kind = KindInteger;
-      flags |= RadixHex;
-      break;
-    case '[':
-      kind = KindScanSet;
-      accepts = Accepts::NoneShortOrLong;
-      break;
-    default:
-      // Not a type letter: rest on the character before it, so that the
-      // caller shows the last character that still made sense.
-      cursor = p - 1;
-      return InvalidCode;
+  const TypeLetter& type = TypeLetters.entries[static_cast<unsigned char>(letter)];
+  if (type.code == InvalidCode) {
+    // Not a type letter: rest on the character before it, so that the
+    // caller shows the last character that still made sense.
+    cursor = p - 1;
+    return InvalidCode;
   }
-
-  if (!ModifierAllowed(accepts, modifier)) {
+  if (!ModifierAllowed(type.accepts, modifier)) {
     cursor = p;
     return InvalidCode;
   }
   cursor = p + 1;
-  return MakeCode(kind, modifier, flags);
+  return type.code | flags | MakeCode(0, modifier, 0);
 }
 
 ConversionCode ParseScanfPrefix(const char*& cursor, std::int32_t& width) {
@@ -199,7 +187,7 @@ bool ParseScanSet(const char*& cursor, const char* limit, ScanSet& set) {
     }
     if (limit - cursor >= 3 && cursor[1] == '-' && cursor[2] != ']') {
       const auto last = static_cast<unsigned char>(cursor[2]);
-      for (unsigned c = first; c <= last; ++c) set.Add(static_cast<unsigned char>(c));
+      if (first <= last) set.AddRange(first, last);
       cursor += 3;
       continue;
     }

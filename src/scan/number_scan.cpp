@@ -22,29 +22,47 @@ constexpr std::uint64_t WidthBound(std::int32_t width) noexcept {
 
 constexpr bool IsDecimalDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
 
-struct DecimalDigit {
-  static int Of(char c) noexcept { return IsDecimalDigit(c) ? c - '0' : -1; }
-};
-struct OctalDigit {
-  static int Of(char c) noexcept { return static_cast<unsigned char>(c - '0') < 8 ? c - '0' : -1; }
-};
-struct HexDigit {
-  static int Of(char c) noexcept {
-    if (IsDecimalDigit(c)) return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  }
+// Digit values by character code: 0-15 for the hexadecimal digits of either
+// case, 255 for every other character, so that one lookup both tests and
+// converts.
+struct HexDigitTable {
+  std::uint8_t values[256];
 };
 
-template <unsigned Radix, typename Digit>
-int ScanDigitRun(const char*& cursor, std::uint64_t* value, std::int32_t width) noexcept {
+constexpr HexDigitTable MakeHexDigitTable() {
+  HexDigitTable table{};
+  for (int c = 0; c < 256; ++c) {
+    if (c >= '0' && c <= '9')
+      table.values[c] = static_cast<std::uint8_t>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      table.values[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f')
+      table.values[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+    else
+      table.values[c] = 255;
+  }
+  return table;
+}
+
+constexpr HexDigitTable HexDigits = MakeHexDigitTable();
+
+// Each radix's digit value of c, or a value of Radix or more for a non-digit.
+template <unsigned Radix>
+constexpr unsigned DigitValue(char c) noexcept {
+  if constexpr (Radix == 16)
+    return HexDigits.values[static_cast<unsigned char>(c)];
+  else
+    return static_cast<unsigned char>(c - '0');
+}
+
+template <unsigned Radix>
+inline int ScanDigitRun(const char*& cursor, std::uint64_t* value, std::int32_t width) noexcept {
   if (width == 0 || cursor == nullptr) return 0;
   std::uint64_t remaining = WidthBound(width);
   const char* p = cursor;
   std::uint64_t accumulator = 0;
-  for (int digit; (digit = Digit::Of(*p)) >= 0;) {
-    accumulator = accumulator * Radix + static_cast<unsigned>(digit);  // wraps modulo 2^64
+  for (unsigned digit; (digit = DigitValue<Radix>(*p)) < Radix;) {
+    accumulator = accumulator * Radix + digit;  // wraps modulo 2^64
     ++p;
     if (--remaining == 0) break;
   }
@@ -58,10 +76,44 @@ int ScanDigitRun(const char*& cursor, std::uint64_t* value, std::int32_t width) 
 // operation rounded to extended precision. While V is an integer below 2^64
 // both operations are exact, so it is gathered in a 64-bit integer until the
 // next step could leave that range; from then on it is an extended value
-// seeded with the same exact number. The results are therefore identical to
-// folding every digit in extended precision.
+// seeded with the same exact number, and the mode guard is engaged for that
+// arithmetic. The results are therefore identical to folding every digit in
+// extended precision.
+// Powers of ten that fit in 64 bits, 10^0 to 10^19.
+constexpr std::uint64_t DecimalPowers[20] = {1u,
+                                             10u,
+                                             100u,
+                                             1000u,
+                                             10000u,
+                                             100000u,
+                                             1000000u,
+                                             10000000u,
+                                             100000000u,
+                                             1000000000u,
+                                             10000000000u,
+                                             100000000000u,
+                                             1000000000000u,
+                                             10000000000000u,
+                                             100000000000000u,
+                                             1000000000000000u,
+                                             10000000000000000u,
+                                             100000000000000000u,
+                                             1000000000000000000u,
+                                             10000000000000000000u};
+
+// How many steps V*10+d can surely take from v without passing 2^64: 19
+// less the number of v's decimal digits (none counted for 0).
+constexpr std::uint64_t SafeDecimalSteps(std::uint64_t v) noexcept {
+  // bit_width × log10(2), less by at most one than the digit count.
+  int digits = (std::bit_width(v) * 1233) >> 12;
+  if (v >= DecimalPowers[digits]) ++digits;
+  return digits >= 19 ? 0 : static_cast<std::uint64_t>(19 - digits);
+}
+
 class RealAccumulator {
  public:
+  explicit RealAccumulator(LazyFpuModeGuard& guard) noexcept : guard_(guard) {}
+
   template <unsigned Multiplier>
   void Fold(unsigned digits) noexcept {
     if (!wide_) {
@@ -70,27 +122,68 @@ class RealAccumulator {
         whole_ = whole_ * Multiplier + digits;
         return;
       }
+      guard_.Engage();
       extended_ = static_cast<Extended>(whole_);
       wide_ = true;
     }
     extended_ = extended_ * static_cast<Extended>(Multiplier) + static_cast<Extended>(digits);
   }
 
-  Extended Value() const noexcept { return wide_ ? extended_ : static_cast<Extended>(whole_); }
+  // Folds the run of decimal digits at p, at most `remaining` of them, moves
+  // both on and returns how many it took. The first steps run in a register
+  // without the overflow test: while V has k digits, the next 19 - k steps
+  // start below 10^18, where the test always passes.
+  std::uint64_t FoldDigits(const char*& p, std::uint64_t& remaining) noexcept {
+    const char* q = p;
+    std::uint64_t left = remaining;
+    if (!wide_) {
+      std::uint64_t w = whole_;
+      std::uint64_t safe = SafeDecimalSteps(w);
+      if (safe > left) safe = left;
+      std::uint64_t steps = 0;
+      for (unsigned digit; steps < safe && (digit = static_cast<unsigned char>(q[steps] - '0')) < 10; ++steps)
+        w = w * 10 + digit;
+      whole_ = w;
+      q += steps;
+      left -= steps;
+    }
+    while (left != 0 && IsDecimalDigit(*q)) {
+      Fold<10>(static_cast<unsigned>(*q - '0'));
+      ++q;
+      --left;
+    }
+    const auto taken = static_cast<std::uint64_t>(q - p);
+    p = q;
+    remaining = left;
+    return taken;
+  }
+
+  // V × 10^n: exactly in integer arithmetic while V is still whole and the
+  // result normal (no x87 flag is raised, so none needs clearing), otherwise
+  // by the x87 scaling under the engaged guard; the two agree bit for bit.
+  Extended Scaled(std::int64_t n) noexcept {
+    Extended result;
+    if (!wide_ && ScaleIntegerByPowerOfTen(whole_, n, result)) return result;
+    guard_.Engage();
+    return ScaleByPowerOfTen(wide_ ? extended_ : static_cast<Extended>(whole_), n);
+  }
 
  private:
+  LazyFpuModeGuard& guard_;
   std::uint64_t whole_ = 0;
   Extended extended_ = 0;
   bool wide_ = false;
 };
 
-// ScanRealDigits without its own mode guard: the caller holds one.
-int ScanRealDigitsInMode(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment,
-                         char decimalSeparator, char thousandSeparator, Extended& value) noexcept {
+// ScanRealDigits with the caller's lazy mode guard, engaged here whenever
+// x87 arithmetic is needed.
+int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment,
+                       char decimalSeparator, char thousandSeparator, LazyFpuModeGuard& guard,
+                       Extended& value) noexcept {
   if (width == 0 || cursor == nullptr) return 0;
   const char* p = cursor;
   std::uint64_t remaining = WidthBound(width);
-  RealAccumulator accumulator;
+  RealAccumulator accumulator(guard);
   std::int64_t integerDigits = 0;
   std::int64_t groups = 0;
   std::int64_t fractionDigits = 0;
@@ -100,12 +193,8 @@ int ScanRealDigitsInMode(const char*& cursor, std::int32_t width, std::int32_t s
   // false is a failed scan with p where it stopped.
   const bool read = [&]() noexcept {
     // Integer digits.
-    while (IsDecimalDigit(*p)) {
-      accumulator.Fold<10>(static_cast<unsigned>(*p - '0'));
-      ++integerDigits;
-      ++p;
-      if (--remaining == 0) return true;
-    }
+    integerDigits = static_cast<std::int64_t>(accumulator.FoldDigits(p, remaining));
+    if (remaining == 0) return true;
 
     // Thousand groups: only after one to three integer digits, and each group
     // is the separator and exactly three digits.
@@ -131,12 +220,7 @@ int ScanRealDigitsInMode(const char*& cursor, std::int32_t width, std::int32_t s
       ++p;
       // A lone separator that fills the field holds no digit: no number.
       if (--remaining == 0) return integerDigits > 0;
-      while (remaining != 0 && IsDecimalDigit(*p)) {
-        accumulator.Fold<10>(static_cast<unsigned>(*p - '0'));
-        ++fractionDigits;
-        ++p;
-        --remaining;
-      }
+      fractionDigits = static_cast<std::int64_t>(accumulator.FoldDigits(p, remaining));
     }
 
     // A number written with thousand groups takes no exponent.
@@ -172,8 +256,18 @@ int ScanRealDigitsInMode(const char*& cursor, std::int32_t width, std::int32_t s
   // taken in 64 bits so that a wrapped exponent cannot wrap again here.
   const std::int64_t n = static_cast<std::int64_t>(static_cast<std::int32_t>(exponent)) - fractionDigits +
                          scaleAdjustment;
-  value = ScaleByPowerOfTen(accumulator.Value(), n);
+  value = accumulator.Scaled(n);
   return 1;
+}
+
+// -value by flipping the sign bit: exactly what fchs does, with no x87
+// instruction outside the guard.
+Extended NegatedExtended(Extended value) noexcept {
+  unsigned char bytes[sizeof(Extended)];
+  std::memcpy(bytes, &value, sizeof bytes);
+  bytes[9] ^= 0x80;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
 }
 
 void StoreInteger(std::uint64_t value, char modifier, void* destination) noexcept {
@@ -199,15 +293,22 @@ void StoreInteger(std::uint64_t value, char modifier, void* destination) noexcep
   }
 }
 
-void StoreReal(Extended value, char modifier, void* destination) {
+// Single and Double are narrowed without the x87 unit when the result is
+// normal or zero; the rest goes through the stores under the engaged guard.
+void StoreReal(Extended value, char modifier, void* destination, LazyFpuModeGuard& guard) {
   switch (modifier) {
     case 'H':
+      guard.Engage();
       StoreReal48(value, destination);
       break;
     case 'h':
+      if (TryStoreSingle(value, destination)) break;
+      guard.Engage();
       StoreSingle(value, destination);
       break;
     case 'l':
+      if (TryStoreDouble(value, destination)) break;
+      guard.Engage();
       StoreDouble(value, destination);
       break;
     case 'L':
@@ -233,22 +334,22 @@ void StoreCurrency(Extended value, void* destination) {
 }  // namespace
 
 int ScanHexDigits(const char*& cursor, std::uint64_t* value, std::int32_t width) {
-  return ScanDigitRun<16, HexDigit>(cursor, value, width);
+  return ScanDigitRun<16>(cursor, value, width);
 }
 
 int ScanOctalDigits(const char*& cursor, std::uint64_t* value, std::int32_t width) {
-  return ScanDigitRun<8, OctalDigit>(cursor, value, width);
+  return ScanDigitRun<8>(cursor, value, width);
 }
 
 int ScanDecimalDigits(const char*& cursor, std::uint64_t* value, std::int32_t width) {
-  return ScanDigitRun<10, DecimalDigit>(cursor, value, width);
+  return ScanDigitRun<10>(cursor, value, width);
 }
 
 int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment, char decimalSeparator,
                    char thousandSeparator, Extended& value) {
   if (width == 0 || cursor == nullptr) return 0;
-  FpuModeGuard guard;
-  return ScanRealDigitsInMode(cursor, width, scaleAdjustment, decimalSeparator, thousandSeparator, value);
+  LazyFpuModeGuard guard;
+  return ScanRealDigitsWith(cursor, width, scaleAdjustment, decimalSeparator, thousandSeparator, guard, value);
 }
 
 int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
@@ -264,7 +365,7 @@ int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, voi
 
   // Consume sign: it stays consumed even when no number follows.
   bool negative = false;
-  if (*cursor == '+' || *cursor == '-') {
+  if (remaining > 0 && (*cursor == '+' || *cursor == '-')) {
     negative = *cursor == '-';
     ++cursor;
     --remaining;
@@ -275,27 +376,29 @@ int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, voi
       // Choose the digit scanner: a single radix flag reads that radix and no
       // prefix; any other combination recognises $ and 0x for hexadecimal
       // and, with RadixOctal, a leading 0 for octal.
-      int (*scanner)(const char*&, std::uint64_t*, std::int32_t) = ScanDecimalDigits;
+      unsigned radix = 10;
       switch (code & (RadixHex | RadixDecimal | RadixOctal)) {
         case RadixHex:
-          scanner = ScanHexDigits;
+          radix = 16;
           break;
         case RadixDecimal:
           break;
         case RadixOctal:
-          scanner = ScanOctalDigits;
+          radix = 8;
           break;
         default:
-          if (*cursor == '$') {
+          // A prefix is taken only where it lies wholly inside the field, so
+          // nothing past the width (for DeFormat: past the input) is read.
+          if (remaining >= 1 && *cursor == '$') {
             ++cursor;
             --remaining;
-            scanner = ScanHexDigits;
-          } else if (cursor[0] == '0' && (cursor[1] == 'x' || cursor[1] == 'X')) {
+            radix = 16;
+          } else if (remaining >= 2 && cursor[0] == '0' && (cursor[1] == 'x' || cursor[1] == 'X')) {
             cursor += 2;
             remaining -= 2;
-            scanner = ScanHexDigits;
-          } else if (cursor[0] == '0' && (code & RadixOctal) != 0) {
-            scanner = ScanOctalDigits;
+            radix = 16;
+          } else if (remaining >= 1 && cursor[0] == '0' && (code & RadixOctal) != 0) {
+            radix = 8;
           }
           break;
       }
@@ -303,7 +406,10 @@ int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, voi
       // digit: it fails rather than read past its end.
       if (remaining <= 0) return 0;
       std::uint64_t value = 0;
-      if (!scanner(cursor, &value, fieldWidth())) return 0;
+      const int read = radix == 10  ? ScanDigitRun<10>(cursor, &value, fieldWidth())
+                       : radix == 16 ? ScanDigitRun<16>(cursor, &value, fieldWidth())
+                                     : ScanDigitRun<8>(cursor, &value, fieldWidth());
+      if (!read) return 0;
       if (negative) value = 0 - value;  // two's complement
       if (store) StoreInteger(value, ModifierOf(code), destination);
       return 1;
@@ -311,27 +417,29 @@ int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, voi
 
     case KindReal: {
       if (remaining <= 0) return 0;
-      FpuModeGuard guard;
+      LazyFpuModeGuard guard;
       Extended value;
       const char* p = cursor;
       if (remaining >= 3 && ((p[0] == 'I' && p[1] == 'N' && p[2] == 'F') || (p[0] == 'N' && p[1] == 'A' && p[2] == 'N'))) {
         // The single-precision infinity and default quiet NaN.
+        guard.Engage();
         value = static_cast<Extended>(std::bit_cast<float>(p[0] == 'I' ? 0x7F800000u : 0x7FC00000u));
         cursor += 3;
-      } else if (!ScanRealDigitsInMode(cursor, fieldWidth(), 0, decimalSeparator,
-                                       (code & Thousands) != 0 ? thousandSeparator : '\0', value)) {
+      } else if (!ScanRealDigitsWith(cursor, fieldWidth(), 0, decimalSeparator,
+                                     (code & Thousands) != 0 ? thousandSeparator : '\0', guard, value)) {
         return 0;
       }
-      if (negative) value = -value;
-      if (store) StoreReal(value, ModifierOf(code), destination);
+      if (negative) value = NegatedExtended(value);
+      if (store) StoreReal(value, ModifierOf(code), destination, guard);
       return 1;
     }
 
     case KindCurrency: {
       if (remaining <= 0) return 0;
-      FpuModeGuard guard;
+      LazyFpuModeGuard guard;
+      guard.Engage();  // the rounding to a whole count is x87 arithmetic
       Extended value;
-      if (!ScanRealDigitsInMode(cursor, fieldWidth(), 4, decimalSeparator, thousandSeparator, value)) return 0;
+      if (!ScanRealDigitsWith(cursor, fieldWidth(), 4, decimalSeparator, thousandSeparator, guard, value)) return 0;
       if (!store) return 1;
       if (negative) value = -value;
       StoreCurrency(value, destination);

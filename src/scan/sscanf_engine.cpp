@@ -117,7 +117,10 @@ void StoreScannedText(char modifier, void* destination, const char* source, std:
   }
 }
 
-bool MatchScanfLiteral(const char*& input, const char*& pattern) {
+namespace {
+
+// MatchScanfLiteral's loop, inlined into the engine.
+inline bool MatchLiteral(const char*& input, const char*& pattern) noexcept {
   for (;;) {
     const char p = *pattern;
     if (p == '\0') return false;
@@ -141,21 +144,15 @@ bool MatchScanfLiteral(const char*& input, const char*& pattern) {
   }
 }
 
-std::int32_t sscanfCore(const char*& input, const char*& pattern, std::span<void* const> destinations) {
-  if (input == nullptr || pattern == nullptr) return 0;
-
-  // Work on private cursors: when an exception leaves a conversion, the
-  // caller's input cursor keeps its value and the pattern cursor holds the limit.
-  const char* in = input;
-  const char* pat = pattern;
+std::int32_t ScanDirectives(const char*& in, const char*& pat, std::span<void* const> destinations) {
   const char* const start = in;
-  const char* const limit = pat + std::strlen(pat);
-  pattern = limit;
+  // The pattern's limit bounds a scan set; it is found on the first one.
+  const char* limit = nullptr;
 
   std::int32_t count = 0;
   std::size_t index = 0;
 
-  while (MatchScanfLiteral(in, pat)) {
+  while (MatchLiteral(in, pat)) {
     std::int32_t width = 0;
     ConversionCode code = ParseScanfPrefix(pat, width);
 
@@ -178,6 +175,7 @@ std::int32_t sscanfCore(const char*& input, const char*& pattern, std::span<void
         if (width == 0) width = 1;
         break;
       case KindScanSet:
+        if (limit == nullptr) limit = pat + std::strlen(pat);
         if (ParseScanSet(pat, limit, set)) {
           set.Remove(0);
         } else {
@@ -198,7 +196,28 @@ std::int32_t sscanfCore(const char*& input, const char*& pattern, std::span<void
       ++index;
     }
   }
+  return count;
+}
 
+}  // namespace
+
+bool MatchScanfLiteral(const char*& input, const char*& pattern) { return MatchLiteral(input, pattern); }
+
+std::int32_t sscanfCore(const char*& input, const char*& pattern, std::span<void* const> destinations) {
+  if (input == nullptr || pattern == nullptr) return 0;
+
+  // Work on private cursors: when an exception leaves a conversion, the
+  // caller's input cursor keeps its value and the pattern cursor holds the
+  // limit (the end of the pattern, found only on that path).
+  const char* in = input;
+  const char* pat = pattern;
+  std::int32_t count;
+  try {
+    count = ScanDirectives(in, pat, destinations);
+  } catch (...) {
+    pattern = pat + std::strlen(pat);
+    throw;
+  }
   input = in;
   pattern = pat;
   return count;

@@ -705,6 +705,52 @@ TEST(DeFormatCore, ReadsNoInputCharacterAtOrPastTheInputEnd) {
   EXPECT_EQ(value, 0);
 }
 
+TEST(DeFormatCore, ReadsANumberThatReachesTheInputEndAsIfTheTextStoppedThere) {
+  // A sign or a leading 0 makes the reader look one character further for a
+  // $ or 0x prefix; at the input end that character is not part of the text,
+  // even when the caller's buffer goes on after it.
+  const struct {
+    std::string_view text;  // the input is its first length characters
+    std::int32_t length;
+    std::string_view pattern;
+    std::int32_t count;
+    std::uint32_t value;  // the 32 bits stored, when count is 1
+    std::ptrdiff_t inputStop;
+  } cases[] = {
+      {"0x1F", 1, "%i", 1, 0, 1},  {"0X1F", 1, "%i", 1, 0, 1},  {"+0x1", 2, "%i", 1, 0, 2},
+      {"-0x1", 2, "%i", 1, 0, 2},  {"-$1F", 1, "%i", 0, 0, 1},  {"-0x1", 2, "%1i", 0, 0, 1},
+      {"+$1", 1, "%1i", 0, 0, 1},  {"$1F", 1, "%i", 0, 0, 1},   {"0x1F", 2, "%i", 0, 0, 2},
+      {"0x1F", 3, "%i", 1, 1, 3},  {"-5", 1, "%d", 0, 0, 1},    {"-1.5", 1, "%f", 0, 0, 1},
+      {"-1.5", 1, "%m", 0, 0, 1},  {" 0x", 2, "%i", 1, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.pattern << " over '" << c.text << "' cut at " << c.length);
+    const std::string text(c.text);
+    const std::string pattern(c.pattern);
+    for (const bool exactBlock : {true, false}) {
+      SCOPED_TRACE(exactBlock ? "in a block of its own size" : "inside a longer text");
+      unsigned char buffer[16];
+      std::memset(buffer, 0xAA, sizeof buffer);
+      const TVarRec args[] = {TVarRec::FromPointer(buffer)};
+      Stop stop;
+      if (exactBlock) {
+        stop = Scan(c.text.substr(0, static_cast<std::size_t>(c.length)), c.pattern, args);
+      } else {
+        const char* in = text.c_str();
+        const char* pat = pattern.c_str();
+        const std::int32_t count =
+            DeFormatCore(in, c.length, pat, static_cast<std::int32_t>(pattern.size()), args, '.', ',');
+        stop = {count, in - text.c_str(), pat - pattern.c_str()};
+      }
+      EXPECT_EQ(stop.count, c.count);
+      EXPECT_EQ(stop.input, c.inputStop);
+      std::uint32_t stored = 0;
+      std::memcpy(&stored, buffer, sizeof stored);
+      EXPECT_EQ(stored, c.count == 1 ? c.value : 0xAAAAAAAAu);
+    }
+  }
+}
+
 TEST(ParseDeFormatPrefix, ReportsEachOutcomeAndSetsWidthAndIndex) {
   const struct {
     std::string_view prefix;
