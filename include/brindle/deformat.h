@@ -46,11 +46,10 @@ int ParseDeFormatPrefix(DeFormatRun& run);
 // pattern (pattern[patternLength] must be a zero), storing into destinations
 // by their VType: the inverse of Format. The engine reads no input character
 // at or past the input end and bounds every field by it; a negative length is
-// read as 0. (ScanNumber looks one character beyond an %i field that ends in
-// a sign or a 0, so give it text that goes on or is terminated, as an
-// AnsiString is.) Returns the number of
-// values stored (never negative) and writes both cursors back where the run
-// ended. Values stored before the end stay stored. Passes EOverflow from a
+// read as 0. A field that reaches the input end is read as if the text
+// stopped there, whatever follows in the caller's buffer. Returns the number
+// of values stored (never negative) and writes both cursors back where the
+// run ended. Values stored before the end stay stored. Passes EOverflow from a
 // real or currency store through, and then leaves both cursors untouched.
 //
 // Destinations are not sized by the engine: the caller bounds c, s and [

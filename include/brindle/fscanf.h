@@ -17,6 +17,11 @@ namespace brindle {
 // Returns the number of values stored, or -1 when a directive ran into the
 // end of the stream with nothing stored. Leaves the pattern cursor where
 // scanning stopped and the stream just after the last character consumed.
+// A stream that ends before a field's first character is read (right after
+// a directive's percent sign, or in pattern white space before it) ends the
+// scan with the directive unparsed: the pattern cursor stays just after the
+// percent sign, or on it. One that ends while the field's leading white
+// space is skipped leaves the cursor after the directive.
 // The currency directives %m and %M are not converted: the scan ends at them,
 // after the white space before the field and its first character.
 // Throws what the stream's reads and seeks and ScanNumber throw (EOverflow);

@@ -397,7 +397,7 @@ int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, voi
 
   // Consume sign: it stays consumed even when no number follows.
   bool negative = false;
-  if (*cursor == '+' || *cursor == '-') {
+  if (remaining > 0 && (*cursor == '+' || *cursor == '-')) {
     negative = *cursor == '-';
     ++cursor;
     --remaining;
@@ -419,15 +419,17 @@ int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, voi
           radix = 8;
           break;
         default:
-          if (*cursor == '$') {
+          // A prefix is taken only where it lies wholly inside the field, so
+          // nothing past the width (for DeFormat: past the input) is read.
+          if (remaining >= 1 && *cursor == '$') {
             ++cursor;
             --remaining;
             radix = 16;
-          } else if (cursor[0] == '0' && (cursor[1] == 'x' || cursor[1] == 'X')) {
+          } else if (remaining >= 2 && cursor[0] == '0' && (cursor[1] == 'x' || cursor[1] == 'X')) {
             cursor += 2;
             remaining -= 2;
             radix = 16;
-          } else if (cursor[0] == '0' && (code & RadixOctal) != 0) {
+          } else if (remaining >= 1 && cursor[0] == '0' && (code & RadixOctal) != 0) {
             radix = 8;
           }
           break;

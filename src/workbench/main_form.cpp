@@ -2,7 +2,9 @@
 #include "main_form.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -89,6 +91,27 @@ QFont ReportFont() {
   return font;
 }
 
+// The save dialog refuses a file in a folder that does not exist, as the
+// system's save dialog does, instead of leaving that to the file's creation.
+class SaveDialog : public QFileDialog {
+ public:
+  SaveDialog(QWidget* parent, const QString& caption) : QFileDialog(parent, caption) {}
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty()) {
+      const QFileInfo chosen(files.constFirst());
+      if (!chosen.isDir() && !chosen.absoluteDir().exists()) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("The folder %1 does not exist.")
+                                 .arg(QDir::toNativeSeparators(chosen.absolutePath())));
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+};
+
 QString ShowSaveDialog(QFileDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst();
@@ -154,7 +177,7 @@ TForm2::TForm2(QWidget* parent)
   Label4 = new QLabel(QStringLiteral("Format string"), this);
   Label1 = new QLabel(QStringLiteral("Input string"), this);
   Label5 = new QLabel(QStringLiteral("Output report"), this);
-  SaveDlg = new QFileDialog(this, QStringLiteral("Save report"));
+  SaveDlg = new SaveDialog(this, QStringLiteral("Save report"));
 
   // The window. Sizes are client-area pixels at 96 pixels per inch.
   AddFontSubstitutes();
@@ -217,6 +240,7 @@ TForm2::TForm2(QWidget* parent)
     box->view()->setItemDelegate(new FixedHeightDelegate(16, -1, box));
   }
   FormatBox->setMaxVisibleItems(16);
+  FormatBox->installEventFilter(this);
 
   OutMemo->setReadOnly(true);
   OutMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -308,8 +332,28 @@ void TForm2::FormCreate() {
 
 void TForm2::SuggestBtnClick() {
   const auto type = static_cast<std::size_t>(std::clamp(TopIndex(), 0, 17));
-  FormatBox->lineEdit()->insert(QString::fromLatin1(learn::TypeSuggestions[type]));
+  QLineEdit* edit = FormatBox->lineEdit();
+  // A click on the button (or a visit elsewhere) took the focus and, with it,
+  // the line edit's selection; bring back what was selected then.
+  if (!FormatBox->hasFocus() && edit->text() == patternSelection.text) {
+    if (patternSelection.length > 0)
+      edit->setSelection(patternSelection.start, patternSelection.length);
+    else
+      edit->setCursorPosition(patternSelection.cursor);
+  }
+  edit->insert(QString::fromLatin1(learn::TypeSuggestions[type]));
   FormatBox->setFocus(Qt::OtherFocusReason);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+  // Seen before the combo box hands the event to its line edit, which then
+  // drops the selection.
+  if (watched == FormatBox && event->type() == QEvent::FocusOut) {
+    const QLineEdit* edit = FormatBox->lineEdit();
+    patternSelection = {edit->text(), edit->selectionStart(), static_cast<int>(edit->selectedText().size()),
+                        edit->cursorPosition()};
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForm2::changeEvent(QEvent* event) {

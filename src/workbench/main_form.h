@@ -66,6 +66,7 @@ class TForm2 : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Runs a handler; an Exception that leaves it goes to ReportError and the
@@ -73,6 +74,17 @@ class TForm2 : public QWidget {
   void Guarded(const std::function<void()>& handler);
   void RunDoit(const QObject* sender);
   void RunSaveBtnClick();
+
+  // The pattern box's selection as it was when the box last lost the focus:
+  // Qt's line edit drops it then, but Suggest replaces it, as an edit
+  // control's selection outlives the focus.
+  struct KeptSelection {
+    QString text;
+    int start = 0;
+    int length = 0;
+    int cursor = 0;
+  };
+  KeptSelection patternSelection;
 };
 
 }  // namespace brindle::workbench

@@ -50,6 +50,42 @@ TEST_F(StartupExerciseTest, EveryLayoutReadsBackWithOtherSeparatorsAndSymbol) {
   EXPECT_EQ(FormatSettings.NegCurrFormat, 15);
 }
 
+// The negative layout, under the last positive one, at which an amount
+// written by Format first fails to read back; 15 when none fails.
+int LastLayoutTried() {
+  FormatSettings.CurrencyFormat = 3;
+  for (int k = 0; k <= 15; ++k) {
+    FormatSettings.NegCurrFormat = static_cast<std::uint8_t>(k);
+    for (Currency amount : {Currency{9876543210100}, Currency{-9876543210100}}) {
+      Currency read = 0;
+      const AnsiString text = Format(amount > 0 ? " %m " : "%m", {TVarRec::FromCurrency(&amount)});
+      if (DeFormat(text, "%M", {TVarRec::FromPointer(&read)}) != 1 || read != amount) return k;
+    }
+  }
+  return 15;
+}
+
+TEST_F(StartupExerciseTest, LeavesTheFirstLayoutThatDoesNotReadBack) {
+  struct Case {
+    const char* symbol;
+    bool everyLayoutReadsBack;
+  };
+  // A digit for a symbol runs into the amount in the layouts that join them.
+  const Case cases[] = {{"$", true}, {"kr.", true}, {"1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    FormatSettings = TFormatSettings{};
+    FormatSettings.CurrencyString = c.symbol;
+    const int expected = LastLayoutTried();
+    EXPECT_EQ(expected == 15, c.everyLayoutReadsBack);
+    FormatSettings.CurrencyFormat = 0;
+    FormatSettings.NegCurrFormat = 0;
+    RunStartupExercise();
+    EXPECT_EQ(FormatSettings.CurrencyFormat, 3);
+    EXPECT_EQ(FormatSettings.NegCurrFormat, expected);
+  }
+}
+
 TEST_F(StartupExerciseTest, BeepsExactlyWhenTheOversizedAmountOverflows) {
   // Whether an amount beyond the Currency range raises is the library's
   // choice; the exercise beeps once when it does and stays silent otherwise.

@@ -203,6 +203,9 @@ TEST_F(FileStreamTest, CreatesWritesAndReadsBackARealFile) {
   EXPECT_EQ(file.Seek(-6, soCurrent), 6);
   EXPECT_EQ(file.Read(buffer, 2), 2);
   EXPECT_EQ(std::string(buffer, 2), " t");
+  ExpectThrowWithMessage<EStreamError>([&] { file.Seek(-9, soCurrent); }, "Invalid stream position");
+  ExpectThrowWithMessage<EStreamError>([&] { file.Seek(-13, soEnd); }, "Invalid stream position");
+  EXPECT_EQ(file.Position(), 8);
 }
 
 TEST_F(FileStreamTest, CreateEmptiesAnExistingFile) {

@@ -154,6 +154,10 @@ TEST(DeFormatCore, StoresEveryIntegerLetterAndModifierAtItsSize) {
       {"0X1F", "%i", 4, 31, 4},
       {"$1F", "%i", 4, 31, 3},
       {"017", "%i", 4, 17, 3},
+      {"0x1F", "%I", 4, 31, 4},
+      {"017", "%O", 4, 15, 3},
+      {"-1", "%U", 4, 0xFFFFFFFF, 2},
+      {"ff", "%P", 4, 255, 2},
       {"-0xEeddef0b4e93e34f", "%Li", 8, 0x112210F4B16C1CB1u, 19},
       {"017", "%o", 4, 15, 3},
       {"178", "%o", 4, 15, 2},
@@ -199,6 +203,8 @@ TEST(DeFormatCore, StoresRealsAtTheSizeTheModifierChoosesWithExtendedAsTheDefaul
       {"-2.5e3", "%e", 10, -2500.0L, 6, false},
       {"0.25", "%g", 10, 0.25L, 4, false},
       {"0.25", "%G", 10, 0.25L, 4, false},
+      {"-2.5e3", "%E", 10, -2500.0L, 6, false},
+      {"1.5", "%F", 10, 1.5L, 3, false},
       {"1,234.5", "%n", 10, 1234.5L, 7, false},
       {"1,234.5", "%N", 10, 1234.5L, 7, false},
       {"1,234.5", "%ln", 8, 1234.5L, 7, false},
@@ -314,6 +320,8 @@ TEST(DeFormatCore, CopiesCharactersStringsAndScanSetsIntoAPointerDestination) {
       {"ab", "%0c", "a", 1},
       {"a\0b"sv, "%3c", "a\0b"sv, 3},
       {"  ab cd", "%s", "ab\0"sv, 4},
+      {"  ab cd", "%S", "ab\0"sv, 4},
+      {"a bcd", "%3C", "a b", 3},
       {"abcdef", "%3s", "abc\0"sv, 3},
       {"x\x7f\xff y", "%s", "x\x7f\xff\0"sv, 3},
       {"123", "%[a-z]", "\0"sv, 0},
@@ -705,6 +713,88 @@ TEST(DeFormatCore, ReadsNoInputCharacterAtOrPastTheInputEnd) {
   EXPECT_EQ(value, 0);
 }
 
+TEST(DeFormatCore, ReadsANumberThatReachesTheInputEndAsIfTheTextStoppedThere) {
+  // A sign or a leading 0 makes the reader look one character further for a
+  // $ or 0x prefix; at the input end that character is not part of the text,
+  // even when the caller's buffer goes on after it.
+  const struct {
+    std::string_view text;  // the input is its first length characters
+    std::int32_t length;
+    std::string_view pattern;
+    std::int32_t count;
+    std::uint32_t value;  // the 32 bits stored, when count is 1
+    std::ptrdiff_t inputStop;
+  } cases[] = {
+      {"0x1F", 1, "%i", 1, 0, 1},  {"0X1F", 1, "%i", 1, 0, 1},  {"+0x1", 2, "%i", 1, 0, 2},
+      {"-0x1", 2, "%i", 1, 0, 2},  {"-$1F", 1, "%i", 0, 0, 1},  {"-0x1", 2, "%1i", 0, 0, 1},
+      {"+$1", 1, "%1i", 0, 0, 1},  {"$1F", 1, "%i", 0, 0, 1},   {"0x1F", 2, "%i", 0, 0, 2},
+      {"0x1F", 3, "%i", 1, 1, 3},  {"-5", 1, "%d", 0, 0, 1},    {"-1.5", 1, "%f", 0, 0, 1},
+      {"-1.5", 1, "%m", 0, 0, 1},  {" 0x", 2, "%i", 1, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.pattern << " over '" << c.text << "' cut at " << c.length);
+    const std::string text(c.text);
+    const std::string pattern(c.pattern);
+    for (const bool exactBlock : {true, false}) {
+      SCOPED_TRACE(exactBlock ? "in a block of its own size" : "inside a longer text");
+      unsigned char buffer[16];
+      std::memset(buffer, 0xAA, sizeof buffer);
+      const TVarRec args[] = {TVarRec::FromPointer(buffer)};
+      Stop stop;
+      if (exactBlock) {
+        stop = Scan(c.text.substr(0, static_cast<std::size_t>(c.length)), c.pattern, args);
+      } else {
+        const char* in = text.c_str();
+        const char* pat = pattern.c_str();
+        const std::int32_t count =
+            DeFormatCore(in, c.length, pat, static_cast<std::int32_t>(pattern.size()), args, '.', ',');
+        stop = {count, in - text.c_str(), pat - pattern.c_str()};
+      }
+      EXPECT_EQ(stop.count, c.count);
+      EXPECT_EQ(stop.input, c.inputStop);
+      std::uint32_t stored = 0;
+      std::memcpy(&stored, buffer, sizeof stored);
+      EXPECT_EQ(stored, c.count == 1 ? c.value : 0xAAAAAAAAu);
+    }
+  }
+}
+
+TEST_F(DeFormatSettings, KeepsEveryDirectiveInsideTheInputWhereverTheInputIsCut) {
+  FormatSettings.CurrencyString = "Cr";
+  const std::string_view texts[] = {"-0x1F", "+$ff", "1,234.5e+3", "-Cr1,234.5", "(Cr5)", "ab c%d", " \t0",
+                                    "INF", "5 Cr-"};
+  const std::string_view patterns[] = {"%i",      "%d",  "%x",  "%o",    "%f",    "%n",  "%m", "%M",
+                                       "%s",      "%c",  "%3c", "%[a-z]", "%[^x]", "%%",  "a b", "%d%%",
+                                       "%s %s %s", "%*c", "%hs", "%ls",   "-Cr%m", "%m Cr-"};
+  for (const std::uint8_t negative : {0, 1, 3, 10}) {
+    FormatSettings.NegCurrFormat = negative;
+    for (const std::string_view text : texts) {
+      for (std::size_t length = 0; length <= text.size(); ++length) {
+        for (const std::string_view pattern : patterns) {
+          SCOPED_TRACE(::testing::Message() << pattern << " over '" << text.substr(0, length) << "' layout "
+                                            << int{negative});
+          unsigned char buffer[300];
+          ShortString shortText{};
+          AnsiString longText;
+          const TVarRec args[] = {TVarRec::FromInteger(2), TVarRec::FromPointer(buffer),
+                                  TVarRec::FromPointer(buffer), TVarRec::FromPointer(buffer)};
+          const TVarRec shortArgs[] = {TVarRec::FromShortString(&shortText)};
+          const TVarRec longArgs[] = {TVarRec::FromPointer(&longText)};
+          const bool star = pattern.find('*') != std::string_view::npos;
+          const std::span<const TVarRec> list = pattern == "%hs"   ? std::span<const TVarRec>(shortArgs)
+                                                : pattern == "%ls" ? std::span<const TVarRec>(longArgs)
+                                                : star             ? std::span<const TVarRec>(args)
+                                                                   : std::span<const TVarRec>(args).subspan(1);
+          const Stop stop = Scan(text.substr(0, length), pattern, list);
+          EXPECT_GE(stop.count, 0);
+          EXPECT_LE(stop.input, static_cast<std::ptrdiff_t>(length));
+          EXPECT_LE(stop.pattern, static_cast<std::ptrdiff_t>(pattern.size()));
+        }
+      }
+    }
+  }
+}
+
 TEST(ParseDeFormatPrefix, ReportsEachOutcomeAndSetsWidthAndIndex) {
   const struct {
     std::string_view prefix;
@@ -775,6 +865,8 @@ TEST_F(DeFormatSettings, ReadsAmountsInTheLocalesCurrencyLayoutsForUpperCaseM) {
       {"cr5", "%M", 1, 50000, 3, 2},
       {"Cr12345", "%4M", 1, 120000, 4, 3},
       {"Cr", "%M", 0, Untouched, 2, 2},
+      {"Cr5", "%m", 0, Untouched, 0, 2},  // only M reads the symbol
+      {"Cr 5", "Cr%m", 1, 50000, 4, 4},
       {"5", "%M", 0, Untouched, 0, 2},
   };
   for (const auto& c : cases) {

@@ -38,14 +38,18 @@ class VirtualFileStream : public TFileStream {
 // One destination of a case, by its letter: i int32, u uint32, h int16,
 // H uint8, L int64, f float, d double, e long double, s char array (a
 // zero-terminated text), c char array (raw characters), S ShortString,
-// A AnsiString, n int32 for %n. Every byte starts as Fill, so what was not stored shows.
+// A AnsiString, n int32 for %n, 0 a null entry of the list. Every byte
+// starts as Fill, so what was not stored shows.
 constexpr unsigned char Fill = 0xA5;
 constexpr const char* Untouched = "-";
 
 struct Slot {
   explicit Slot(char kind) : kind(kind) { std::memset(raw, Fill, sizeof raw); }
 
-  void* Address() { return kind == 'A' ? static_cast<void*>(&text) : static_cast<void*>(raw); }
+  void* Address() {
+    if (kind == '0') return nullptr;
+    return kind == 'A' ? static_cast<void*>(&text) : static_cast<void*>(raw);
+  }
 
   template <class T>
   bool Unwritten() const {
@@ -99,6 +103,7 @@ struct Slot {
         return raw[0] == Fill && raw[1] == Fill ? Untouched
                                                 : std::string(reinterpret_cast<const char*>(raw) + 1, raw[0]);
       case 'A': return text == "?" ? Untouched : text.str();
+      case '0': return Untouched;
       default: return "bad slot";
     }
   }
@@ -220,6 +225,10 @@ TEST_F(FscanfEngineTest, ConvertsEveryDirectiveKind) {
       {"1.5", "%f", "f", 1, 3, 2, {"1.5"}},
       {"2.5e-3", "%lf", "d", 1, 6, 3, {"0.0025"}},
       {"-0.125", "%Lf", "e", 1, 6, 3, {"-0.125"}},
+      {"2.5 -3E2", "%e %g", "ff", 2, 8, 5, {"2.5", "-300"}},
+      {"1.5 2", "%*f %d", "i", 1, 5, 6, {"2"}},
+      {"1e400 2", "%*lf%d", "i", 1, 7, 6, {"2"}},
+      {"19 20", "%p %X", "ii", 2, 5, 5, {"25", "32"}},
       {"  word next", "%s", "s", 1, 6, 2, {"word"}},
       {"short", "%hs", "S", 1, 5, 3, {"short"}},
       {"long", "%ls", "A", 1, 4, 3, {"long"}},
@@ -229,6 +238,9 @@ TEST_F(FscanfEngineTest, ConvertsEveryDirectiveKind) {
       {"x y,z", "%[^,],%s", "ss", 2, 5, 8, {"x y", "z"}},
       {"cab", "%h[abc]", "S", 1, 3, 7, {"cab"}},
       {"cab!", "%l[abc]", "A", 1, 3, 7, {"cab"}},
+      // An empty scan-set field stores empty text and is counted.
+      {"123", "%[a-z]", "s", 1, 0, 6, {""}},
+      {"123", "%l[a-z]%d", "Ai", 2, 3, 9, {"", "123"}},
       {"12 x", "%d%n", "in", 1, 2, 4, {"12", "2"}},
       {"7", "%Ln", "L", 0, 0, 3, {"0"}},
       {"7", "%hn%Hn%d", "hHi", 1, 1, 8, {"0", "0", "7"}},
@@ -268,6 +280,10 @@ TEST_F(FscanfEngineTest, ReturnsMinusOneOnlyWhenADirectiveMetTheEndWithNothingSt
       {"ab", "ab %d", "i", 0, 2, 3, {"-"}},
       // The suppressed field leaves "-" to the next, which fails on it.
       {"5-", "%*d%d", "i", -1, 2, 5, {"-"}},
+      {"5-", "%*d", "", -1, 1, 3, {}},
+      // A %n after the end stores nothing and leaves the -1 as it is.
+      {"5", "%*d%n", "n", -1, 1, 4, {"-"}},
+      {"5", "%*d%*c", "", -1, 1, 4, {}},
   });
 }
 
@@ -298,6 +314,7 @@ TEST_F(FscanfEngineTest, EndsNumbersAtTheFirstLetter) {
       {"12abc", "%d%d", "ii", 1, 2, 4, {"12", "-"}},
       {"3.5kg", "%f%s", "fs", 2, 5, 4, {"3.5", "kg"}},
       {"9z", "%i", "i", 1, 1, 2, {"9"}},
+      {"1A ff", "%p %X", "ii", 1, 1, 5, {"1", "-"}},
   });
 }
 
@@ -309,6 +326,10 @@ TEST_F(FscanfEngineTest, TakesZeroBytesAsWhiteSpace) {
       {"a\0b"sv, "%c%c%c", "ccc", 3, 3, 6, {"a", std::string(1, '\0'), "b"}},
       {"ab\0c"sv, "%[^,]", "s", 1, 2, 5, {"ab"}},
       {"x\0\0"sv, "%*s ", "", 0, 3, 4, {}},
+      {"a\0b"sv, "a b", "", 0, 3, 3, {}},
+      {"a\0"sv, "ab", "", 0, 2, 1, {}},
+      // A zero byte is never a member of a scan set, not even of a negated one.
+      {"\0a"sv, "%[^,]", "s", 1, 0, 5, {""}},
   });
 }
 
@@ -336,10 +357,26 @@ TEST_F(FscanfEngineTest, LeavesTheStreamWhereEachWayOfEndingSays) {
       {"abc", "%[abc", "s", 0, 1, 5, {"-"}},
       {"5 6", "%d%d", "i", 1, 2, 4, {"5"}},
       {"5 6", "%d %d", "i", 1, 3, 5, {"5"}},
+      {"5 6 7", "%d %d %d", "i0i", 1, 3, 5, {"5", "-", "-"}},
+      {"abc", "%[abc]", "", 0, 1, 2, {}},
+      {"abc", "%", "", 0, 1, 1, {}},
+      // Two percent signs after white space in the pattern, and straight after a field.
+      {"5 %", "%d %%", "i", 1, 3, 5, {"5"}},
+      {"5 %", "%d%%", "i", 1, 2, 3, {"5"}},
       // The stream ended.
       {"5  ", "%d %d", "ii", 1, 3, 3, {"5", "-"}},
       {"5  ", "%d%d", "ii", 1, 3, 4, {"5", "-"}},
       {"ab", "%5c%d", "ci", 1, 2, 4, {"ab", "-"}},
+      // Ended in the look-ahead read after the percent sign, or in the pattern's
+      // white space before it: the directive is not parsed, and the pattern
+      // cursor stays after the percent sign, or on it.
+      {"", "%[a]", "s", 0, 0, 1, {"-"}},
+      {"x", "x%[a]", "s", 0, 1, 2, {"-"}},
+      {"", "%d", "", 0, 0, 1, {}},
+      {"x  ", "x %s", "s", 0, 3, 2, {"-"}},
+      // Ended while skipping the field's white space: after the directive.
+      {"x  ", "x%s", "s", 0, 3, 3, {"-"}},
+      {"x  ", "x%*s", "", 0, 3, 4, {}},
       // A number failed to convert.
       {"+x", "%d", "i", 0, 1, 2, {"-"}},
       {"-.e", "%f", "f", 0, 2, 2, {"-"}},
@@ -368,19 +405,50 @@ TEST_F(FscanfEngineTest, EndsAFieldAtItsWidthWithTheNextCharacterUnread) {
 class FscanfEngineSourceTest : public FscanfEngineTest, public ::testing::WithParamInterface<Source> {};
 
 TEST_P(FscanfEngineSourceTest, PassesAnOverflowThroughWithTheValuesBeforeItStored) {
-  auto stream = MakeStream(GetParam(), "7 1e39 8");
-  std::int32_t first = 0;
-  float second = 0;
-  std::int32_t third = 0;
-  const char* const text = "%d %f %d";
-  const char* pattern = text;
-  std::vector<void*> destinations{&first, &second, &third};
-  EXPECT_THROW(fscanfCore(*stream, pattern, destinations), EOverflow);
-  EXPECT_EQ(first, 7);
-  EXPECT_EQ(third, 0);
-  EXPECT_EQ(pattern, text + std::strlen(text));
-  // The stream stays where the failed field's collection left it.
-  EXPECT_EQ(stream->Position() - static_cast<std::int64_t>(Prefix.size()), 6);
+  // The exception leaves at once: the stream stays where the failed field's
+  // collection left it, before any move back over what ScanNumber did not take.
+  struct OverflowCase {
+    std::string input;
+    std::int64_t position;
+  };
+  const OverflowCase cases[] = {
+      {"7 1e39 8", 6},
+      {"7 1e39", 6},
+      {"7 1e39e-+ 8", 9},
+      {"7 -1e39.5", 9},
+      // A field longer than the scratch buffer's inline room.
+      {"7 " + std::string(600, '0') + "1e39 8", 606},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.input));
+    auto stream = MakeStream(GetParam(), c.input);
+    std::int32_t first = 0;
+    float second = 0;
+    std::int32_t third = 0;
+    const char* const text = "%d %f %d";
+    const char* pattern = text;
+    std::vector<void*> destinations{&first, &second, &third};
+    EXPECT_THROW(fscanfCore(*stream, pattern, destinations), EOverflow);
+    EXPECT_EQ(first, 7);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(third, 0);
+    EXPECT_EQ(pattern, text + std::strlen(text));
+    EXPECT_EQ(stream->Position() - static_cast<std::int64_t>(Prefix.size()), c.position);
+  }
+}
+
+TEST_P(FscanfEngineSourceTest, ReturnsALongUnconvertedTailToTheStream) {
+  // The tail that ScanNumber leaves reaches back over more than one block of
+  // a file read ahead.
+  const std::string tail(3000, '-');
+  auto stream = MakeStream(GetParam(), "5" + tail + "x");
+  std::int32_t number = 0;
+  AnsiString rest;
+  const char* pattern = "%d%ls";
+  EXPECT_EQ(fscanfCore(*stream, pattern, std::vector<void*>{&number, &rest}), 2);
+  EXPECT_EQ(number, 5);
+  EXPECT_EQ(rest.str(), tail + "x");
+  EXPECT_EQ(stream->Position(), stream->Size());
 }
 
 TEST_P(FscanfEngineSourceTest, CollectsFieldsLongerThanTheInlineScratchSpace) {
@@ -525,12 +593,20 @@ TEST_F(FscanfEngineTest, EverySourceScansRandomInputsAlike) {
                                 "%*s", "%*c",  "%m",   "%[a-c]",  "%[^,]",  "%2[0-9]", "%*[0-9]", "%q",
                                 " ",   ",",    "a",    "%%",      "%5d",    "%Ln", "%0d",  "%[a"};
   const char alphabet[] = " \t\n+-.eE0123456789abcxX%,";
+  // Pieces that overflow a float or a double, and runs long enough to cross
+  // the blocks a file is read ahead in.
+  const std::string pieces[] = {"1e39", "-4e400", "1e5000", std::string(150, '7'), std::string(300, '-')};
   std::mt19937 random(20240611);
+  int overflows = 0;
   for (int round = 0; round < 400; ++round) {
     std::string input;
     const auto length = random() % 24;
     for (std::size_t i = 0; i < length; ++i) {
-      input += random() % 16 == 0 ? '\0' : alphabet[random() % (sizeof alphabet - 1)];
+      if (random() % 12 == 0) {
+        input += pieces[random() % std::size(pieces)];
+      } else {
+        input += random() % 16 == 0 ? '\0' : alphabet[random() % (sizeof alphabet - 1)];
+      }
     }
     std::string pattern;
     const auto count = 1 + random() % 5;
@@ -545,7 +621,8 @@ TEST_F(FscanfEngineTest, EverySourceScansRandomInputsAlike) {
     };
     std::vector<Outcome> outcomes;
     for (const Source source : EverySource) {
-      std::vector<std::vector<unsigned char>> buffers(count, std::vector<unsigned char>(512, Fill));
+      // Room for any field of the input, with its terminating zero.
+      std::vector<std::vector<unsigned char>> buffers(count, std::vector<unsigned char>(input.size() + 512, Fill));
       std::vector<void*> destinations;
       for (auto& b : buffers) destinations.push_back(b.data());
       auto stream = MakeStream(source, input);
@@ -561,6 +638,7 @@ TEST_F(FscanfEngineTest, EverySourceScansRandomInputsAlike) {
       for (const auto& b : buffers) outcome.bytes.insert(outcome.bytes.end(), b.begin(), b.end());
       outcomes.push_back(std::move(outcome));
     }
+    if (outcomes[0].result == 1000) ++overflows;
     for (std::size_t i = 1; i < outcomes.size(); ++i) {
       SCOPED_TRACE(NameOf(EverySource[i]));
       EXPECT_EQ(outcomes[i].result, outcomes[0].result);
@@ -569,6 +647,8 @@ TEST_F(FscanfEngineTest, EverySourceScansRandomInputsAlike) {
       EXPECT_TRUE(outcomes[i].bytes == outcomes[0].bytes);
     }
   }
+  // The rounds include scans that an overflow ended in mid-field.
+  EXPECT_GT(overflows, 0);
 }
 
 }  // namespace

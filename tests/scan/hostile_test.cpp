@@ -381,9 +381,9 @@ namespace {
 
 // Found by deformat_fuzz: ScanNumber looks for a $ or a 0x prefix past the
 // width it was given, so DeFormatCore on a bounded input reads (and, with an
-// x there, consumes and scans) characters after the input's end. Enable when
-// ScanNumber tests the width before it looks at a prefix.
-TEST(HostileInput, DISABLED_DeFormatReadsNoCharacterPastABoundedInput) {
+// x there, consumes and scans) characters after the input's end; DeFormatCore
+// reads a field that reaches its input end from a terminated copy.
+TEST(HostileInput, DeFormatReadsNoCharacterPastABoundedInput) {
   struct Case {
     const char* memory;   // what lies in memory from the input on
     std::int32_t length;  // how much of it is the input

@@ -184,8 +184,10 @@ TEST(ScanNumberIntegers, ChooseTheRadixFromFlagsAndPrefixes) {
       {"sign that fills the width fails", RadixDecimal, 1, "-5", 0, 0, 1},
       {"dollar that fills the width fails", Auto, 1, "$5", 0, 0, 1},
       {"0x that fills the width fails", Auto, 2, "0x5", 0, 0, 2},
-      {"0x past the width fails", Auto, 1, "0x5", 0, 0, 2},
-      {"sign and 0x past the width fail", Auto, 2, "-0x5", 0, 0, 3},
+      // A prefix that does not fit in the width is not a prefix: its 0 is
+      // read as a digit and nothing past the width is looked at.
+      {"0x past the width reads the 0", Auto, 1, "0x5", 1, 0, 1},
+      {"sign and 0x past the width read the 0", Auto, 2, "-0x5", 1, 0, 2},
       {"negative width sets no bound", RadixDecimal, -1, "98765", 1, 98765, 5},
       {"decimal wraps modulo 2^64", RadixDecimal, Ample, "18446744073709551617", 1, 1, 20},
       {"negation of the wrapped value", RadixDecimal, Ample, "-18446744073709551615", 1, 1, 21},

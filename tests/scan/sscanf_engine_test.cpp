@@ -178,10 +178,11 @@ const ScanCase kScanCases[] = {
     {"12345", "%2d%d", "ii", 2, 5, 5, 2, "12 345"},
     {"12345", "%*3d%d", "i", 1, 5, 6, 1, "45"},
     // A sign or prefix that uses up the width leaves no room for digits: the
-    // field fails, and no digit beyond the width is read.
+    // field fails. A prefix that would reach past the width is no prefix. No
+    // character beyond the width is read.
     {"-5", "%1d", "i", 0, 1, 3, 0, "-"},
     {"0x1f", "%2i", "i", 0, 2, 3, 0, "-"},
-    {"0x1f", "%1i", "i", 0, 2, 3, 0, "-"},
+    {"0x1f", "%1i", "i", 1, 1, 3, 1, "0"},  // the x lies past the field: no prefix
     {"-0x1f", "%2x", "i", 1, 2, 3, 1, "0"},
     {"0x1f", "%3i", "i", 1, 3, 3, 1, "1"},
     {"-0x1f", "%4i", "i", 1, 4, 3, 1, "-1"},

@@ -3,7 +3,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -75,6 +79,59 @@ class TestTForm2 : public QObject {
     QCOMPARE(form->TypeBox->visualItemRect(form->TypeBox->item(0)).height(), 20);
   }
 
+  void controlsSitWhereTheLayoutPutsThem_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("fontPixels");
+    // Labels may grow to fit their caption in a substitute font, never shrink.
+    QTest::newRow("Label3") << "Label3" << QRect(8, 8, 76, 16) << "Choose type" << 13;
+    QTest::newRow("TypeBox") << "TypeBox" << QRect(8, 24, 169, 25) << "" << 13;
+    QTest::newRow("Label4") << "Label4" << QRect(8, 56, 77, 16) << "Format string" << 13;
+    QTest::newRow("FormatBox") << "FormatBox" << QRect(8, 72, 201, 24) << "" << 13;
+    QTest::newRow("SuggestBtn") << "SuggestBtn" << QRect(216, 72, 65, 25) << "Suggest" << 13;
+    QTest::newRow("Label1") << "Label1" << QRect(8, 104, 63, 16) << "Input string" << 13;
+    QTest::newRow("InputBox") << "InputBox" << QRect(8, 120, 273, 24) << "" << 13;
+    QTest::newRow("Label5") << "Label5" << QRect(8, 152, 76, 16) << "Output report" << 13;
+    QTest::newRow("OutMemo") << "OutMemo" << QRect(8, 168, 385, 121) << "" << 11;
+    QTest::newRow("DeFormatBtn") << "DeFormatBtn" << QRect(296, 8, 105, 25) << "DeFormat" << 13;
+    QTest::newRow("scanfBtn") << "scanfBtn" << QRect(296, 40, 105, 25) << "scanf" << 13;
+    QTest::newRow("SaveBtn") << "SaveBtn" << QRect(296, 88, 105, 25) << "Save report" << 13;
+    QTest::newRow("ExitBtn") << "ExitBtn" << QRect(296, 120, 105, 25) << "Exit" << 13;
+  }
+  void controlsSitWhereTheLayoutPutsThem() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    QFETCH(int, fontPixels);
+    auto* control = form->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->pos(), geometry.topLeft());
+    QCOMPARE(control->height(), geometry.height());
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      QVERIFY(label->width() >= geometry.width());
+      QCOMPARE(label->text(), caption);
+    } else {
+      QCOMPARE(control->width(), geometry.width());
+    }
+    if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), caption);
+    QCOMPARE(control->font().pixelSize(), fontPixels);
+  }
+
+  void windowAndReportPaneAreSetUpAsLaidOut() {
+    QCOMPARE(form->pos(), QPoint(531, 183));
+    QCOMPARE(form->font().pixelSize(), 11);
+    // A fixed-pitch report keeps each caret under its character.
+    QVERIFY(QFontInfo(form->OutMemo->font()).fixedPitch());
+    QCOMPARE(form->OutMemo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(form->OutMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(form->FormatBox->maxVisibleItems(), 16);
+    QVERIFY(form->FormatBox->isEditable() && form->InputBox->isEditable());
+    // Every type is reachable at the top, one scroll step per type.
+    QCOMPARE(form->TypeBox->verticalScrollBar()->maximum(), 17);
+    QVERIFY(form->TypeBox->viewport()->height() < 2 * 20);
+  }
+
   void tabOrderRunsFromTheTypeListToSuggest() {
     const QList<QWidget*> controls{form->TypeBox, form->FormatBox,   form->InputBox, form->OutMemo,   form->ExitBtn,
                                    form->SaveBtn, form->DeFormatBtn, form->scanfBtn, form->SuggestBtn};
@@ -102,6 +159,7 @@ class TestTForm2 : public QObject {
     QTest::newRow("Word") << 3 << QStringLiteral("Word value stored is 200 ($C8)");
     QTest::newRow("Cardinal") << 5 << QStringLiteral("Cardinal value stored is 200 ($C8)");
     QTest::newRow("Currency") << 11 << QStringLiteral("Currency value stored is $0.02");
+    QTest::newRow("Pointer") << 12 << QStringLiteral("Pointer value stored is 00000000000000C8");
   }
   void scrollingTheTypeListChoosesTheType() {
     QFETCH(int, row);
@@ -150,6 +208,41 @@ class TestTForm2 : public QObject {
     QCOMPARE(form->FormatBox->currentText(), expected);
     QCOMPARE(form->FormatBox->count(), 0);
     QVERIFY(form->focusWidget() == form->FormatBox || form->focusWidget() == form->FormatBox->lineEdit());
+  }
+
+  // A real click first takes the focus to the button; the pattern box's
+  // selection must survive that, as an edit control's selection does.
+  void suggestByMouseReplacesTheSelectionLeftInThePatternBox_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("selectionStart");
+    QTest::addColumn<int>("selectionLength");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("selected part replaced") << 14 << QStringLiteral("a %d b") << 2 << 2 << QStringLiteral("a %2551c b");
+    QTest::newRow("inserted at the caret") << 11 << QStringLiteral("[]") << 1 << 0 << QStringLiteral("[%m]");
+  }
+  void suggestByMouseReplacesTheSelectionLeftInThePatternBox() {
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(int, selectionStart);
+    QFETCH(int, selectionLength);
+    QFETCH(QString, expected);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->SetTopIndex(type);
+    QLineEdit* edit = form->FormatBox->lineEdit();
+    edit->setFocus(Qt::MouseFocusReason);
+    form->FormatBox->setEditText(text);
+    if (selectionLength > 0)
+      edit->setSelection(selectionStart, selectionLength);
+    else
+      edit->setCursorPosition(selectionStart);
+    // The selection outlives a visit to the type list as well.
+    QTest::mouseClick(form->TypeBox->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::mouseClick(form->SuggestBtn, Qt::LeftButton);
+    QCOMPARE(form->FormatBox->currentText(), expected);
+    QCOMPARE(form->TopIndex(), type);
+    QVERIFY(QApplication::focusWidget() == form->FormatBox || QApplication::focusWidget() == edit);
   }
 
   void historiesInsertATextThatDiffersFromTheFirstItem_data() {
@@ -242,6 +335,37 @@ class TestTForm2 : public QObject {
     QCOMPARE(dialog.defaultSuffix(), QStringLiteral("txt"));
     QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
     QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
+  }
+
+  void saveDialogRefusesAFolderThatDoesNotExist_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("folder missing") << QStringLiteral("missing/report.txt") << false;
+    QTest::newRow("folder there") << QStringLiteral("report.txt") << true;
+  }
+  void saveDialogRefusesAFolderThatDoesNotExist() {
+    QFETCH(QString, fileName);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    QFileDialog& dialog = *form->SaveDlg;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDirectory(dir.path());
+    dialog.open();
+    auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nameEdit);
+    nameEdit->setText(fileName);
+    QString warning;
+    QTimer::singleShot(0, &dialog, [&warning] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        warning = box->text();
+        box->accept();
+      }
+    });
+    QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+    QCOMPARE(dialog.isVisible(), !accepted);
+    QCOMPARE(warning.isEmpty(), accepted);
+    if (!accepted) QVERIFY(warning.contains(QStringLiteral("missing")));
+    if (dialog.isVisible()) dialog.reject();
   }
 
   void cancellingTheSaveWritesNothing() {
