@@ -65,7 +65,7 @@ std::int32_t TMemoryStream::Read(void* buffer, std::int32_t count) {
   const std::int64_t available = Size() - position_;
   if (count <= 0 || available <= 0) return 0;
   const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, available));
-  std::memcpy(buffer, bytes_.data() + position_, static_cast<std::size_t>(n));
+  std::memmove(buffer, bytes_.data() + position_, static_cast<std::size_t>(n));  // the buffer may be the stream's own
   position_ += n;
   return n;
 }

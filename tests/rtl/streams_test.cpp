@@ -125,6 +125,13 @@ TEST(MemoryStream, WritesItsOwnBytesIntoItselfAsItGrows) {
   stream.SetPosition(1);
   stream.WriteBuffer(stream.Memory(), 4);
   EXPECT_EQ(ContentsOf(stream).substr(0, 6), "aabcac");
+  // And reads into its own bytes, or loads from itself.
+  stream.SetPosition(1);
+  stream.ReadBuffer(stream.Memory(), 3);
+  EXPECT_EQ(ContentsOf(stream).substr(0, 6), "abccac");
+  stream.LoadFromStream(stream);
+  EXPECT_EQ(stream.Size(), 3 << 6);
+  EXPECT_EQ(ContentsOf(stream).substr(0, 6), "abccac");
 }
 
 TEST(MemoryStream, SetSizeCutsOrGrowsAndClearEmptiesIt) {
