@@ -43,7 +43,10 @@ void AddRaw(const Entry& entry, std::function<void(benchmark::State&)> body) {
   MutableEntries().push_back(entry);
   benchmark::RegisterBenchmark(BenchmarkName(entry).c_str(),
                                [body = std::move(body)](benchmark::State& state) { body(state); })
-      ->Unit(benchmark::kNanosecond);
+      ->Unit(benchmark::kNanosecond)
+      // With repetitions the table takes the fastest: on a shared machine
+      // other work only ever adds time.
+      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 void Add(const Entry& entry, std::function<void()> call) {
@@ -62,7 +65,7 @@ struct Measured {
   double allocsPerCall;
 };
 
-// Keeps each benchmark's time per value (the median when repetitions run)
+// Keeps each benchmark's time per value (the fastest repetition when they run)
 // while the console reporter prints as usual.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
@@ -72,11 +75,11 @@ class TableReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+      if (run.run_type == Run::RT_Aggregate && !fastest) continue;
       const std::string name = run.run_name.str();
-      if (!median && medians_.count(name)) continue;
-      if (median) medians_[name] = true;
+      if (!fastest && fastest_.count(name)) continue;
+      if (fastest) fastest_[name] = true;
       const auto entry = valuesPerCall.find(name);
       const double values = entry == valuesPerCall.end() ? 1 : entry->second;
       const auto allocs = run.counters.find("allocs/call");
@@ -88,7 +91,7 @@ class TableReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> valuesPerCall;
 
  private:
-  std::map<std::string, bool> medians_;
+  std::map<std::string, bool> fastest_;
 };
 
 std::optional<Measured> Find(const TableReporter& r, const std::string& workload, const std::string& implementation) {

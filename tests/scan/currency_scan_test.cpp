@@ -42,31 +42,39 @@ struct AmountCase {
   int positive, negative;
   std::string_view input;
   int result;
-  Currency value;  // Untouched where nothing is stored
+  Currency value;       // Untouched where nothing is stored
+  std::ptrdiff_t stop;  // where the input cursor is left
 };
 
 TEST(ScanCurrencyAmount, ReadsTheLayoutsWithTheirSignRules) {
   const AmountCase cases[] = {
-      {0, 1, "Cr1,234.50", 1, 12345000},
-      {0, 1, "-Cr1,234.50", 1, -12345000},
-      {0, 1, "cr5", 1, 50000},
-      {0, 0, "(Cr5)", 1, -50000},
-      {0, 0, "(Cr5", 1, 50000},
-      {0, 4, "(5Cr", 1, -50000},
-      {0, 3, "Cr5-", 1, -50000},
-      {0, 3, "Cr5", 1, 50000},
-      {0, 3, "Cr5 -", 1, 50000},
-      {0, 2, "Cr-5", 1, -50000},
-      {3, 8, "-5 Cr", 1, -50000},
-      {0, 12, "Cr-5", 1, -50000},
-      {1, 1, "-5Cr", 1, 50000},
-      {0, 1, "Cr", 0, Untouched},
-      {0, 1, "5", 0, Untouched},
-      {0, 1, "", 0, Untouched},
-      {0, 11, "Cr 5-", 1, -50000},
-      {0, 11, "Cr5-", 1, -50000},
-      {0, 1, "CR 5", 1, 50000},
-      {2, 1, "CR    5", 1, 50000},
+      {0, 1, "Cr1,234.50", 1, 12345000, 10},
+      {0, 1, "-Cr1,234.50", 1, -12345000, 11},
+      {0, 1, "cr5", 1, 50000, 3},
+      {0, 0, "(Cr5)", 1, -50000, 5},
+      {0, 0, "(Cr5", 1, 50000, 4},
+      {0, 4, "(5Cr", 1, -50000, 4},
+      {0, 3, "Cr5-", 1, -50000, 4},
+      {0, 3, "Cr5", 1, 50000, 3},
+      {0, 3, "Cr5 -", 1, 50000, 3},  // the blank before the minus ends the match
+      {0, 2, "Cr-5", 1, -50000, 4},
+      {3, 8, "-5 Cr", 1, -50000, 5},
+      {0, 12, "Cr-5", 1, -50000, 4},
+      {1, 1, "-5Cr", 1, 50000, 4},  // the failed negative try used up the minus
+      {0, 1, "Cr", 0, Untouched, 2},
+      {0, 1, "5", 0, Untouched, 0},
+      {0, 1, "", 0, Untouched, 0},
+      {0, 11, "Cr 5-", 1, -50000, 5},
+      {0, 11, "Cr5-", 1, -50000, 4},
+      {0, 1, "CR 5", 1, 50000, 4},
+      {2, 1, "CR    5", 1, 50000, 7},
+      // A group needs three digits while four characters of width remain at it.
+      {0, 1, "Cr1,23", 1, 10000, 3},
+      {0, 1, "Cr1,23x", 0, Untouched, 6},
+      // With no amount in either layout, the cursor stays past what matched.
+      {0, 0, "(Cr", 0, Untouched, 3},
+      {0, 1, "-Crx", 0, Untouched, 3},
+      {1, 0, "(x", 0, Untouched, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "layouts " << c.positive << "/" << c.negative << " input '" << c.input
@@ -74,6 +82,7 @@ TEST(ScanCurrencyAmount, ReadsTheLayoutsWithTheirSignRules) {
     const Read read = ScanAmount(c.input, c.positive, c.negative);
     EXPECT_EQ(read.result, c.result);
     EXPECT_EQ(read.value, c.value);
+    EXPECT_EQ(read.stop, c.stop);
   }
 }
 

@@ -154,6 +154,10 @@ TEST(DeFormatCore, StoresEveryIntegerLetterAndModifierAtItsSize) {
       {"0X1F", "%i", 4, 31, 4},
       {"$1F", "%i", 4, 31, 3},
       {"017", "%i", 4, 17, 3},
+      {"0x1F", "%I", 4, 31, 4},
+      {"017", "%O", 4, 15, 3},
+      {"-1", "%U", 4, 0xFFFFFFFF, 2},
+      {"ff", "%P", 4, 255, 2},
       {"-0xEeddef0b4e93e34f", "%Li", 8, 0x112210F4B16C1CB1u, 19},
       {"017", "%o", 4, 15, 3},
       {"178", "%o", 4, 15, 2},
@@ -199,6 +203,8 @@ TEST(DeFormatCore, StoresRealsAtTheSizeTheModifierChoosesWithExtendedAsTheDefaul
       {"-2.5e3", "%e", 10, -2500.0L, 6, false},
       {"0.25", "%g", 10, 0.25L, 4, false},
       {"0.25", "%G", 10, 0.25L, 4, false},
+      {"-2.5e3", "%E", 10, -2500.0L, 6, false},
+      {"1.5", "%F", 10, 1.5L, 3, false},
       {"1,234.5", "%n", 10, 1234.5L, 7, false},
       {"1,234.5", "%N", 10, 1234.5L, 7, false},
       {"1,234.5", "%ln", 8, 1234.5L, 7, false},
@@ -314,6 +320,8 @@ TEST(DeFormatCore, CopiesCharactersStringsAndScanSetsIntoAPointerDestination) {
       {"ab", "%0c", "a", 1},
       {"a\0b"sv, "%3c", "a\0b"sv, 3},
       {"  ab cd", "%s", "ab\0"sv, 4},
+      {"  ab cd", "%S", "ab\0"sv, 4},
+      {"a bcd", "%3C", "a b", 3},
       {"abcdef", "%3s", "abc\0"sv, 3},
       {"x\x7f\xff y", "%s", "x\x7f\xff\0"sv, 3},
       {"123", "%[a-z]", "\0"sv, 0},
@@ -821,6 +829,8 @@ TEST_F(DeFormatSettings, ReadsAmountsInTheLocalesCurrencyLayoutsForUpperCaseM) {
       {"cr5", "%M", 1, 50000, 3, 2},
       {"Cr12345", "%4M", 1, 120000, 4, 3},
       {"Cr", "%M", 0, Untouched, 2, 2},
+      {"Cr5", "%m", 0, Untouched, 0, 2},  // only M reads the symbol
+      {"Cr 5", "Cr%m", 1, 50000, 4, 4},
       {"5", "%M", 0, Untouched, 0, 2},
   };
   for (const auto& c : cases) {
