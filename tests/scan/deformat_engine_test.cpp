@@ -759,6 +759,42 @@ TEST(DeFormatCore, ReadsANumberThatReachesTheInputEndAsIfTheTextStoppedThere) {
   }
 }
 
+TEST_F(DeFormatSettings, KeepsEveryDirectiveInsideTheInputWhereverTheInputIsCut) {
+  FormatSettings.CurrencyString = "Cr";
+  const std::string_view texts[] = {"-0x1F", "+$ff", "1,234.5e+3", "-Cr1,234.5", "(Cr5)", "ab c%d", " \t0",
+                                    "INF", "5 Cr-"};
+  const std::string_view patterns[] = {"%i",      "%d",  "%x",  "%o",    "%f",    "%n",  "%m", "%M",
+                                       "%s",      "%c",  "%3c", "%[a-z]", "%[^x]", "%%",  "a b", "%d%%",
+                                       "%s %s %s", "%*c", "%hs", "%ls",   "-Cr%m", "%m Cr-"};
+  for (const std::uint8_t negative : {0, 1, 3, 10}) {
+    FormatSettings.NegCurrFormat = negative;
+    for (const std::string_view text : texts) {
+      for (std::size_t length = 0; length <= text.size(); ++length) {
+        for (const std::string_view pattern : patterns) {
+          SCOPED_TRACE(::testing::Message() << pattern << " over '" << text.substr(0, length) << "' layout "
+                                            << int{negative});
+          unsigned char buffer[300];
+          ShortString shortText{};
+          AnsiString longText;
+          const TVarRec args[] = {TVarRec::FromInteger(2), TVarRec::FromPointer(buffer),
+                                  TVarRec::FromPointer(buffer), TVarRec::FromPointer(buffer)};
+          const TVarRec shortArgs[] = {TVarRec::FromShortString(&shortText)};
+          const TVarRec longArgs[] = {TVarRec::FromPointer(&longText)};
+          const bool star = pattern.find('*') != std::string_view::npos;
+          const std::span<const TVarRec> list = pattern == "%hs"   ? std::span<const TVarRec>(shortArgs)
+                                                : pattern == "%ls" ? std::span<const TVarRec>(longArgs)
+                                                : star             ? std::span<const TVarRec>(args)
+                                                                   : std::span<const TVarRec>(args).subspan(1);
+          const Stop stop = Scan(text.substr(0, length), pattern, list);
+          EXPECT_GE(stop.count, 0);
+          EXPECT_LE(stop.input, static_cast<std::ptrdiff_t>(length));
+          EXPECT_LE(stop.pattern, static_cast<std::ptrdiff_t>(pattern.size()));
+        }
+      }
+    }
+  }
+}
+
 TEST(ParseDeFormatPrefix, ReportsEachOutcomeAndSetsWidthAndIndex) {
   const struct {
     std::string_view prefix;
