@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -64,7 +65,7 @@ std::int32_t TMemoryStream::Read(void* buffer, std::int32_t count) {
   const std::int64_t available = Size() - position_;
   if (count <= 0 || available <= 0) return 0;
   const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, available));
-  std::memcpy(buffer, bytes_.data() + position_, static_cast<std::size_t>(n));
+  std::memmove(buffer, bytes_.data() + position_, static_cast<std::size_t>(n));  // the buffer may be the stream's own
   position_ += n;
   return n;
 }
@@ -73,10 +74,17 @@ std::int32_t TMemoryStream::Write(const void* buffer, std::int32_t count) {
   if (count <= 0) return 0;
   if (position_ > std::numeric_limits<std::int64_t>::max() - count) throw std::bad_alloc();
   const std::int64_t end = position_ + count;
+  // The source may be this stream's own bytes, which growing moves.
+  const auto* source = static_cast<const unsigned char*>(buffer);
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(source);
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(bytes_.data());
+  const bool inside = !bytes_.empty() && address >= first && address < first + bytes_.size();
+  const std::size_t offset = inside ? address - first : 0;
   // resize() grows the capacity geometrically, so a run of small writes
   // costs amortised constant time per byte; a gap is filled with zeros.
   if (end > Size()) SetSize(end);
-  std::memcpy(bytes_.data() + position_, buffer, static_cast<std::size_t>(count));
+  if (inside) source = bytes_.data() + offset;
+  std::memmove(bytes_.data() + position_, source, static_cast<std::size_t>(count));
   position_ = end;
   return count;
 }

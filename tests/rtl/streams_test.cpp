@@ -113,6 +113,27 @@ TEST(MemoryStream, WritingPastTheEndFillsTheGapWithZeroBytes) {
   EXPECT_EQ(stream.Read(&c, 1), 0);
 }
 
+TEST(MemoryStream, WritesItsOwnBytesIntoItselfAsItGrows) {
+  TMemoryStream stream;
+  stream.WriteBuffer("abc", 3);
+  for (int i = 0; i < 6; ++i) stream.WriteBuffer(stream.Memory(), static_cast<std::int32_t>(stream.Size()));
+  EXPECT_EQ(stream.Size(), 3 << 6);
+  std::string expected;
+  for (int i = 0; i < 64; ++i) expected += "abc";
+  EXPECT_EQ(ContentsOf(stream), expected);
+  // An overlapping run inside the stream, shifted by one.
+  stream.SetPosition(1);
+  stream.WriteBuffer(stream.Memory(), 4);
+  EXPECT_EQ(ContentsOf(stream).substr(0, 6), "aabcac");
+  // And reads into its own bytes, or loads from itself.
+  stream.SetPosition(1);
+  stream.ReadBuffer(stream.Memory(), 3);
+  EXPECT_EQ(ContentsOf(stream).substr(0, 6), "abccac");
+  stream.LoadFromStream(stream);
+  EXPECT_EQ(stream.Size(), 3 << 6);
+  EXPECT_EQ(ContentsOf(stream).substr(0, 6), "abccac");
+}
+
 TEST(MemoryStream, SetSizeCutsOrGrowsAndClearEmptiesIt) {
   TMemoryStream stream;
   stream.WriteBuffer("abcdef", 6);
