@@ -175,14 +175,85 @@ class RealAccumulator {
   bool wide_ = false;
 };
 
+// The fields the plain reader below takes: at most this many characters.
+constexpr std::uint64_t PlainFieldLimit = 64;
+
+// The general reader's fast path for the plain form, digits, an optional
+// decimal separator and digits, and an optional exponent, with no thousand
+// groups, a width longer than PlainFieldLimit and a field of at most that
+// many characters with no more than 19 significant digits. In such a field
+// the width never binds and V stays whole, so no count needs keeping and V
+// lives in a register; the result is the general reader's own. Returns false
+// with nothing changed for any other field, which the general reader then
+// reads from the start; otherwise true with result set as that reader's.
+bool ScanPlainReal(const char*& cursor, std::int32_t scaleAdjustment, char decimalSeparator,
+                   LazyFpuModeGuard& guard, ExtendedBits& value, int& result) noexcept {
+  constexpr std::uint64_t Limit = (NoBound - 9) / 10;
+  const char* p = cursor;
+  std::uint64_t whole = 0;
+
+  // Integer digits.
+  for (unsigned digit; (digit = static_cast<unsigned char>(*p - '0')) < 10; ++p) {
+    if (whole > Limit) return false;
+    whole = whole * 10 + digit;
+  }
+  const std::int64_t integerDigits = p - cursor;
+
+  // Decimal separator and fraction digits.
+  std::int64_t fractionDigits = 0;
+  if (*p == decimalSeparator && decimalSeparator != '\0') {
+    ++p;
+    const char* const fraction = p;
+    for (unsigned digit; (digit = static_cast<unsigned char>(*p - '0')) < 10; ++p) {
+      if (whole > Limit) return false;
+      whole = whole * 10 + digit;
+    }
+    fractionDigits = p - fraction;
+  }
+
+  // Exponent, only after a digit.
+  const bool read = integerDigits + fractionDigits != 0;
+  std::uint32_t exponent = 0;
+  if (read && (*p == 'E' || *p == 'e')) {
+    ++p;
+    bool negativeExponent = false;
+    if (*p == '+' || *p == '-') {
+      negativeExponent = *p == '-';
+      ++p;
+    }
+    std::uint32_t magnitude = 0;
+    for (unsigned digit; (digit = static_cast<unsigned char>(*p - '0')) < 10; ++p) {
+      if (static_cast<std::uint64_t>(p - cursor) > PlainFieldLimit) return false;
+      magnitude = magnitude * 10 + digit;
+    }
+    exponent = negativeExponent ? 0u - magnitude : magnitude;
+  }
+  if (static_cast<std::uint64_t>(p - cursor) > PlainFieldLimit) return false;
+
+  cursor = p;
+  result = read ? 1 : 0;
+  if (!read) return true;
+  const std::int64_t n = static_cast<std::int64_t>(static_cast<std::int32_t>(exponent)) - fractionDigits +
+                         scaleAdjustment;
+  if (!ScaleIntegerByPowerOfTen(whole, n, value)) {
+    guard.Engage();
+    value = BitsOfExtended(ScaleByPowerOfTen(static_cast<Extended>(whole), n));
+  }
+  return true;
+}
+
 // ScanRealDigits with the caller's lazy mode guard, engaged here whenever
 // x87 arithmetic is needed.
 int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment,
                        char decimalSeparator, char thousandSeparator, LazyFpuModeGuard& guard,
                        ExtendedBits& value) noexcept {
   if (width == 0 || cursor == nullptr) return 0;
-  const char* p = cursor;
   std::uint64_t remaining = WidthBound(width);
+  if (thousandSeparator == '\0' && remaining > PlainFieldLimit) {
+    int result;
+    if (ScanPlainReal(cursor, scaleAdjustment, decimalSeparator, guard, value, result)) return result;
+  }
+  const char* p = cursor;
   RealAccumulator accumulator(guard);
   std::int64_t integerDigits = 0;
   std::int64_t groups = 0;
