@@ -393,6 +393,46 @@ TEST(ScanNumberReals, MatchTheDigitByDigitExtendedAlgorithmBitForBit) {
   }
 }
 
+// Fields without groups and with room to spare take a fast path; a width
+// just large enough for the field takes the general reader. Both must agree
+// on the result, the cursor and every bit, also for malformed fields.
+TEST(ScanNumberReals, PlainFieldsReadTheSameWhetherOrNotTheWidthCouldCutThem) {
+  std::mt19937_64 generator(20261222);
+  const auto digits = [&](int count) {
+    std::string run;
+    for (int d = 0; d < count; ++d) run += static_cast<char>('0' + generator() % 10);
+    return run;
+  };
+  int read = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    if (generator() % 4 == 0) text += std::string(generator() % 25, '0');  // leading zeros
+    text += digits(static_cast<int>(generator() % 22));
+    if (generator() % 3 != 0) text += (generator() % 8 == 0) ? ',' : '.';
+    text += digits(static_cast<int>(generator() % 22));
+    if (generator() % 2 == 0) {
+      text += (generator() % 2 == 0) ? 'e' : 'E';
+      if (generator() % 3 != 0) text += (generator() % 2 == 0) ? '-' : '+';
+      text += digits(static_cast<int>(generator() % 6));
+    }
+    if (text.size() > 60) text.resize(60);
+    text += "x9";
+    SCOPED_TRACE(text);
+    for (const char decimalSeparator : {'.', ','}) {
+      const char* fast = text.c_str();
+      const char* general = text.c_str();
+      long double fastValue = -1, generalValue = -1;
+      const int fastResult = ScanRealDigits(fast, -1, 3, decimalSeparator, '\0', fastValue);
+      const int generalResult = ScanRealDigits(general, 64, 3, decimalSeparator, '\0', generalValue);
+      ASSERT_EQ(fastResult, generalResult);
+      ASSERT_EQ(fast, general);
+      ASSERT_EQ(BitsOf(fastValue), BitsOf(generalValue));
+      read += fastResult;
+    }
+  }
+  EXPECT_GT(read, 30000);
+}
+
 TEST(ScanNumberReals, ScanRealDigitsAddsTheScaleAdjustment) {
   const char* text = "12.5x";
   const char* cursor = text;
