@@ -16,7 +16,6 @@ namespace {
 void RegisterSize(const char* label, std::size_t bytes) {
   const std::string workload = std::string("cursor ") + label;
   [[maybe_unused]] const std::size_t valuesPerCall = 3;
-#ifdef BRINDLE_BENCH_HAVE_SSCANF
   AddRaw({workload, "brindle sscanfCore", true, 3}, [bytes](benchmark::State& state) {
     const RecordBuffer& b = MixedBuffer(bytes);
     int i = 0;
@@ -37,8 +36,6 @@ void RegisterSize(const char* label, std::size_t bytes) {
     }
     Finish(state, before, 3);
   });
-#endif
-#ifdef BRINDLE_BENCH_HAVE_DEFORMAT
   AddRaw({workload, "brindle DeFormatCore", true, 3}, [bytes](benchmark::State& state) {
     const RecordBuffer& b = MixedBuffer(bytes);
     int i = 0;
@@ -62,7 +59,6 @@ void RegisterSize(const char* label, std::size_t bytes) {
     }
     Finish(state, before, 3);
   });
-#endif
   AddRaw({workload, "glibc sscanf %n", false, 3}, [bytes](benchmark::State& state) {
     const RecordBuffer& b = MixedBuffer(bytes);
     int i = 0, used = 0;
@@ -85,7 +81,6 @@ void RegisterSize(const char* label, std::size_t bytes) {
 }
 
 void RegisterChecks() {
-#ifdef BRINDLE_BENCH_HAVE_SSCANF
   AddCheck({"sscanfCore over the 1 MB buffer: records not read whole",
             [] {
               const RecordBuffer& b = MixedBuffer(1 << 20);
@@ -106,8 +101,6 @@ void RegisterChecks() {
               return bad;
             },
             MixedBuffer(1 << 20).records});
-#endif
-#ifdef BRINDLE_BENCH_HAVE_DEFORMAT
   AddCheck({"DeFormatCore over the 1 MB buffer: records not read whole",
             [] {
               const RecordBuffer& b = MixedBuffer(1 << 20);
@@ -132,7 +125,6 @@ void RegisterChecks() {
               return bad;
             },
             MixedBuffer(1 << 20).records});
-#endif
 }
 
 }  // namespace

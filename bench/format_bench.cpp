@@ -21,7 +21,6 @@ void Snprintf(const char* pattern, Args... args) {
 void RegisterFormatBenchmarks() {
   // Each workload is one report line; the snprintf pattern is the nearest C
   // spelling of the same text.
-#ifdef BRINDLE_BENCH_HAVE_FORMAT
   // The patterns are AnsiStrings made once, so the allocation counter shows
   // Format's own (its result).
   using brindle::TVarRec;
@@ -49,7 +48,6 @@ void RegisterFormatBenchmarks() {
     auto s = brindle::Format(currency, {TVarRec::FromCurrency(&v)});
     benchmark::DoNotOptimize(s);
   });
-#endif
   Add({"format trial header", "snprintf"}, [] { Snprintf("----- Trial #%d ------", 1234); });
   Add({"format echo line", "snprintf"}, [] { Snprintf("The input string was \"%s\"", "12.5 apples and 3 pears"); });
   Add({"format integer value", "snprintf"}, [] { Snprintf("%d ($%X)", -123456, -123456); });

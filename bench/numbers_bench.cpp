@@ -18,7 +18,6 @@ namespace {
 void RegisterIntegers() {
   const TextList& in = TheInputs().integers;
   const char* w = "int %d";
-#ifdef BRINDLE_BENCH_HAVE_SSCANF
   Add({w, "brindle sscanf %d", true}, [&in, c = Cycle(in.size())]() mutable {
     int v = 0;
     brindle::sscanf(in.begin[c.next()], "%d", {&v});
@@ -34,8 +33,6 @@ void RegisterIntegers() {
               return bad;
             },
             in.size()});
-#endif
-#ifdef BRINDLE_BENCH_HAVE_DEFORMAT
   {
     // DeFormat takes AnsiStrings: the copies are made once, outside the timing.
     auto texts = std::make_shared<std::vector<brindle::AnsiString>>(in.begin.begin(), in.begin.end());
@@ -56,7 +53,6 @@ void RegisterIntegers() {
               },
               in.size()});
   }
-#endif
   Add({w, "glibc sscanf %d"}, [&in, c = Cycle(in.size())]() mutable {
     int v = 0;
     ::sscanf(in.begin[c.next()], "%d", &v);
@@ -79,7 +75,6 @@ template <typename T>
 void RegisterReals(const char* workload, const char* brindlePattern, const char* glibcPattern) {
   const TextList& in = TheInputs().reals;
   (void)brindlePattern;
-#ifdef BRINDLE_BENCH_HAVE_SSCANF
   Add({workload, std::string("brindle sscanf ") + brindlePattern, true},
       [&in, brindlePattern, c = Cycle(in.size())]() mutable {
         T v = 0;
@@ -102,8 +97,6 @@ void RegisterReals(const char* workload, const char* brindlePattern, const char*
               return bad;
             },
             in.size()});
-#endif
-#ifdef BRINDLE_BENCH_HAVE_DEFORMAT
   if constexpr (sizeof(T) > 8) {
     auto texts = std::make_shared<std::vector<brindle::AnsiString>>(in.begin.begin(), in.begin.end());
     auto pattern = std::make_shared<brindle::AnsiString>("%f");
@@ -113,7 +106,6 @@ void RegisterReals(const char* workload, const char* brindlePattern, const char*
       benchmark::DoNotOptimize(v);
     });
   }
-#endif
   Add({workload, std::string("glibc sscanf ") + glibcPattern}, [&in, glibcPattern, c = Cycle(in.size())]() mutable {
     T v = 0;
     ::sscanf(in.begin[c.next()], glibcPattern, &v);

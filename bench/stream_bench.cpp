@@ -49,7 +49,6 @@ void GlibcIntegers(benchmark::State& state, FILE* file) {
   Finish(state, before, 1);
 }
 
-#if defined(BRINDLE_BENCH_HAVE_FSCANF) && defined(BRINDLE_BENCH_HAVE_STREAMS)
 void BrindleIntegers(benchmark::State& state, brindle::TStream& stream) {
   const std::size_t count = TheInputs().integers.size();
   std::size_t n = 0;
@@ -73,12 +72,10 @@ std::unique_ptr<brindle::TMemoryStream> MemoryStreamOfIntegers() {
   stream->Seek(0, brindle::soBeginning);
   return stream;
 }
-#endif
 
 }  // namespace
 
 void RegisterStreamBenchmarks() {
-#if defined(BRINDLE_BENCH_HAVE_FSCANF) && defined(BRINDLE_BENCH_HAVE_STREAMS)
   AddRaw({"stream memory %d", "brindle fscanf TMemoryStream", true}, [](benchmark::State& state) {
     auto stream = MemoryStreamOfIntegers();
     BrindleIntegers(state, *stream);
@@ -96,19 +93,16 @@ void RegisterStreamBenchmarks() {
               return bad;
             },
             TheInputs().integers.size()});
-#endif
   AddRaw({"stream memory %d", "glibc fscanf fmemopen"}, [](benchmark::State& state) {
     const std::string& text = TheInputs().integerLines;
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     GlibcIntegers(state, file);
     std::fclose(file);
   });
-#if defined(BRINDLE_BENCH_HAVE_FSCANF) && defined(BRINDLE_BENCH_HAVE_STREAMS)
   AddRaw({"stream file %d", "brindle fscanf TFileStream", true}, [](benchmark::State& state) {
     brindle::TFileStream stream(IntegerFile().c_str(), brindle::fmOpenRead);
     BrindleIntegers(state, stream);
   });
-#endif
   AddRaw({"stream file %d", "glibc fscanf FILE"}, [](benchmark::State& state) {
     FILE* file = std::fopen(IntegerFile().c_str(), "r");
     GlibcIntegers(state, file);

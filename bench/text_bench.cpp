@@ -12,7 +12,6 @@ namespace {
 // Registers Brindle's sscanf and glibc's on every word with one pattern.
 void RegisterWordPair(const char* workload, const char* pattern) {
   const TextList& in = TheInputs().words;
-#ifdef BRINDLE_BENCH_HAVE_SSCANF
   Add({workload, std::string("brindle sscanf ") + pattern, true}, [&in, pattern, c = Cycle(in.size())]() mutable {
     char v[256];
     brindle::sscanf(in.begin[c.next()], pattern, {v});
@@ -30,7 +29,6 @@ void RegisterWordPair(const char* workload, const char* pattern) {
               return bad;
             },
             in.size()});
-#endif
   Add({workload, std::string("glibc sscanf ") + pattern}, [&in, pattern, c = Cycle(in.size())]() mutable {
     char v[256];
     ::sscanf(in.begin[c.next()], pattern, v);
@@ -39,7 +37,6 @@ void RegisterWordPair(const char* workload, const char* pattern) {
 }
 
 void RegisterStringForms() {
-#ifdef BRINDLE_BENCH_HAVE_SSCANF
   // The other text destinations, for their cost and allocations next to %s.
   const TextList& in = TheInputs().words;
   const char* w = "word %s";
@@ -53,7 +50,6 @@ void RegisterStringForms() {
     brindle::sscanf(in.begin[c.next()], "%ls", {&v});
     benchmark::DoNotOptimize(v);
   });
-#endif
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 //
 // Sources: tst-sscanf.c, tstscanf.c (with its input file) and the
 // tst-scanf-format-*.input tables, C locale only. Each row gives brindle's
-// specified result; rows where that differs from glibc name the difference
+// own result; rows where that differs from glibc name the difference
 // listed in differences.md (D1, D2, ...).
 #include <string>
 #include <string_view>
@@ -20,7 +20,7 @@ using brindle_peer::Untouched;
 
 class GlibcSscanfVectors : public ::testing::TestWithParam<PeerCase> {};
 
-TEST_P(GlibcSscanfVectors, GiveTheSpecifiedResultAndValues) { RunCase(GetParam()); }
+TEST_P(GlibcSscanfVectors, GiveBrindlesResultAndValues) { RunCase(GetParam()); }
 
 // tst-sscanf.c: str_double, str_long, int_tests, double_tests, double_tests2, bug 16618.
 const PeerCase TstSscanf[] = {

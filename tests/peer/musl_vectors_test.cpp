@@ -1,7 +1,7 @@
 // Brindle peer vectors - musl libc-test's scanf tests restated for brindle's engines
 //
 // Sources: src/functional/sscanf.c, fscanf.c and sscanf_long.c, and the
-// scanf cases of src/regression. Each row gives brindle's specified result;
+// scanf cases of src/regression. Each row gives brindle's own result;
 // rows where that differs from musl name the difference listed in
 // differences.md (D1, D2, ...).
 #include <string>
@@ -19,7 +19,7 @@ using brindle_peer::Untouched;
 
 class MuslScanfVectors : public ::testing::TestWithParam<PeerCase> {};
 
-TEST_P(MuslScanfVectors, GiveTheSpecifiedResultAndValues) { RunCase(GetParam()); }
+TEST_P(MuslScanfVectors, GiveBrindlesResultAndValues) { RunCase(GetParam()); }
 
 const PeerCase FunctionalSscanf[] = {
     {"functional/sscanf", "hello, world\n", "%s %s", "s100 s100", 2, 12, {"hello,", "world"}},

@@ -1,6 +1,6 @@
 // Brindle - long and hostile inputs: megabyte fields, huge widths and exponents, broken patterns
 //
-// Every engine must give its specified result or a clear error on these, and
+// Every engine must give its documented result or a clear error on these, and
 // write nothing outside a destination: destinations sit in blocks with guard
 // bytes after them, and the suite also runs under AddressSanitizer. Nothing
 // here is timed; a run that is not linear in its input shows as a suite that
