@@ -108,7 +108,30 @@ constexpr TypeLetterTable MakeTypeLetterTable() {
 
 constexpr TypeLetterTable TypeLetters = MakeTypeLetterTable();
 
+constexpr std::uint8_t AcceptedModifierBits(Accepts accepts) noexcept {
+  switch (accepts) {
+    case Accepts::Any:
+      return ModifierBit('H') | ModifierBit('h') | ModifierBit('l') | ModifierBit('L');
+    case Accepts::None:
+      return 0;
+    case Accepts::NoneShortOrLong:
+      return ModifierBit('h') | ModifierBit('l');
+  }
+  return 0;
+}
+
+constexpr TypeLetterCodes MakeTypeLetterCodes() {
+  TypeLetterCodes table{};
+  for (int c = 0; c < 256; ++c) {
+    table.Codes[c] = TypeLetters.entries[c].code;
+    table.Modifiers[c] = TypeLetters.entries[c].code == InvalidCode ? 0 : AcceptedModifierBits(TypeLetters.entries[c].accepts);
+  }
+  return table;
+}
+
 }  // namespace
+
+constexpr TypeLetterCodes TypeLetterTable = MakeTypeLetterCodes();
 
 ConversionCode ParseConversionType(const char*& cursor) {
   // A letter without a modifier, the common case: every letter accepts that.

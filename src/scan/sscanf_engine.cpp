@@ -189,8 +189,10 @@ std::int32_t ScanDirectives(const char*& in, const char*& pat, std::span<void* c
   std::size_t index = 0;
 
   while (MatchLiteral(in, pat)) {
+    // The common directives are read inline; anything else goes to the parser.
     std::int32_t width = 0;
-    ConversionCode code = ParseScanfPrefix(pat, width);
+    ConversionCode code = ParseCommonScanfDirective(pat);
+    if (code == InvalidCode) code = ParseScanfPrefix(pat, width);
 
     void* destination = nullptr;
     if (code > 0) {

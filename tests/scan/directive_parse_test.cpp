@@ -242,6 +242,32 @@ const SetCase kSetCases[] = {
     {"^]", false, 2, nullptr, nullptr},
 };
 
+TEST(ParseCommonScanfDirective, AgreesWithParseScanfPrefixOnEveryPairOfCharactersItTakes) {
+  int taken = 0;
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      for (const char third : {'\0', 'd', '2'}) {
+        const char text[] = {static_cast<char>(first), static_cast<char>(second), third, '\0'};
+        SCOPED_TRACE(std::string("codes ") + std::to_string(first) + " " + std::to_string(second));
+        const char* fast = text;
+        const ConversionCode fastCode = ParseCommonScanfDirective(fast);
+        if (fastCode == InvalidCode) {
+          EXPECT_EQ(fast, text) << "a refusal leaves the cursor";
+          continue;
+        }
+        ++taken;
+        const char* full = text;
+        std::int32_t width = 0;
+        EXPECT_EQ(fastCode, ParseScanfPrefix(full, width));
+        EXPECT_EQ(fast, full);
+        EXPECT_EQ(width, 0);
+      }
+    }
+  }
+  // Each of the 27 letters (13 in either case, and [) followed by anything.
+  EXPECT_GT(taken, 3 * 256 * 25);
+}
+
 TEST(ParseScanSet, BuildsTheMembersAndLeavesTheCursorAfterTheClosingBracketOrOnTheLimit) {
   for (const auto& c : kSetCases) {
     SCOPED_TRACE(c.text);
