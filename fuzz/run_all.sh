@@ -47,6 +47,7 @@ done
 echo
 echo "Fuzzing summary (${seconds}s per target):"
 printf '  %s\n' "${summary[@]}"
+echo "fuzz: $(( ${#targets[@]} - ${#failed[@]} )) passed, ${#failed[@]} failed"
 if [ ${#failed[@]} -ne 0 ]; then
   echo "Findings in: ${failed[*]} (inputs in $build_dir/fuzz-artifacts, logs in $build_dir/fuzz-logs)" >&2
   exit 1
