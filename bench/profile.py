@@ -26,7 +26,7 @@ FORMAT = "brindle::Format(brindle::AnsiString const&, std::initializer_list<brin
 #  routine called `per` times per call, whose calls count the calls, per)
 PROFILES = [
     ("sscanf %d", "^int_%d/brindle_sscanf", SSCANF, "brindle::sscanfCore(", 1),
-    ("DeFormat %d", "^int_%d/brindle_DeFormat", DEFORMAT, "brindle::DeFormatCore(", 1),
+    ("DeFormat %d", "^int_%d/brindle_DeFormat", DEFORMAT, "brindle::ScanNumber(", 1),
     ("glibc sscanf %d", "^int_%d/glibc", "__isoc99_sscanf", "__vfscanf_internal", 1),
     ("sscanf %lf", "^real_%lf/brindle_sscanf", SSCANF, "brindle::sscanfCore(", 1),
     ("sscanf %Lf", "^real_%Lf/brindle_sscanf", SSCANF, "brindle::sscanfCore(", 1),
@@ -35,7 +35,7 @@ PROFILES = [
     ("sscanf %[a-z]", "^word_%.a-z./brindle", SSCANF, "brindle::sscanfCore(", 1),
     ("fscanf TMemoryStream %d", "^stream_memory_%d/brindle", FSCANF, "brindle::fscanfCore(", 1),
     ("fscanf TFileStream %d", "^stream_file_%d/brindle", FSCANF, "brindle::fscanfCore(", 1),
-    ("sscanfCore record", "^cursor_1MB/brindle_sscanfCore", CORE, "brindle::ParseScanfPrefix(", 3),
+    ("sscanfCore record", "^cursor_1MB/brindle_sscanfCore", CORE, "brindle::ScanNumber(", 2),
     ("Format real value", "^format_real_value/brindle", FORMAT,
      "brindle::Format(brindle::AnsiString const&, std::span", 1),
 ]

@@ -80,9 +80,8 @@ bool StoreText(char modifier, const TVarRec& element, const char* text, std::siz
   }
 }
 
-}  // namespace
-
-bool MatchDeFormatLiteral(DeFormatRun& run) {
+// MatchDeFormatLiteral's loop, inlined into the engine.
+inline bool MatchLiteral(DeFormatRun& run) noexcept {
   for (;;) {
     if (run.Pattern >= run.PatternEnd || run.Input >= run.InputEnd) return false;
     const char p = *run.Pattern;
@@ -109,6 +108,10 @@ bool MatchDeFormatLiteral(DeFormatRun& run) {
     ++run.Input;
   }
 }
+
+}  // namespace
+
+bool MatchDeFormatLiteral(DeFormatRun& run) { return MatchLiteral(run); }
 
 int ParseDeFormatPrefix(DeFormatRun& run) {
   bool indexRead = false;
@@ -161,23 +164,29 @@ int ParseDeFormatPrefix(DeFormatRun& run) {
   }
 }
 
-std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const char*& pattern,
-                          std::int32_t patternLength, std::span<const TVarRec> destinations,
-                          char decimalSeparator, char thousandSeparator) {
-  DeFormatRun run{input, input + std::max(inputLength, 0), pattern, pattern + std::max(patternLength, 0),
-                  destinations};
+namespace {
+
+// The engine's loop: DeFormatCore and DeFormat run it on a run they set up.
+// Returns the number of values stored, with the run's cursors where it ended.
+std::int32_t ScanDirectives(DeFormatRun& run, char decimalSeparator, char thousandSeparator) {
   std::int32_t count = 0;
   ScanSet set;
 
   for (;;) {
     // Literal text up to the next directive.
-    if (!MatchDeFormatLiteral(run)) break;
+    if (!MatchLiteral(run)) break;
 
-    // The prefix, then the modifier and type letter.
+    // A type letter with at most a one-letter modifier and nothing before
+    // it, the common directive, is read straight from the letter table: no
+    // prefix character can start it, so the prefix parser would read
+    // nothing. Anything else takes the prefix, then the modifier and letter.
     run.Width = 0;
-    if (ParseDeFormatPrefix(run) != 0) break;
-    ConversionCode code = ParseConversionType(run.Pattern);
-    if (code == InvalidCode) break;
+    ConversionCode code = ParseCommonScanfDirective(run.Pattern);
+    if (code == InvalidCode) {
+      if (ParseDeFormatPrefix(run) != 0) break;
+      code = ParseConversionType(run.Pattern);
+      if (code == InvalidCode) break;
+    }
 
     // The destination: every directive uses up one element; a zero value
     // means the field is read and dropped.
@@ -288,18 +297,34 @@ std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const ch
     if (storing) ++count;
     ++run.ArgIndex;
   }
+  return count;
+}
 
+// The run over inputLength characters at input and patternLength at pattern;
+// a negative length is read as 0.
+DeFormatRun MakeRun(const char* input, std::int32_t inputLength, const char* pattern, std::int32_t patternLength,
+                    std::span<const TVarRec> destinations) noexcept {
+  return DeFormatRun{input, input + std::max(inputLength, 0), pattern, pattern + std::max(patternLength, 0),
+                     destinations};
+}
+
+}  // namespace
+
+std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const char*& pattern,
+                          std::int32_t patternLength, std::span<const TVarRec> destinations,
+                          char decimalSeparator, char thousandSeparator) {
+  DeFormatRun run = MakeRun(input, inputLength, pattern, patternLength, destinations);
+  const std::int32_t count = ScanDirectives(run, decimalSeparator, thousandSeparator);
   input = run.Input;
   pattern = run.Pattern;
   return count;
 }
 
 std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::span<const TVarRec> args) {
-  const char* inputCursor = input.data();
-  const char* patternCursor = pattern.data();
-  return DeFormatCore(inputCursor, static_cast<std::int32_t>(input.size()), patternCursor,
-                      static_cast<std::int32_t>(pattern.size()), args, FormatSettings.DecimalSeparator,
-                      FormatSettings.ThousandSeparator);
+  // The engine runs directly: the final cursors are not wanted.
+  DeFormatRun run = MakeRun(input.data(), static_cast<std::int32_t>(input.size()), pattern.data(),
+                            static_cast<std::int32_t>(pattern.size()), args);
+  return ScanDirectives(run, FormatSettings.DecimalSeparator, FormatSettings.ThousandSeparator);
 }
 
 std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::initializer_list<TVarRec> args) {
