@@ -37,6 +37,12 @@ std::uint16_t ControlWord() {
   return word;
 }
 void SetControlWord(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word) : "memory"); }
+std::uint16_t StatusFlags() {
+  std::uint16_t word;
+  asm volatile("fnstsw %0" : "=am"(word) : : "memory");
+  return word & 0x3F;
+}
+void ClearFlags() { asm volatile("fnclex" : : : "memory"); }
 
 // The model's arithmetic mode: 64-bit significand, nearest, all masked.
 class ModelMode {
@@ -525,7 +531,8 @@ TEST(SpineModel, IntegersReadAsTheModelForEveryRadixAndCut) {
 
 TEST(SpineModel, RealsReadTheSameUnderAnyCallerModeAndGiveItBack) {
   FieldGenerator generator;
-  // Single precision with rounding toward zero, and double precision rounding up.
+  // Single precision rounding toward zero, double precision rounding up, double
+  // precision to nearest; the caller had no flags raised.
   for (const std::uint16_t callerMode : {std::uint16_t{0x0C7F}, std::uint16_t{0x0A7F}, std::uint16_t{0x027F}}) {
     for (int round = 0; round < 1500; ++round) {
       const std::string text = generator.Field('.', ',');
@@ -538,6 +545,7 @@ TEST(SpineModel, RealsReadTheSameUnderAnyCallerModeAndGiveItBack) {
       int myResult = -1, modelResult = -1;
       bool myThrow = false, modelThrow = false;
       const std::uint16_t saved = ControlWord();
+      ClearFlags();
       SetControlWord(callerMode);
       try {
         myResult = ScanNumber(myCursor, Ample, code, mine.data(), '.', ',');
@@ -545,8 +553,10 @@ TEST(SpineModel, RealsReadTheSameUnderAnyCallerModeAndGiveItBack) {
         myThrow = true;
       }
       const std::uint16_t after = ControlWord();
+      const std::uint16_t flagsAfter = StatusFlags();
       SetControlWord(saved);
       ASSERT_EQ(after, callerMode) << text;
+      ASSERT_EQ(flagsAfter, 0) << text;
       try {
         modelResult = ModelScanNumber(modelCursor, Ample, code, model.data(), '.', ',');
       } catch (const EOverflow&) {
@@ -636,6 +646,157 @@ TEST(SpineModel, SscanfNumericDirectivesReadAsTheModel) {
     ASSERT_EQ(input - text.c_str(), modelInput - text.c_str()) << trace;
     ASSERT_EQ(patternCursor - pattern.c_str(), modelPatternStop - pattern.c_str()) << trace;
     ASSERT_EQ(mine, model) << trace;
+  }
+}
+
+// The directive parsers as their tables and steps read, for random texts.
+struct ModelLetter {
+  bool letter;
+  ConversionCode kind, flags;
+  const char* modifiers;  // accepted modifier characters, "" for none but 0
+};
+
+ModelLetter ModelLetterOf(char c) {
+  const bool lower = c >= 'a' && c <= 'z';
+  switch (lower ? static_cast<char>(c - 'a' + 'A') : c) {
+    case 'C': return {true, KindChar, 0, ""};
+    case 'D': return {true, KindInteger, RadixDecimal, "HhlL"};
+    case 'E': case 'F': case 'G': return {true, KindReal, RadixDecimal, "HhlL"};
+    case 'I': return {true, KindInteger, RadixHex | RadixDecimal | RadixOctal, "HhlL"};
+    case 'M': return {true, KindCurrency, lower ? 0 : CurrencySymbol, ""};
+    case 'N': return {true, KindCount, 0, "HhlL"};
+    case 'O': return {true, KindInteger, RadixOctal, "HhlL"};
+    case 'P': return {true, KindInteger, RadixHex, ""};
+    case 'S': return {true, KindString, 0, "hl"};
+    case 'U': return {true, KindInteger, RadixDecimal | Unsigned, "HhlL"};
+    case 'X': return {true, KindInteger, RadixHex, "HhlL"};
+    case '[': return {true, KindScanSet, 0, "hl"};
+    default: return {false, 0, 0, ""};
+  }
+}
+
+ConversionCode ModelParseType(const char*& cursor) {
+  const char* p = cursor;
+  char modifier = 0;
+  ConversionCode explicitWidth = 0;
+  if (p[0] == 'H' || p[0] == 'h' || p[0] == 'L') {
+    modifier = *p++;
+  } else if (p[0] == 'l') {
+    if (p[1] == '8') { modifier = 'H'; explicitWidth = ExplicitWidth; p += 2; }
+    else if (p[1] == 'l') { modifier = 'L'; p += 2; }
+    else if (p[1] == '3' && p[2] == '2') { modifier = 'l'; explicitWidth = ExplicitWidth; p += 3; }
+    else if (p[1] == '6' && p[2] == '4') { modifier = 'L'; explicitWidth = ExplicitWidth; p += 3; }
+    else if (p[1] == '1' && p[2] == '6') { modifier = 'h'; explicitWidth = ExplicitWidth; p += 3; }
+    else { modifier = 'l'; p += 1; }
+  }
+  if (*p == '\0') {
+    cursor = p;
+    return -1;
+  }
+  const ModelLetter letter = ModelLetterOf(*p);
+  if (!letter.letter) {
+    cursor = p - 1;
+    return -1;
+  }
+  if (modifier != 0 && std::strchr(letter.modifiers, modifier) == nullptr) {
+    cursor = p;
+    return -1;
+  }
+  cursor = p + 1;
+  return static_cast<ConversionCode>(static_cast<std::uint32_t>(letter.kind) |
+                                     (static_cast<std::uint32_t>(static_cast<unsigned char>(modifier)) << 8) |
+                                     static_cast<std::uint32_t>(letter.flags | explicitWidth));
+}
+
+ConversionCode ModelParsePrefix(const char*& cursor, std::int32_t& width) {
+  bool suppressed = false;
+  if (*cursor == '*') {
+    suppressed = true;
+    ++cursor;
+  }
+  bool digits = false;
+  std::uint32_t value = 0;
+  while (*cursor >= '0' && *cursor <= '9') {
+    value = value * 10u + static_cast<std::uint32_t>(*cursor++ - '0');
+    digits = true;
+  }
+  if (digits) {
+    if (static_cast<std::int32_t>(value) <= 0) return -1;
+    width = static_cast<std::int32_t>(value);
+  }
+  if (*cursor == '\0') return -1;
+  const ConversionCode code = ModelParseType(cursor);
+  return suppressed ? code | Suppressed : code;
+}
+
+bool ModelParseScanSet(const char*& cursor, const char* limit, std::array<bool, 256>& set) {
+  set.fill(false);
+  if (cursor >= limit) return false;
+  bool complement = false;
+  if (*cursor == '^') {
+    complement = true;
+    if (++cursor >= limit) return false;
+  }
+  if (*cursor == ']' || *cursor == '-') set[static_cast<unsigned char>(*cursor++)] = true;
+  while (cursor < limit) {
+    const auto c = static_cast<unsigned char>(*cursor);
+    if (c == ']') {
+      ++cursor;
+      if (complement)
+        for (auto& member : set) member = !member;
+      return true;
+    }
+    if (cursor + 2 < limit && cursor[1] == '-' && cursor[2] != ']') {
+      for (unsigned code = c; code <= static_cast<unsigned char>(cursor[2]); ++code) set[code] = true;
+      cursor += 3;
+      continue;
+    }
+    set[c] = true;
+    ++cursor;
+  }
+  return false;
+}
+
+TEST(SpineModel, DirectiveParsersAgreeWithTheirTablesOnRandomTexts) {
+  std::mt19937_64 random(7);
+  static const char alphabet[] = "**%0123456789lllLLhhHH886432116dDiIcCsSmMnNpPxXoOuUeEfFgG[[qQzAbB]^-\x80\xff ";
+  for (int round = 0; round < 200000; ++round) {
+    // The percent sign before the directive is where a refusal may step back to.
+    char directive[9] = {'%'};
+    char* const text = directive + 1;
+    const int length = static_cast<int>(random() % 7);
+    for (int i = 0; i < length; ++i) text[i] = alphabet[random() % (sizeof alphabet - 1)];
+
+    const char* mine = text;
+    const char* model = text;
+    ASSERT_EQ(ParseConversionType(mine), ModelParseType(model)) << text;
+    ASSERT_EQ(mine, model) << text;
+
+    std::int32_t myWidth = 0, modelWidth = 0, engineWidth = 0;
+    mine = model = text;
+    ASSERT_EQ(ParseScanfPrefix(mine, myWidth), ModelParsePrefix(model, modelWidth)) << text;
+    ASSERT_EQ(mine, model) << text;
+    ASSERT_EQ(myWidth, modelWidth) << text;
+    // The engine's inline reading of common directives, then the parser.
+    const char* engine = text;
+    ConversionCode code = ParseCommonScanfDirective(engine);
+    if (code == InvalidCode) code = ParseScanfPrefix(engine, engineWidth);
+    model = text;
+    modelWidth = 0;
+    ASSERT_EQ(code, ModelParsePrefix(model, modelWidth)) << text;
+    ASSERT_EQ(engine, model) << text;
+    ASSERT_EQ(engineWidth, modelWidth) << text;
+
+    const char* limit = text + std::strlen(text);
+    ScanSet set;
+    std::array<bool, 256> modelSet;
+    mine = model = text;
+    const bool myClosed = ParseScanSet(mine, limit, set);
+    ASSERT_EQ(myClosed, ModelParseScanSet(model, limit, modelSet)) << text;
+    ASSERT_EQ(mine, model) << text;
+    if (myClosed) {
+      for (int c = 0; c < 256; ++c) ASSERT_EQ(set.Contains(static_cast<unsigned char>(c)), modelSet[c]) << text << ' ' << c;
+    }
   }
 }
 
