@@ -155,12 +155,16 @@ int PrintGoals(const TableReporter& r, const std::string& largestCursor) {
        "stream memory %d", "brindle fscanf TMemoryStream", 2, 0},
       {"fscanf memory stream within 2x of sscanf %d", "stream memory %d", "brindle fscanf TMemoryStream", "int %d",
        "brindle sscanf %d", 0, 2},
-      {"", cursorWorkload.c_str(), "brindle sscanfCore", "cursor 1KB", "brindle sscanfCore", 0, 1.5},
+      // Growth is measured from 1 MB, not 1 KB: the 1 KB buffer is 26 records
+      // read over and over, which the branch predictor learns, so its time
+      // per value is lower than any buffer of fresh records can give with the
+      // same instructions per record.
+      {"", cursorWorkload.c_str(), "brindle sscanfCore", "cursor 1MB", "brindle sscanfCore", 0, 1.5},
   };
   std::printf("\n%-52s %10s %10s  %s\n", "goal", "ratio", "target", "status");
   int unmet = 0;
   for (const Goal& g : goals) {
-    std::string text = *g.text ? g.text : "sscanfCore time per value linear (" + largestCursor + " vs 1KB)";
+    std::string text = *g.text ? g.text : "sscanfCore time per value linear (" + largestCursor + " vs 1MB)";
     auto num = Find(r, g.numWorkload, g.numImplementation);
     auto den = Find(r, g.denWorkload, g.denImplementation);
     char target[32];

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <typeinfo>
 
 #include "brindle/conversion.h"
@@ -26,9 +27,31 @@ constexpr bool IsPatternSpace(char c) noexcept {
 // stream ends the input.
 constexpr bool IsStreamSpace(std::int32_t c) noexcept { return c >= 0 && c <= 32; }
 
-constexpr bool IsIntegerChar(std::int32_t c) noexcept { return c == '+' || c == '-' || (c >= '0' && c <= '9'); }
+// The characters a number's field is collected from, by character code, so
+// that the collecting loop tests each with one lookup: 1 for an integer's
+// (signs and digits), 2 for a real's (those and '.', 'E', 'e').
+struct NumberCharTable {
+  std::uint8_t classes[256];
+};
 
-constexpr bool IsRealChar(std::int32_t c) noexcept { return IsIntegerChar(c) || c == '.' || c == 'E' || c == 'e'; }
+constexpr NumberCharTable MakeNumberCharTable() {
+  NumberCharTable table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool integer = c == '+' || c == '-' || (c >= '0' && c <= '9');
+    const bool real = integer || c == '.' || c == 'E' || c == 'e';
+    table.classes[c] = static_cast<std::uint8_t>((integer ? 1 : 0) | (real ? 2 : 0));
+  }
+  return table;
+}
+
+constexpr NumberCharTable NumberChars = MakeNumberCharTable();
+
+// c is a byte's code or EndOfStream, which neither takes.
+constexpr bool IsIntegerChar(std::int32_t c) noexcept {
+  return c >= 0 && c <= 255 && (NumberChars.classes[c] & 1) != 0;
+}
+
+constexpr bool IsRealChar(std::int32_t c) noexcept { return c >= 0 && c <= 255 && (NumberChars.classes[c] & 2) != 0; }
 
 // The one loop every field is collected by. Takes look-ahead characters
 // while the width allows and accept() holds, handing each to the sink, and
@@ -165,32 +188,30 @@ class MemoryReader {
   std::int64_t Position() const noexcept { return position_; }
   void Finish() noexcept {}
 
-  // CollectByteByByte step for step, on locals, handing the taken run
-  // to the sink in one piece: it lies in the stream's memory as it is.
+  // What CollectByteByByte does, on the bytes in place: the run taken is
+  // found with one bound (the width or the stream's end, whichever comes
+  // first) and handed to the sink in one piece. The look-ahead then holds
+  // the character after the run, which is left unread, or the end of the
+  // stream when the run took the stream's last byte.
   template <class Accept, class Sink>
   std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
-    const unsigned char* const bytes = bytes_;
-    const std::int64_t size = size_;
-    std::int64_t position = position_;
-    const unsigned char* const run = bytes + position - 1;  // the look-ahead character
-    std::int32_t c = lookAhead;
-    std::int32_t taken = 0;
-    bool stepBack = true;  // also when the width is used up with a character in the look-ahead
-    while (taken < width) {
-      if (!accept(c)) break;
-      ++taken;
-      if (position >= size) {
-        c = EndOfStream;
-        stepBack = false;
-        break;
-      }
-      c = bytes[position++];
+    const unsigned char* const run = bytes_ + position_ - 1;  // the look-ahead character
+    const std::int64_t available = size_ - position_ + 1;      // the look-ahead and the bytes after it
+    const std::int64_t bound = width < available ? width : available;
+    std::int64_t taken = 0;
+    if (bound > 0 && accept(lookAhead)) {
+      taken = 1;
+      while (taken < bound && accept(run[taken])) ++taken;
     }
-    if (stepBack) --position;
     sink.PutRun(reinterpret_cast<const char*>(run), static_cast<std::size_t>(taken));
-    position_ = position;
-    lookAhead = c;
-    return taken;
+    if (taken == available) {
+      position_ = size_;
+      lookAhead = EndOfStream;
+    } else {
+      position_ += taken - 1;
+      if (taken != 0) lookAhead = run[taken];
+    }
+    return static_cast<std::int32_t>(taken);
   }
 
  private:
@@ -242,6 +263,17 @@ class ScratchBuffer {
   std::size_t length_ = 0;
 };
 
+// Where a memory stream's number field lies: the run of characters taken
+// is in the stream's memory already and is read there, not copied.
+class RunSink {
+ public:
+  void PutRun(const char* text, std::size_t) noexcept { text_ = text; }
+  const char* Text() const noexcept { return text_; }
+
+ private:
+  const char* text_ = nullptr;
+};
+
 // Where %c puts its characters: straight into the destination, or nowhere
 // for a suppressed field.
 class CharSink {
@@ -288,8 +320,8 @@ void StoreCount(char modifier, void* destination, std::int32_t count) {
 template <class Reader>
 class StreamScanner {
  public:
-  StreamScanner(Reader& reader, const char* pattern, const char* limit, std::span<void* const> destinations)
-      : reader_(reader), pattern_(pattern), limit_(limit), destinations_(destinations), start_(reader.Position()) {}
+  StreamScanner(Reader& reader, const char* pattern, std::span<void* const> destinations)
+      : reader_(reader), pattern_(pattern), destinations_(destinations), start_(reader.Position()) {}
 
   std::int32_t Run();
   const char* PatternPosition() const noexcept { return pattern_; }
@@ -310,7 +342,7 @@ class StreamScanner {
 
   Reader& reader_;
   const char* pattern_;
-  const char* limit_;
+  const char* limit_ = nullptr;  // the pattern's terminating zero, found on the first scan set
   std::span<void* const> destinations_;
   std::int64_t start_;
   std::int32_t lookAhead_ = 0;
@@ -368,10 +400,24 @@ template <class Reader>
 template <class Accept>
 int StreamScanner<Reader>::ConvertNumber(std::int32_t width, ConversionCode code, void* destination,
                                          char decimalSeparator, Accept accept) {
-  const std::int32_t collected = CollectIntoScratch(width, accept);
-  const char* begin = scratch_.Terminated();
+  std::int32_t collected;
+  const char* begin;
+  std::int32_t fieldWidth;
+  if constexpr (std::is_same_v<Reader, MemoryReader>) {
+    // Read in place, bounded by the run taken: ScanNumber reads nothing past
+    // its width, and reads a text cut at the width as it reads the same text
+    // ended by a zero there.
+    RunSink run;
+    collected = CollectField(width, accept, run);
+    begin = run.Text();
+    fieldWidth = collected;
+  } else {
+    collected = CollectIntoScratch(width, accept);
+    begin = scratch_.Terminated();
+    fieldWidth = width;
+  }
   const char* cursor = begin;
-  const int result = ScanNumber(cursor, width, code, destination, decimalSeparator, '\0');
+  const int result = ScanNumber(cursor, fieldWidth, code, destination, decimalSeparator, '\0');
   const std::int64_t unread = static_cast<std::int64_t>(cursor - begin) - collected;
   if (unread != 0) reader_.Move(unread);
   return result;
@@ -388,9 +434,11 @@ std::int32_t StreamScanner<Reader>::Run() {
   bool endMetWithNothingStored = false;
 
   while (MatchStreamLiteral()) {
-    // Parse the directive and take its destination.
+    // Parse the directive and take its destination: the common directives
+    // are read inline, anything else goes to the parser.
     std::int32_t width = 0;
-    ConversionCode code = ParseScanfPrefix(pattern_, width);
+    ConversionCode code = ParseCommonScanfDirective(pattern_);
+    if (code == InvalidCode) code = ParseScanfPrefix(pattern_, width);
     void* destination = nullptr;
     if (code > 0) {
       if (index >= destinations_.size() || destinations_[index] == nullptr) break;
@@ -412,6 +460,7 @@ std::int32_t StreamScanner<Reader>::Run() {
           if (width == 0) width = 1;
           break;
         case KindScanSet:
+          if (limit_ == nullptr) limit_ = pattern_ + std::strlen(pattern_);
           if (ParseScanSet(pattern_, limit_, set)) {
             set.Remove(0);
           } else {
@@ -476,14 +525,17 @@ std::int32_t StreamScanner<Reader>::Run() {
 
 template <class Reader>
 std::int32_t Scan(Reader& reader, const char*& pattern, std::span<void* const> destinations) {
-  const char* position = pattern;
-  const char* limit = position + std::strlen(position);
-  // While the scan runs the caller's cursor holds the limit, which is where
-  // an exception leaves it.
-  pattern = limit;
-  StreamScanner<Reader> scanner(reader, position, limit, destinations);
-  const std::int32_t result = scanner.Run();
-  reader.Finish();
+  StreamScanner<Reader> scanner(reader, pattern, destinations);
+  std::int32_t result;
+  try {
+    result = scanner.Run();
+    reader.Finish();
+  } catch (...) {
+    // An exception leaves the caller's cursor on the pattern's terminating
+    // zero, found only on this path.
+    pattern = scanner.PatternPosition() + std::strlen(scanner.PatternPosition());
+    throw;
+  }
   pattern = scanner.PatternPosition();
   return result;
 }
