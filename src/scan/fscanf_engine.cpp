@@ -291,31 +291,6 @@ class CharSink {
   char* out_;
 };
 
-// Stores the characters consumed so far for %n: H the low 8 bits, h the low
-// 16, none or l 32 bits, L the 32-bit value sign-extended to 64.
-void StoreCount(char modifier, void* destination, std::int32_t count) {
-  switch (modifier) {
-    case 'H': {
-      const auto v = static_cast<std::uint8_t>(count);
-      std::memcpy(destination, &v, sizeof v);
-      break;
-    }
-    case 'h': {
-      const auto v = static_cast<std::uint16_t>(count);
-      std::memcpy(destination, &v, sizeof v);
-      break;
-    }
-    case 'L': {
-      const auto v = static_cast<std::int64_t>(count);
-      std::memcpy(destination, &v, sizeof v);
-      break;
-    }
-    default:
-      std::memcpy(destination, &count, sizeof count);
-      break;
-  }
-}
-
 // The state of one fscanfCore call over one kind of reader.
 template <class Reader>
 class StreamScanner {

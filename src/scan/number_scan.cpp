@@ -331,29 +331,6 @@ int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t sca
   return 1;
 }
 
-void StoreInteger(std::uint64_t value, char modifier, void* destination) noexcept {
-  switch (modifier) {
-    case 'H': {
-      const auto narrow = static_cast<std::uint8_t>(value);
-      std::memcpy(destination, &narrow, sizeof narrow);
-      break;
-    }
-    case 'h': {
-      const auto narrow = static_cast<std::uint16_t>(value);
-      std::memcpy(destination, &narrow, sizeof narrow);
-      break;
-    }
-    case 'L':
-      std::memcpy(destination, &value, sizeof value);
-      break;
-    default: {  // no modifier and 'l'
-      const auto narrow = static_cast<std::uint32_t>(value);
-      std::memcpy(destination, &narrow, sizeof narrow);
-      break;
-    }
-  }
-}
-
 // Single and Double are narrowed without the x87 unit when the result is
 // normal or zero; the rest goes through the stores under the engaged guard.
 void StoreReal(ExtendedBits value, char modifier, void* destination, LazyFpuModeGuard& guard) {

@@ -22,32 +22,6 @@ void SkipSpace(const char*& cursor) noexcept {
   while (IsScanfSpace(*cursor)) ++cursor;
 }
 
-// Stores the characters consumed so far at the size the modifier selects:
-// H the low 8 bits, h the low 16, none or l 32 bits, L the 32-bit count
-// sign-extended to 64.
-void StoreCount(char modifier, void* destination, std::int32_t consumed) noexcept {
-  switch (modifier) {
-    case 'H': {
-      const auto value = static_cast<std::uint8_t>(consumed);
-      std::memcpy(destination, &value, sizeof value);
-      break;
-    }
-    case 'h': {
-      const auto value = static_cast<std::uint16_t>(consumed);
-      std::memcpy(destination, &value, sizeof value);
-      break;
-    }
-    case 'L': {
-      const auto value = static_cast<std::int64_t>(consumed);
-      std::memcpy(destination, &value, sizeof value);
-      break;
-    }
-    default:
-      std::memcpy(destination, &consumed, sizeof consumed);
-      break;
-  }
-}
-
 // memmove for the short runs a field usually is: every byte is loaded
 // before any is stored, so overlapping runs move as memmove moves them.
 inline void MoveBytes(char* to, const char* from, std::size_t n) noexcept {
