@@ -180,7 +180,7 @@ constexpr std::uint64_t PlainFieldLimit = 64;
 
 // The general reader's fast path for the plain form, digits, an optional
 // decimal separator and digits, and an optional exponent, with no thousand
-// groups, a width longer than PlainFieldLimit and a field of at most that
+// groups, a width longer than PlainFieldLimit and a field of fewer than that
 // many characters with no more than 19 significant digits. In such a field
 // the width never binds and V stays whole, so no count needs keeping and V
 // lives in a register; the result is the general reader's own. Returns false
@@ -189,48 +189,52 @@ constexpr std::uint64_t PlainFieldLimit = 64;
 bool ScanPlainReal(const char*& cursor, std::int32_t scaleAdjustment, char decimalSeparator,
                    LazyFpuModeGuard& guard, ExtendedBits& value, int& result) noexcept {
   constexpr std::uint64_t Limit = (NoBound - 9) / 10;
-  const char* p = cursor;
+  // The width exceeds PlainFieldLimit, so every character before that offset
+  // lies inside the field; nothing at or past it is read. A field that reaches
+  // it is left to the general reader.
+  std::uint64_t i = 0;
+  const auto at = [cursor](std::uint64_t offset) noexcept {
+    return offset < PlainFieldLimit ? cursor[offset] : '\0';
+  };
   std::uint64_t whole = 0;
 
   // Integer digits.
-  for (unsigned digit; (digit = static_cast<unsigned char>(*p - '0')) < 10; ++p) {
+  for (unsigned digit; (digit = static_cast<unsigned char>(at(i) - '0')) < 10; ++i) {
     if (whole > Limit) return false;
     whole = whole * 10 + digit;
   }
-  const std::int64_t integerDigits = p - cursor;
+  const std::int64_t integerDigits = static_cast<std::int64_t>(i);
 
   // Decimal separator and fraction digits.
   std::int64_t fractionDigits = 0;
-  if (*p == decimalSeparator && decimalSeparator != '\0') {
-    ++p;
-    const char* const fraction = p;
-    for (unsigned digit; (digit = static_cast<unsigned char>(*p - '0')) < 10; ++p) {
+  if (at(i) == decimalSeparator && decimalSeparator != '\0') {
+    ++i;
+    const std::uint64_t fraction = i;
+    for (unsigned digit; (digit = static_cast<unsigned char>(at(i) - '0')) < 10; ++i) {
       if (whole > Limit) return false;
       whole = whole * 10 + digit;
     }
-    fractionDigits = p - fraction;
+    fractionDigits = static_cast<std::int64_t>(i - fraction);
   }
 
   // Exponent, only after a digit.
   const bool read = integerDigits + fractionDigits != 0;
   std::uint32_t exponent = 0;
-  if (read && (*p == 'E' || *p == 'e')) {
-    ++p;
+  if (read && (at(i) == 'E' || at(i) == 'e')) {
+    ++i;
     bool negativeExponent = false;
-    if (*p == '+' || *p == '-') {
-      negativeExponent = *p == '-';
-      ++p;
+    if (at(i) == '+' || at(i) == '-') {
+      negativeExponent = at(i) == '-';
+      ++i;
     }
     std::uint32_t magnitude = 0;
-    for (unsigned digit; (digit = static_cast<unsigned char>(*p - '0')) < 10; ++p) {
-      if (static_cast<std::uint64_t>(p - cursor) > PlainFieldLimit) return false;
+    for (unsigned digit; (digit = static_cast<unsigned char>(at(i) - '0')) < 10; ++i)
       magnitude = magnitude * 10 + digit;
-    }
     exponent = negativeExponent ? 0u - magnitude : magnitude;
   }
-  if (static_cast<std::uint64_t>(p - cursor) > PlainFieldLimit) return false;
+  if (i >= PlainFieldLimit) return false;
 
-  cursor = p;
+  cursor += i;
   result = read ? 1 : 0;
   if (!read) return true;
   const std::int64_t n = static_cast<std::int64_t>(static_cast<std::int32_t>(exponent)) - fractionDigits +

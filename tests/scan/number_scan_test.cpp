@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -431,6 +432,41 @@ TEST(ScanNumberReals, PlainFieldsReadTheSameWhetherOrNotTheWidthCouldCutThem) {
     }
   }
   EXPECT_GT(read, 30000);
+}
+
+TEST(ScanNumberReals, LongPlainFieldsNeverReadPastTheWidth) {
+  // Each field runs on past every width tried, so all of the width is the
+  // field. Read once from a block of exactly the width (past it is no memory
+  // of ours) and once from inside a longer text whose next character is a
+  // digit, which a read past the width would take.
+  const std::string fields[] = {
+      std::string(100, '0'),
+      "0." + std::string(100, '0'),
+      "1e" + std::string(100, '0'),
+      std::string(70, '0') + "1.5" + std::string(30, '0'),
+      "12.5" + std::string(96, '0'),
+  };
+  for (const std::string& field : fields) {
+    for (const std::int32_t width : {65, 66, 70, 80, 99}) {
+      SCOPED_TRACE(field.substr(0, 8) + "... width " + std::to_string(width));
+      const std::string terminated = field.substr(0, static_cast<std::size_t>(width));
+      const char* reference = terminated.c_str();
+      long double expected = -1;
+      ASSERT_EQ(ScanNumber(reference, -1, MakeCode(KindReal, 'L', RadixDecimal), &expected, '.', '\0'), 1);
+      ASSERT_EQ(reference - terminated.c_str(), width);
+
+      const auto block = std::make_unique<char[]>(static_cast<std::size_t>(width));
+      std::memcpy(block.get(), field.data(), static_cast<std::size_t>(width));
+      const std::string longer = terminated + "7777";
+      for (const char* text : {static_cast<const char*>(block.get()), longer.c_str()}) {
+        const char* cursor = text;
+        long double value = -1;
+        ASSERT_EQ(ScanNumber(cursor, width, MakeCode(KindReal, 'L', RadixDecimal), &value, '.', '\0'), 1);
+        EXPECT_EQ(cursor - text, width);
+        EXPECT_EQ(BitsOf(value), BitsOf(expected));
+      }
+    }
+  }
 }
 
 TEST(ScanNumberReals, ScanRealDigitsAddsTheScaleAdjustment) {
