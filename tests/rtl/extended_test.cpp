@@ -11,37 +11,21 @@
 #include <stdexcept>
 #include <string>
 
+#include "x87_words.h"
 #include "brindle/exceptions.h"
 #include "brindle/extended.h"
 
 namespace brindle {
 namespace {
 
-// The x87 words, read and written here without the library.
-std::uint16_t ControlWord() {
-  std::uint16_t word;
-  asm volatile("fnstcw %0" : "=m"(word) : : "memory");
-  return word;
-}
-void SetControlWord(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word) : "memory"); }
-std::uint16_t StatusFlags() {
-  std::uint16_t word;
-  asm volatile("fnstsw %0" : "=am"(word) : : "memory");
-  return word & 0x3F;
-}
-void ClearFlags() { asm volatile("fnclex" : : : "memory"); }
+using x87test::ClearFlags;
+using x87test::ControlWordScope;
+using x87test::ControlWord;
+using x87test::SetControlWord;
+using x87test::StatusFlags;
 
 constexpr std::uint16_t DefaultMode = 0x037F;
 constexpr std::uint16_t PrecisionException = 0x20, ZeroDivideException = 0x04;
-
-class ControlWordScope {
- public:
-  explicit ControlWordScope(std::uint16_t word) : saved_(ControlWord()) { SetControlWord(word); }
-  ~ControlWordScope() { SetControlWord(saved_); }
-
- private:
-  std::uint16_t saved_;
-};
 
 std::array<unsigned char, 10> BitsOf(long double value) {
   std::array<unsigned char, 10> bytes{};

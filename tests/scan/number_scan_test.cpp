@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "x87_words.h"
 #include "brindle/conversion.h"
 #include "brindle/exceptions.h"
 #include "brindle/extended.h"
@@ -24,30 +25,11 @@ namespace {
 
 constexpr std::int32_t Ample = 2147483647;
 
-// The x87 control and status words, read and written here without the
-// library so that the tests observe its guard from outside.
-std::uint16_t ControlWord() {
-  std::uint16_t word;
-  asm volatile("fnstcw %0" : "=m"(word) : : "memory");
-  return word;
-}
-void SetControlWord(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word) : "memory"); }
-std::uint16_t StatusFlags() {
-  std::uint16_t word;
-  asm volatile("fnstsw %0" : "=am"(word) : : "memory");
-  return word & 0x3F;
-}
-void ClearFlags() { asm volatile("fnclex" : : : "memory"); }
-
-// Runs its scope with the given control word and puts the previous one back.
-class ControlWordScope {
- public:
-  explicit ControlWordScope(std::uint16_t word) : saved_(ControlWord()) { SetControlWord(word); }
-  ~ControlWordScope() { SetControlWord(saved_); }
-
- private:
-  std::uint16_t saved_;
-};
+using x87test::ClearFlags;
+using x87test::ControlWordScope;
+using x87test::ControlWord;
+using x87test::SetControlWord;
+using x87test::StatusFlags;
 
 constexpr std::uint16_t DefaultMode = 0x037F;          // 64-bit precision, nearest, all masked
 constexpr std::uint16_t DoubleTruncateMode = 0x0E7F;   // 53-bit precision, toward zero, all masked

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "x87_words.h"
 #include "brindle/conversion.h"
 #include "brindle/exceptions.h"
 #include "brindle/extended.h"
@@ -31,18 +32,10 @@ namespace {
 
 constexpr std::int32_t Ample = 2147483647;
 
-std::uint16_t ControlWord() {
-  std::uint16_t word;
-  asm volatile("fnstcw %0" : "=m"(word) : : "memory");
-  return word;
-}
-void SetControlWord(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word) : "memory"); }
-std::uint16_t StatusFlags() {
-  std::uint16_t word;
-  asm volatile("fnstsw %0" : "=am"(word) : : "memory");
-  return word & 0x3F;
-}
-void ClearFlags() { asm volatile("fnclex" : : : "memory"); }
+using x87test::ClearFlags;
+using x87test::ControlWord;
+using x87test::SetControlWord;
+using x87test::StatusFlags;
 
 // The model's arithmetic mode: 64-bit significand, nearest, all masked.
 class ModelMode {
