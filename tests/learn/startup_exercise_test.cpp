@@ -1,6 +1,7 @@
 // Tests of the start-up exercise's lasting effects and of the beep it may sound.
 #include <gtest/gtest.h>
 
+#include "format_settings_scope.h"
 #include "brindle/brindle.h"
 #include "brindle/learn.h"
 
@@ -13,18 +14,13 @@ void CountBeep() { ++beeps; }
 class StartupExerciseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = FormatSettings;
-    FormatSettings = TFormatSettings{};
     previousBeep_ = SetBeepHandler(CountBeep);
     beeps = 0;
   }
-  void TearDown() override {
-    SetBeepHandler(previousBeep_);
-    FormatSettings = saved_;
-  }
+  void TearDown() override { SetBeepHandler(previousBeep_); }
 
  private:
-  TFormatSettings saved_;
+  FormatSettingsScope settings_{FormatSettingsScope::FromDefaults};
   BeepHandler previousBeep_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "format_settings_scope.h"
 #include "brindle/brindle.h"
 #include "brindle/learn.h"
 
@@ -13,15 +14,8 @@ namespace {
 // Every trial reads the locale's separators and currency layout; run each
 // test under the library's defaults and give the caller's settings back.
 class TrialTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = FormatSettings;
-    FormatSettings = TFormatSettings{};
-  }
-  void TearDown() override { FormatSettings = saved_; }
-
  private:
-  TFormatSettings saved_;
+  FormatSettingsScope settings_{FormatSettingsScope::FromDefaults};
 };
 
 std::vector<std::string> Lines(std::int32_t trialNumber, Engine engine, const char* input, const char* pattern,

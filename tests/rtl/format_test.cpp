@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "format_settings_scope.h"
 #include "brindle/exceptions.h"
 #include "brindle/format.h"
 #include "brindle/format_settings.h"
@@ -22,15 +23,8 @@ namespace {
 
 // Every test starts from the default settings and leaves them as it found them.
 class FormatTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = FormatSettings;
-    FormatSettings = TFormatSettings{};
-  }
-  void TearDown() override { FormatSettings = saved_; }
-
  private:
-  TFormatSettings saved_;
+  FormatSettingsScope settings_{FormatSettingsScope::FromDefaults};
 };
 
 struct Case {

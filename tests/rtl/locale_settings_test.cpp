@@ -13,6 +13,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "format_settings_scope.h"
 #include "brindle/format.h"
 #include "brindle/format_settings.h"
 
@@ -24,7 +25,6 @@ namespace {
 class LocaleSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = FormatSettings;
     for (Variable& v : variables_) {
       const char* value = std::getenv(v.name);
       v.was = value != nullptr;
@@ -32,7 +32,6 @@ class LocaleSettingsTest : public ::testing::Test {
     }
   }
   void TearDown() override {
-    FormatSettings = saved_;
     for (const Variable& v : variables_) {
       if (v.was) {
         ::setenv(v.name, v.value.c_str(), 1);
@@ -61,7 +60,7 @@ class LocaleSettingsTest : public ::testing::Test {
     bool was = false;
     std::string value;
   };
-  TFormatSettings saved_;
+  FormatSettingsScope settings_;
   Variable variables_[2] = {{"LC_ALL", false, {}}, {"LOCPATH", false, {}}};
 };
 

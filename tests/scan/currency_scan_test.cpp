@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "format_settings_scope.h"
 #include "brindle/currency.h"
 #include "brindle/deformat.h"
 #include "brindle/exceptions.h"
@@ -237,7 +238,6 @@ TEST(DeFormat, PassesTheCurrencyOverflowThroughAndLeavesTheCursorsUntouched) {
 class CurrencySettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = FormatSettings;
     FormatSettings.DecimalSeparator = '.';
     FormatSettings.ThousandSeparator = ',';
     FormatSettings.CurrencyString = "Cr";
@@ -245,10 +245,9 @@ class CurrencySettings : public ::testing::Test {
     FormatSettings.NegCurrFormat = 1;
     FormatSettings.CurrencyDecimals = 2;
   }
-  void TearDown() override { FormatSettings = saved_; }
 
  private:
-  TFormatSettings saved_;
+  FormatSettingsScope settings_;
 };
 
 TEST_F(CurrencySettings, TextToCurrencyReadsAnAmountFromTheStartAndIgnoresTheRest) {

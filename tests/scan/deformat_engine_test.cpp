@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format_settings_scope.h"
 #include "brindle/deformat.h"
 #include "brindle/exceptions.h"
 #include "brindle/format_settings.h"
@@ -43,12 +44,8 @@ Stop Scan(std::string_view input, std::string_view pattern, std::span<const TVar
 
 // Restores the locale settings that a test changes.
 class DeFormatSettings : public ::testing::Test {
- protected:
-  void SetUp() override { saved_ = FormatSettings; }
-  void TearDown() override { FormatSettings = saved_; }
-
  private:
-  TFormatSettings saved_;
+  FormatSettingsScope settings_;
 };
 
 // Argument lists described in tables: an element kind and a number (the
