@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "brindle/api.h"
+
 namespace brindle {
 
 // The 32-bit summary of one directive: Kind in bits 0-7, Modifier (0 or one
@@ -71,59 +73,17 @@ struct ScanSet {
 // with the cursor left as the rules for each refusal say (on the terminating
 // zero; one character back from a character that is not a type letter; on a
 // letter that refuses its modifier).
-ConversionCode ParseConversionType(const char*& cursor);
-
-// Each character read as a type letter: its code without a modifier (or
-// InvalidCode for a character that is no type letter) and the one-letter
-// modifiers it accepts, as ModifierBit values. Data for the inline fast path
-// below; ParseConversionType reads the same letters.
-struct TypeLetterCodes {
-  ConversionCode Codes[256];
-  std::uint8_t Modifiers[256];
-};
-extern const TypeLetterCodes TypeLetterTable;
-
-constexpr std::uint8_t ModifierBit(char modifier) noexcept {
-  switch (modifier) {
-    case 'H': return 1;
-    case 'h': return 2;
-    case 'l': return 4;
-    case 'L': return 8;
-    default: return 0;
-  }
-}
-
-// The common directives after the percent sign, a type letter with no
-// modifier or with one of the letters H, h, l, L that it accepts, and
-// nothing before it: returns what ParseScanfPrefix returns for them, with
-// the cursor after the letter. Returns InvalidCode with the cursor
-// untouched for anything else, which the caller hands to ParseScanfPrefix.
-inline ConversionCode ParseCommonScanfDirective(const char*& cursor) noexcept {
-  const auto first = static_cast<unsigned char>(cursor[0]);
-  const ConversionCode plain = TypeLetterTable.Codes[first];
-  if (plain != InvalidCode) {
-    ++cursor;
-    return plain;
-  }
-  const std::uint8_t bit = ModifierBit(static_cast<char>(first));
-  if (bit == 0) return InvalidCode;
-  // cursor[1] exists: cursor[0] is a modifier letter, not the terminating zero.
-  const auto letter = static_cast<unsigned char>(cursor[1]);
-  const ConversionCode code = TypeLetterTable.Codes[letter];
-  if (code == InvalidCode || (TypeLetterTable.Modifiers[letter] & bit) == 0) return InvalidCode;
-  cursor += 2;
-  return code | MakeCode(0, static_cast<char>(first), 0);
-}
+BRINDLE_API ConversionCode ParseConversionType(const char*& cursor);
 
 // Reads the C-style prefix (optional `*`, optional decimal width) after a
 // percent sign, then the type. width is written only when digits were read
 // and their value is positive; the caller sets it to 0 first. Returns the
 // code (Suppressed added for `*`), or -1 (Suppressed possibly added).
-ConversionCode ParseScanfPrefix(const char*& cursor, std::int32_t& width);
+BRINDLE_API ConversionCode ParseScanfPrefix(const char*& cursor, std::int32_t& width);
 
 // Reads the members of a scan set after its opening bracket, up to and over
 // the closing bracket, never passing limit (the pattern's terminating zero).
 // Returns true when the closing bracket was found. set is cleared first.
-bool ParseScanSet(const char*& cursor, const char* limit, ScanSet& set);
+BRINDLE_API bool ParseScanSet(const char*& cursor, const char* limit, ScanSet& set);
 
 }  // namespace brindle

@@ -4,13 +4,14 @@
 #include <exception>
 #include <utility>
 
+#include "brindle/api.h"
 #include "brindle/strings.h"
 
 namespace brindle {
 
 // Base of every error the platform raises. Holds the message; ClassName()
 // names the most derived class, as the workbench's report shows it.
-class Exception : public std::exception {
+class BRINDLE_API Exception : public std::exception {
  public:
   explicit Exception(AnsiString message) : message_(std::move(message)) {}
 
@@ -23,7 +24,7 @@ class Exception : public std::exception {
 };
 
 #define BRINDLE_EXCEPTION_CLASS(Name, Base)                                  \
-  class Name : public Base {                                                 \
+  class BRINDLE_API Name : public Base {                                                 \
    public:                                                                   \
     using Base::Base;                                                        \
     const char* ClassName() const noexcept override { return #Name; }        \
@@ -38,7 +39,7 @@ BRINDLE_EXCEPTION_CLASS(EFOpenError, EStreamError);
 #undef BRINDLE_EXCEPTION_CLASS
 
 // A finite real too large for the destination it is narrowed into.
-class EOverflow : public EMathError {
+class BRINDLE_API EOverflow : public EMathError {
  public:
   EOverflow() : EMathError("Floating point overflow") {}
   using EMathError::EMathError;
@@ -46,7 +47,7 @@ class EOverflow : public EMathError {
 };
 
 // A stream that took fewer bytes than it was given.
-class EWriteError : public EStreamError {
+class BRINDLE_API EWriteError : public EStreamError {
  public:
   EWriteError() : EStreamError("Stream write error") {}
   using EStreamError::EStreamError;
@@ -54,7 +55,7 @@ class EWriteError : public EStreamError {
 };
 
 // A stream that delivered fewer bytes than were asked for, or failed to read.
-class EReadError : public EStreamError {
+class BRINDLE_API EReadError : public EStreamError {
  public:
   EReadError() : EStreamError("Stream read error") {}
   using EStreamError::EStreamError;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <span>
 
+#include "brindle/api.h"
 #include "brindle/strings.h"
 #include "brindle/var_rec.h"
 
@@ -42,7 +43,7 @@ namespace brindle {
 // wrong kind, null value pointer, unknown type letter, unfinished directive),
 // and EConvertError "Format result longer than 4096 characters" as soon as
 // the result passes 4096 characters.
-AnsiString Format(const AnsiString& pattern, std::span<const TVarRec> args);
-AnsiString Format(const AnsiString& pattern, std::initializer_list<TVarRec> args);
+BRINDLE_API AnsiString Format(const AnsiString& pattern, std::span<const TVarRec> args);
+BRINDLE_API AnsiString Format(const AnsiString& pattern, std::initializer_list<TVarRec> args);
 
 }  // namespace brindle

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdint>
 
+#include "brindle/api.h"
 #include "brindle/strings.h"
 
 namespace brindle {
@@ -19,7 +20,7 @@ struct TFormatSettings {
 
 // The settings in force, read at call time. They start as the defaults
 // '.', ',', "$", 0, 0, 2; the library never reads the system locale by itself.
-extern TFormatSettings FormatSettings;
+extern BRINDLE_API TFormatSettings FormatSettings;
 
 // Loads FormatSettings from the user's locale (the locale the environment
 // names, as setlocale(LC_ALL, "") would choose it, read through localeconv()),
@@ -27,10 +28,10 @@ extern TFormatSettings FormatSettings;
 // system does not have gives the defaults throughout. The process's locale is
 // the same afterwards as before. Not safe to call while another thread
 // formats or scans; call it at start and on a change of the regional settings.
-void LoadFormatSettingsFromSystem();
+BRINDLE_API void LoadFormatSettingsFromSystem();
 
 // The settings that a locale's numeric and monetary conventions give: the
 // mapping LoadFormatSettingsFromSystem applies, without reading any locale.
-TFormatSettings FormatSettingsFromLocaleConventions(const std::lconv& conventions);
+BRINDLE_API TFormatSettings FormatSettingsFromLocaleConventions(const std::lconv& conventions);
 
 }  // namespace brindle

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <span>
 
+#include "brindle/api.h"
 #include "brindle/streams.h"
 
 namespace brindle {
@@ -26,10 +27,10 @@ namespace brindle {
 // after the white space before the field and its first character.
 // Throws what the stream's reads and seeks and ScanNumber throw (EOverflow);
 // the pattern cursor is then left on the pattern's terminating zero.
-std::int32_t fscanfCore(TStream& stream, const char*& pattern, std::span<void* const> destinations);
+BRINDLE_API std::int32_t fscanfCore(TStream& stream, const char*& pattern, std::span<void* const> destinations);
 
 // fscanfCore on a copy of the pattern pointer; the result unchanged.
-std::int32_t fscanf(TStream& stream, const char* pattern, std::span<void* const> destinations);
-std::int32_t fscanf(TStream& stream, const char* pattern, std::initializer_list<void*> destinations);
+BRINDLE_API std::int32_t fscanf(TStream& stream, const char* pattern, std::span<void* const> destinations);
+BRINDLE_API std::int32_t fscanf(TStream& stream, const char* pattern, std::initializer_list<void*> destinations);
 
 }  // namespace brindle

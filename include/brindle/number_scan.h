@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
+#include "brindle/api.h"
 #include "brindle/conversion.h"
 #include "brindle/types.h"
 
@@ -15,9 +15,9 @@ namespace brindle {
 // with the cursor on the first character not taken; return 0 with the cursor
 // and *value untouched when no digit is there, width is 0 or cursor is null.
 // Do not throw or allocate.
-int ScanHexDigits(const char*& cursor, std::uint64_t* value, std::int32_t width);
-int ScanOctalDigits(const char*& cursor, std::uint64_t* value, std::int32_t width);
-int ScanDecimalDigits(const char*& cursor, std::uint64_t* value, std::int32_t width);
+BRINDLE_API int ScanHexDigits(const char*& cursor, std::uint64_t* value, std::int32_t width);
+BRINDLE_API int ScanOctalDigits(const char*& cursor, std::uint64_t* value, std::int32_t width);
+BRINDLE_API int ScanDecimalDigits(const char*& cursor, std::uint64_t* value, std::int32_t width);
 
 // Reads the integer digits, thousand groups (never when thousandSeparator is
 // the zero character), decimal separator, fraction digits and exponent of a
@@ -29,7 +29,7 @@ int ScanDecimalDigits(const char*& cursor, std::uint64_t* value, std::int32_t wi
 // last character consumed; returns 0 with value untouched when no digit was
 // read or a group lacks a digit (the cursor then rests where reading
 // stopped; width 0 leaves it unmoved). Does not throw or allocate.
-int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment,
+BRINDLE_API int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment,
                    char decimalSeparator, char thousandSeparator, Extended& value);
 
 // Reads one number of the kind code describes (an optional sign, then an
@@ -45,38 +45,7 @@ int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAd
 // finite real overflows a Single, Double or Real destination, when infinity
 // or NaN is stored into a Real, and when a currency amount lies outside the
 // 64-bit range; the destination is then untouched. Does not allocate.
-int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
+BRINDLE_API int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
                char decimalSeparator, char thousandSeparator);
-
-// The integer store rule: the low 8 bits for the modifier H, 16 for h, 64
-// for L, and 32 for l or no modifier. Writes only those bytes.
-inline void StoreInteger(std::uint64_t value, char modifier, void* destination) noexcept {
-  switch (modifier) {
-    case 'H': {
-      const auto narrow = static_cast<std::uint8_t>(value);
-      std::memcpy(destination, &narrow, sizeof narrow);
-      break;
-    }
-    case 'h': {
-      const auto narrow = static_cast<std::uint16_t>(value);
-      std::memcpy(destination, &narrow, sizeof narrow);
-      break;
-    }
-    case 'L':
-      std::memcpy(destination, &value, sizeof value);
-      break;
-    default: {
-      const auto narrow = static_cast<std::uint32_t>(value);
-      std::memcpy(destination, &narrow, sizeof narrow);
-      break;
-    }
-  }
-}
-
-// The %n store of the C-style engines: the count under the integer store
-// rule, sign-extended to 64 bits for L.
-inline void StoreCount(char modifier, void* destination, std::int32_t count) noexcept {
-  StoreInteger(static_cast<std::uint64_t>(static_cast<std::int64_t>(count)), modifier, destination);
-}
 
 }  // namespace brindle

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "brindle/api.h"
 #include "brindle/strings.h"
 
 namespace brindle {
@@ -15,7 +16,7 @@ enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 inline constexpr std::uint16_t fmCreate = 0xFF00, fmOpenRead = 0, fmOpenWrite = 1, fmOpenReadWrite = 2;
 
 // A sequence of bytes with a position.
-class TStream {
+class BRINDLE_API TStream {
  public:
   TStream() = default;
   TStream(const TStream&) = delete;
@@ -50,7 +51,7 @@ class TStream {
 
 // A stream over a growable block of memory. Writing past the end grows it;
 // a gap left by seeking past the end reads as zero bytes.
-class TMemoryStream : public TStream {
+class BRINDLE_API TMemoryStream : public TStream {
  public:
   TMemoryStream() = default;
 
@@ -90,7 +91,7 @@ class TMemoryStream : public TStream {
 // fmOpenReadWrite; fmCreate creates the file or empties it. Throws
 // EFCreateError "Cannot create file <name>" when the file cannot be created
 // and EFOpenError "Cannot open file <name>" when it cannot be opened.
-class TFileStream : public TStream {
+class BRINDLE_API TFileStream : public TStream {
  public:
   TFileStream(const AnsiString& fileName, std::uint16_t mode);
   ~TFileStream() override;

@@ -3,9 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+
+#include "brindle/api.h"
 
 namespace brindle {
 
@@ -20,7 +23,7 @@ struct ShortString {
 static_assert(sizeof(ShortString) == 256);
 
 // Stores text into a ShortString, cut at 255 characters.
-void AssignShortString(ShortString& destination, std::string_view text) noexcept;
+BRINDLE_API void AssignShortString(ShortString& destination, std::string_view text) noexcept;
 
 // The platform's long string. One pointer-sized handle: null for the empty
 // string, otherwise the address of the first character of a heap block laid
@@ -31,7 +34,7 @@ void AssignShortString(ShortString& destination, std::string_view text) noexcept
 // so the length sits just before the first character and the text is always
 // zero-terminated. Copies share the block; writers make it unique first.
 // An all-zero AnsiString object is a valid empty string.
-class AnsiString {
+class BRINDLE_API AnsiString {
  public:
   AnsiString() noexcept = default;
   AnsiString(const char* text);  // NOLINT(google-explicit-constructor): platform strings convert freely
@@ -45,7 +48,7 @@ class AnsiString {
   AnsiString& operator=(AnsiString&& other) noexcept;
   ~AnsiString();
 
-  std::size_t size() const noexcept { return handle_ ? static_cast<std::size_t>(HandleLength(handle_)) : 0; }
+  std::size_t size() const noexcept { return handle_ ? static_cast<std::size_t>(LengthOf(handle_)) : 0; }
   std::size_t length() const noexcept { return size(); }
   bool empty() const noexcept { return handle_ == nullptr; }
   // The characters; never null ("" for the empty string), always zero-terminated.
@@ -68,13 +71,6 @@ class AnsiString {
   // The raw handle: the address of the first character, or null when empty.
   char* Handle() const noexcept { return handle_; }
 
-  // Views onto a block through its handle (which must not be null).
-  static std::int32_t HandleLength(const char* handle) noexcept;
-  static std::int32_t HandleRefCount(const char* handle) noexcept;
-  // Shortens a block in place: writes the new length and a terminating zero.
-  // newLength must not exceed the block's current length.
-  static void SetHandleLength(char* handle, std::int32_t newLength) noexcept;
-
   friend bool operator==(const AnsiString& a, const AnsiString& b) noexcept {
     return std::string_view(a) == std::string_view(b);
   }
@@ -87,12 +83,18 @@ class AnsiString {
   }
 
  private:
+  // The 32-bit length just before the first character.
+  static std::int32_t LengthOf(const char* handle) noexcept {
+    std::int32_t length;
+    std::memcpy(&length, handle - sizeof length, sizeof length);
+    return length;
+  }
   void Release() noexcept;
 
   char* handle_ = nullptr;
 };
 static_assert(sizeof(AnsiString) == sizeof(void*));
 
-std::ostream& operator<<(std::ostream& out, const AnsiString& text);
+BRINDLE_API std::ostream& operator<<(std::ostream& out, const AnsiString& text);
 
 }  // namespace brindle

@@ -1,5 +1,4 @@
 // Brindle - x87 flag restore, powers of ten and the Single/Double/Extended narrowing stores
-#include "brindle/extended.h"
 
 #include <bit>
 #include <cmath>
@@ -7,6 +6,7 @@
 #include <limits>
 
 #include "brindle/exceptions.h"
+#include "rtl/extended.h"
 
 namespace brindle {
 

@@ -9,6 +9,7 @@
 
 #include "brindle/exceptions.h"
 #include "brindle/format_settings.h"
+#include "rtl/string_blocks.h"
 
 namespace brindle {
 
@@ -671,7 +672,7 @@ class Formatter {
     switch (arg.VType) {
       case vtAnsiString:
         if (arg.VAnsiString != nullptr) {
-          text = {arg.VAnsiString, static_cast<std::size_t>(AnsiString::HandleLength(arg.VAnsiString))};
+          text = {arg.VAnsiString, static_cast<std::size_t>(HandleLength(arg.VAnsiString))};
         }
         break;
       case vtPChar:

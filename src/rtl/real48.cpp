@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "brindle/exceptions.h"
-#include "brindle/extended.h"
+#include "brindle/real48.h"
 
 namespace brindle {
 

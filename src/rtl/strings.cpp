@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <ostream>
+#include "rtl/string_blocks.h"
 
 namespace brindle {
 
@@ -118,11 +119,11 @@ AnsiString& AnsiString::operator+=(std::string_view text) {
   return *this;
 }
 
-std::int32_t AnsiString::HandleLength(const char* handle) noexcept { return HeaderOf(handle)->length; }
+std::int32_t HandleLength(const char* handle) noexcept { return HeaderOf(handle)->length; }
 
-std::int32_t AnsiString::HandleRefCount(const char* handle) noexcept { return HeaderOf(handle)->refCount; }
+std::int32_t HandleRefCount(const char* handle) noexcept { return HeaderOf(handle)->refCount; }
 
-void AnsiString::SetHandleLength(char* handle, std::int32_t newLength) noexcept {
+void SetHandleLength(char* handle, std::int32_t newLength) noexcept {
   HeaderOf(handle)->length = newLength;
   handle[newLength] = '\0';
 }

@@ -10,6 +10,7 @@
 #include "brindle/exceptions.h"
 #include "brindle/format_settings.h"
 #include "brindle/var_rec.h"
+#include "rtl/currency_layouts.h"
 
 namespace brindle {
 

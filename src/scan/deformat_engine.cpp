@@ -10,6 +10,9 @@
 #include "brindle/currency.h"
 #include "brindle/format_settings.h"
 #include "brindle/number_scan.h"
+#include "rtl/string_blocks.h"
+#include "scan/deformat_steps.h"
+#include "scan/directive_table.h"
 
 namespace brindle {
 
@@ -68,11 +71,11 @@ bool StoreText(char modifier, const TVarRec& element, const char* text, std::siz
       // shared with another string would change that string's text too, and
       // the block has room for its current length only.
       char* handle = element.VAnsiString;
-      if (AnsiString::HandleRefCount(handle) != 1) return false;
-      const std::size_t room = static_cast<std::size_t>(std::max(AnsiString::HandleLength(handle), 0));
+      if (HandleRefCount(handle) != 1) return false;
+      const std::size_t room = static_cast<std::size_t>(std::max(HandleLength(handle), 0));
       const std::size_t n = std::min(length, room);
       if (n != 0) std::memmove(handle, text, n);
-      AnsiString::SetHandleLength(handle, static_cast<std::int32_t>(n));
+      SetHandleLength(handle, static_cast<std::int32_t>(n));
       return true;
     }
     default:

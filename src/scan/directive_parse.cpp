@@ -1,5 +1,6 @@
 // Brindle - directive parsers: size modifier and type letter, C-style prefix, scan-set members
 #include "brindle/conversion.h"
+#include "scan/directive_table.h"
 
 namespace brindle {
 

@@ -7,7 +7,8 @@
 #include <limits>
 
 #include "brindle/exceptions.h"
-#include "brindle/extended.h"
+#include "rtl/extended.h"
+#include "scan/store_rules.h"
 
 namespace brindle {
 

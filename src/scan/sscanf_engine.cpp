@@ -7,6 +7,9 @@
 #include "brindle/conversion.h"
 #include "brindle/number_scan.h"
 #include "brindle/strings.h"
+#include "scan/directive_table.h"
+#include "scan/scanf_text.h"
+#include "scan/store_rules.h"
 
 namespace brindle {
 

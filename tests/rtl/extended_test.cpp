@@ -13,7 +13,7 @@
 
 #include "x87_words.h"
 #include "brindle/exceptions.h"
-#include "brindle/extended.h"
+#include "rtl/extended.h"
 
 namespace brindle {
 namespace {

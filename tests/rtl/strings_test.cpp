@@ -5,6 +5,7 @@
 #include <string>
 
 #include "brindle/strings.h"
+#include "rtl/string_blocks.h"
 
 namespace brindle {
 namespace {
@@ -34,19 +35,19 @@ TEST(AnsiString, BlockHoldsLengthBeforeFirstCharacterAndTerminatingZero) {
   std::memcpy(&length, handle - 4, sizeof length);
   EXPECT_EQ(length, 5);
   EXPECT_EQ(handle[5], '\0');
-  EXPECT_EQ(AnsiString::HandleRefCount(handle), 1);
+  EXPECT_EQ(HandleRefCount(handle), 1);
 }
 
 TEST(AnsiString, CopiesShareTheBlockAndWritersMakeItUnique) {
   AnsiString a("shared");
   AnsiString b = a;
   EXPECT_EQ(a.Handle(), b.Handle());
-  EXPECT_EQ(AnsiString::HandleRefCount(a.Handle()), 2);
+  EXPECT_EQ(HandleRefCount(a.Handle()), 2);
   b.UniqueData()[0] = 'S';
   EXPECT_NE(a.Handle(), b.Handle());
   EXPECT_EQ(a, "shared");
   EXPECT_EQ(b, "Shared");
-  EXPECT_EQ(AnsiString::HandleRefCount(a.Handle()), 1);
+  EXPECT_EQ(HandleRefCount(a.Handle()), 1);
 }
 
 TEST(AnsiString, KeepsEmbeddedZeroBytesAndEightBitCharacters) {
@@ -69,7 +70,7 @@ TEST(AnsiString, AssignFromItsOwnCharactersAndAppend) {
 TEST(AnsiString, SetHandleLengthShortensInPlace) {
   AnsiString text("abcdef");
   char* handle = text.Handle();
-  AnsiString::SetHandleLength(handle, 2);
+  SetHandleLength(handle, 2);
   EXPECT_EQ(text.Handle(), handle);
   EXPECT_EQ(text, "ab");
   EXPECT_STREQ(text.c_str(), "ab");

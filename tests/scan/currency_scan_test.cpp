@@ -14,6 +14,7 @@
 #include "brindle/exceptions.h"
 #include "brindle/format.h"
 #include "brindle/format_settings.h"
+#include "rtl/currency_layouts.h"
 
 namespace brindle {
 namespace {

@@ -15,6 +15,7 @@
 #include "brindle/deformat.h"
 #include "brindle/exceptions.h"
 #include "brindle/format_settings.h"
+#include "scan/deformat_steps.h"
 
 namespace brindle {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "brindle/conversion.h"
+#include "scan/directive_table.h"
 
 namespace brindle {
 namespace {

@@ -17,8 +17,8 @@
 #include "x87_words.h"
 #include "brindle/conversion.h"
 #include "brindle/exceptions.h"
-#include "brindle/extended.h"
 #include "brindle/number_scan.h"
+#include "brindle/real48.h"
 
 namespace brindle {
 namespace {

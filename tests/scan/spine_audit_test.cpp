@@ -22,10 +22,10 @@
 #include "x87_words.h"
 #include "brindle/conversion.h"
 #include "brindle/exceptions.h"
-#include "brindle/extended.h"
 #include "brindle/number_scan.h"
 #include "brindle/sscanf.h"
 #include "brindle/strings.h"
+#include "scan/directive_table.h"
 
 namespace brindle {
 namespace {

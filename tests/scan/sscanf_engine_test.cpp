@@ -9,6 +9,7 @@
 #include "brindle/sscanf.h"
 #include "brindle/strings.h"
 #include "brindle/types.h"
+#include "scan/scanf_text.h"
 
 namespace brindle {
 namespace {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "brindle/real48.h"
 #include "brindle/types.h"
 
 namespace brindle {
@@ -161,15 +162,5 @@ void StoreExtendedBits(ExtendedBits value, void* destination) noexcept;
 void StoreSingle(Extended value, void* destination);
 void StoreDouble(Extended value, void* destination);
 void StoreExtended(Extended value, void* destination) noexcept;
-
-// The 6-byte Real: byte 0 the exponent biased by 129 (0 for zero, when all six
-// bytes are zero), bytes 1-5 the 39 fraction bits from least significant up,
-// with the sign in bit 7 of byte 5. StoreReal48 rounds the 64-bit significand
-// to 40 bits, ties away from zero; it throws EOverflow "Floating point
-// overflow" when the rounded exponent exceeds 255, which includes infinity
-// and NaN, and stores zero for a rounded magnitude below 2^-128.
-void StoreReal48(Extended value, void* destination);
-// The exact value of the Real at source (every Real is exact in extended).
-Extended LoadReal48(const void* source) noexcept;
 
 }  // namespace brindle
