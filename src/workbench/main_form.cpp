@@ -237,6 +237,13 @@ TForm2::TForm2(QWidget* parent)
   for (QComboBox* box : {FormatBox, InputBox}) {
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setDuplicatesEnabled(true);
+    // No completer: Qt's default one fills in the rest of an earlier item as
+    // the user types, and without regard to case; leaving the box then makes
+    // the combo box swap the text for the first item that matches it under
+    // the completer's rule (a pop-up completer would instead take the next
+    // click to close itself). Without one that look-up is exact, so a trial
+    // runs what was typed; earlier texts are a pick from the drop-down list.
+    box->setCompleter(nullptr);
     box->view()->setItemDelegate(new FixedHeightDelegate(16, -1, box));
   }
   FormatBox->setMaxVisibleItems(16);
