@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -26,7 +27,25 @@ inline QStringList HistoryItems(const QComboBox& box) {
 }
 
 // Keys go where the keyboard sends them: to the widget that has the focus.
-inline void TypeKeys(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+// Latin-1 text is typed key by key; other text (ideographs, combining marks)
+// arrives as an input method commits it, one string at a time.
+inline void TypeKeys(const QString& text) {
+  qsizetype start = 0;
+  while (start < text.size()) {
+    const bool latin = text.at(start).unicode() < 0x100;
+    qsizetype end = start;
+    while (end < text.size() && (text.at(end).unicode() < 0x100) == latin) ++end;
+    const QString run = text.mid(start, end - start);
+    if (latin) {
+      QTest::keyClicks(QApplication::focusWidget(), run);
+    } else {
+      QInputMethodEvent commit;
+      commit.setCommitString(run);
+      QApplication::sendEvent(QApplication::focusWidget(), &commit);
+    }
+    start = end;
+  }
+}
 
 inline void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(QApplication::focusWidget(), key, modifiers);

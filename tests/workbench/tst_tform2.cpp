@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "brindle/brindle.h"
@@ -376,23 +378,28 @@ class TestTForm2 : public QObject {
     QCOMPARE(Report().size(), 5);
   }
 
+  // The error names the file and the reason the system gave.
   void aFailedSaveReportsItAndLeavesThePane_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("message");
-    QTest::newRow("folder missing") << QStringLiteral("missing/report.txt") << QStringLiteral("Cannot create file %1");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("folder missing") << QStringLiteral("missing/report.txt")
+                                    << QStringLiteral("Cannot create file %1: %2") << ENOENT;
     if (QFileInfo::exists(QStringLiteral("/dev/full")))
-      QTest::newRow("device full") << QStringLiteral("/dev/full") << QStringLiteral("Stream write error");
+      QTest::newRow("device full") << QStringLiteral("/dev/full") << QStringLiteral("Cannot write file %1: %2.")
+                                   << ENOSPC;
   }
   void aFailedSaveReportsItAndLeavesThePane() {
     QFETCH(QString, fileName);
     QFETCH(QString, message);
+    QFETCH(int, reason);
     Trial(form->DeFormatBtn, QStringLiteral("7"), QStringLiteral("%d"));
     const QString before = form->OutMemo->toPlainText();
     QTemporaryDir dir;
     const QString name = fileName.startsWith(QLatin1Char('/')) ? fileName : dir.filePath(fileName);
     form->ChooseSaveFile = [&](QFileDialog&) { return name; };
     form->SaveBtn->click();
-    QCOMPARE(errors, QStringList{message.contains(QStringLiteral("%1")) ? message.arg(name) : message});
+    QCOMPARE(errors, QStringList{message.arg(name, QString::fromLocal8Bit(std::strerror(reason)))});
     QCOMPARE(form->OutMemo->toPlainText(), before);
   }
 
