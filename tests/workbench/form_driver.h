@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,6 +11,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <memory>
+
+#include "brindle/brindle.h"
 #include "main_form.h"
 
 namespace brindle::workbench::testing {
@@ -71,5 +75,40 @@ inline void ChooseType(TForm2& form, int row) {
   PressKey(Qt::Key_Home);
   for (int i = 0; i < row; ++i) PressKey(Qt::Key_Down);
 }
+
+// The base of the window's suites: one window per test function, made under
+// the library's default locale settings (the caller's come back after), its
+// error reports collected in errors instead of shown, and its save dialog
+// cancelled unless a test answers it.
+class FormSuite : public QObject {
+ protected:
+  std::unique_ptr<TForm2> form;
+  QStringList errors;
+
+  // Makes and shows the window and waits until it is on the screen, and
+  // until it is the active window when active is set (keys and focus changes
+  // need that). False when the window never got there.
+  [[nodiscard]] bool OpenForm(bool active) {
+    savedSettings_ = FormatSettings;
+    FormatSettings = TFormatSettings{};
+    errors.clear();
+    form = std::make_unique<TForm2>();
+    form->ReportError = [this](const QString& message) { errors << message; };
+    form->ChooseSaveFile = [](QFileDialog&) { return QString(); };
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) return false;
+    if (!active) return true;
+    form->activateWindow();
+    return QTest::qWaitForWindowActive(form.get());
+  }
+
+  void CloseForm() {
+    form.reset();
+    FormatSettings = savedSettings_;
+  }
+
+ private:
+  TFormatSettings savedSettings_;
+};
 
 }  // namespace brindle::workbench::testing

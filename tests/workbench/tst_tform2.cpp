@@ -20,18 +20,15 @@
 #include <memory>
 
 #include "brindle/brindle.h"
+#include "form_driver.h"
 #include "main_form.h"
 
 using brindle::workbench::TForm2;
 
-class TestTForm2 : public QObject {
+class TestTForm2 : public brindle::workbench::testing::FormSuite {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm2> form;
-  QStringList errors;
-  brindle::TFormatSettings savedSettings;
-
   QStringList Report() const {
     const QString text = form->OutMemo->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
@@ -48,20 +45,8 @@ class TestTForm2 : public QObject {
   }
 
  private slots:
-  void init() {
-    savedSettings = brindle::FormatSettings;
-    brindle::FormatSettings = brindle::TFormatSettings{};
-    errors.clear();
-    form = std::make_unique<TForm2>();
-    form->ReportError = [this](const QString& message) { errors << message; };
-    form->ChooseSaveFile = [](QFileDialog&) { return QString(); };
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-  }
-  void cleanup() {
-    form.reset();
-    brindle::FormatSettings = savedSettings;
-  }
+  void init() { QVERIFY(OpenForm(false)); }
+  void cleanup() { CloseForm(); }
 
   void startsWithShortIntChosenAndFocusOnTheTypeList() {
     QCOMPARE(form->windowTitle(), QStringLiteral("DeFormat & Brindle"));

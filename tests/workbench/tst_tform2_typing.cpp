@@ -6,7 +6,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <memory>
 
 #include "brindle/brindle.h"
 #include "brindle/learn.h"
@@ -16,14 +15,10 @@
 using brindle::workbench::TForm2;
 using namespace brindle::workbench::testing;
 
-class TestTForm2Typing : public QObject {
+class TestTForm2Typing : public FormSuite {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm2> form;
-  QStringList errors;
-  brindle::TFormatSettings savedSettings;
-
   QComboBox& Box(const QString& which) const { return which == "pattern" ? *form->FormatBox : *form->InputBox; }
   QPushButton& Button(const QString& which) const { return which == "scanf" ? *form->scanfBtn : *form->DeFormatBtn; }
   // The echo line of the box's text in the last trial's report.
@@ -39,21 +34,8 @@ class TestTForm2Typing : public QObject {
   }
 
  private slots:
-  void init() {
-    savedSettings = brindle::FormatSettings;
-    brindle::FormatSettings = brindle::TFormatSettings{};
-    errors.clear();
-    form = std::make_unique<TForm2>();
-    form->ReportError = [this](const QString& message) { errors << message; };
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
-  }
-  void cleanup() {
-    form.reset();
-    brindle::FormatSettings = savedSettings;
-  }
+  void init() { QVERIFY(OpenForm(true)); }
+  void cleanup() { CloseForm(); }
 
   // Earlier trials fill a box's history; the last text typed must be what the
   // trial reads, what the box shows and the history's new first item, whatever

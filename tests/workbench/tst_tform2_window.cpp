@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <memory>
 
 #include "application.h"
 #include "brindle/brindle.h"
@@ -61,14 +60,11 @@ QByteArray ReadFile(const QString& name) {
 
 }  // namespace
 
-class TestTForm2Window : public QObject {
+class TestTForm2Window : public FormSuite {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm2> form;
-  QStringList errors;
   int dialogsShown = 0;
-  brindle::TFormatSettings savedSettings;
 
   // Rests the mouse on the widget, coming from the window's corner.
   void Hover(QWidget* widget) {
@@ -84,25 +80,16 @@ class TestTForm2Window : public QObject {
 
  private slots:
   void init() {
-    savedSettings = brindle::FormatSettings;
-    brindle::FormatSettings = brindle::TFormatSettings{};
-    errors.clear();
+    QVERIFY(OpenForm(true));
     dialogsShown = 0;
-    form = std::make_unique<TForm2>();
-    form->ReportError = [this](const QString& message) { errors << message; };
     form->ChooseSaveFile = [this](QFileDialog&) {
       ++dialogsShown;
       return QString();
     };
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
   }
   void cleanup() {
     QToolTip::hideText();
-    form.reset();
-    brindle::FormatSettings = savedSettings;
+    CloseForm();
   }
 
   // The window opens with its frame at its place when that fits in the
