@@ -198,11 +198,12 @@ AnsiString Blanks(std::int64_t count) {
 }
 
 // "<routine> stopped at" with the caret under the first character not
-// consumed: the prefixes put it in column 22 + n for the input and 23 + n for
-// the pattern, matching the echo lines above them.
-AnsiString CaretLine(const char* start, const AnsiString& routineName, std::int32_t consumed) {
+// consumed: the prefixes put it in column 22 + c for the input and 23 + c for
+// the pattern, matching the echo lines above them, where c is the columns the
+// n consumed characters take (n itself unless some are wide or combining).
+AnsiString CaretLine(const char* start, const AnsiString& routineName, std::int32_t consumed, std::int32_t columns) {
   AnsiString pattern(start);
-  if (consumed >= 0) pattern += std::string_view(Blanks(std::int64_t{consumed} + 1));
+  if (consumed >= 0) pattern += std::string_view(Blanks(std::int64_t{columns} + 1));
   pattern += "^ (%d characters scanned)";
   return Format(pattern, {TVarRec::FromAnsiString(routineName), TVarRec::FromInteger(consumed)});
 }
@@ -214,6 +215,13 @@ std::int32_t CharactersBefore(const char* start, const char* cursor) {
   for (const char* p = start; p < cursor; ++p)
     if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++count;
   return count;
+}
+
+// The columns of the characters in [start, cursor); a character the engine
+// read only in part counts whole, as CharactersBefore counts it.
+std::int32_t ColumnsBefore(const char* start, const char* cursor) {
+  while ((static_cast<unsigned char>(*cursor) & 0xC0) == 0x80) ++cursor;
+  return DisplayColumns(std::string_view(start, static_cast<std::size_t>(cursor - start)));
 }
 
 TVarRec FromConstText(const char* text) { return TVarRec::FromPChar(const_cast<char*>(text)); }
@@ -249,6 +257,10 @@ void RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input, 
   // Run the engine.
   const AnsiString routineName = engine == Engine::Scanf ? "sscanf  " : "DeFormat";
   std::int32_t result = 0;
+  // A long string and another value in the one buffer would leave the
+  // DeFormat engine assigning to a word that holds no string, or overwriting
+  // the string it assigned; the workbench does not run such a trial.
+  const bool refused = engine == Engine::DeFormat && plan.storesLongString && plan.storesOtherValue;
   bool raised = false;
   AnsiString className;
   AnsiString message;
@@ -256,12 +268,7 @@ void RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input, 
     if (engine == Engine::Scanf) {
       void* destinations[1] = {buffer.data()};
       result = sscanfCore(inputCursor, patternCursor, destinations);
-    } else {
-      // A long string and another value in the one buffer would leave the
-      // engine assigning to a word that holds no string, or overwrite the
-      // string it assigned; refuse that before the engine runs.
-      if (plan.storesLongString && plan.storesOtherValue)
-        throw EConvertError("Pattern stores a long string and another value in the one result buffer");
+    } else if (!refused) {
       const TVarRec destinations[1] = {TVarRec::FromPointer(buffer.data())};
       result = DeFormatCore(inputCursor, static_cast<std::int32_t>(inputText.size()), patternCursor,
                             static_cast<std::int32_t>(patternText.size()), destinations,
@@ -339,10 +346,14 @@ void RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input, 
   const std::int32_t patternConsumed = CharactersBefore(patternText.c_str(), patternCursor);
   appendLine(Format("----- Trial #%d ------", {TVarRec::FromInteger(trialNumber)}));
   appendLine(Format("The input string was \"%s\"", {TVarRec::FromAnsiString(inputText)}));
-  appendLine(CaretLine("%s stopped at  ", routineName, inputConsumed));
+  appendLine(CaretLine("%s stopped at  ", routineName, inputConsumed, ColumnsBefore(inputText.c_str(), inputCursor)));
   appendLine(Format("The format string was \"%s\"", {TVarRec::FromAnsiString(patternText)}));
-  appendLine(CaretLine("%s stopped at   ", routineName, patternConsumed));
-  if (raised) {
+  appendLine(
+      CaretLine("%s stopped at   ", routineName, patternConsumed, ColumnsBefore(patternText.c_str(), patternCursor)));
+  if (refused) {
+    appendLine("** The workbench does not run this pattern: it stores a long string and another value in the "
+               "one result buffer **");
+  } else if (raised) {
     // An exception with an empty message is still reported as one: the
     // result was never set, so there is no value to show.
     appendLine(Format("** An %s was raised with the message \"%s\" **",

@@ -1,14 +1,20 @@
 // Brindle - the workbench's application object: the error report for exceptions that leave a handler
 #include "application.h"
 
+#include <QIcon>
 #include <QMessageBox>
+#include <QWidget>
 #include <exception>
 
 namespace brindle::workbench {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // No display name: on X11 and Wayland Qt appends one to every window title
+  // that does not end with it, so the save dialog would not read "Save report".
   setApplicationName(QStringLiteral("brindle"));
-  setApplicationDisplayName(QStringLiteral("Brindle"));
+  // The desktop entry the window belongs to, for its name and icon in a dock.
+  setDesktopFileName(QStringLiteral("brindle"));
+  setWindowIcon(QIcon(QStringLiteral(":/brindle/brindle.svg")));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -17,7 +23,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    QMessageBox::critical(activeWindow(), applicationDisplayName(), QString::fromUtf8(e.what()));
+    QWidget* window = activeWindow();
+    const QString title = window ? window->windowTitle() : QStringLiteral("Brindle");
+    QMessageBox::critical(window, title, QString::fromUtf8(e.what()));
   }
   return false;
 }

@@ -4,10 +4,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,15 +19,21 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCharFormat>
+#include <QTextCursor>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "brindle/brindle.h"
 #include "brindle/learn.h"
+#include "report_file.h"
 
 namespace brindle::workbench {
 
@@ -137,6 +147,54 @@ void UpdateHistory(QComboBox& box) {
   if (box.currentText() != text) box.setEditText(text);
 }
 
+// The platform's standard key for an action, or the usual one where the
+// platform has none (some keyboard schemes bind no Quit key).
+QKeySequence StandardKey(QKeySequence::StandardKey key, QKeyCombination usual) {
+  const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+  return bindings.isEmpty() ? QKeySequence(usual) : bindings.constFirst();
+}
+
+QString WithShortcut(const QString& tip, const QPushButton& button) {
+  return QStringLiteral("%1 (%2)").arg(tip, button.shortcut().toString(QKeySequence::NativeText));
+}
+
+// Where a frame goes so that all of it lies inside available: its own place
+// when it fits, else moved the least way inside (to the area's top or left
+// edge when the frame is larger than the area).
+QPoint PlaceInside(const QRect& frame, const QRect& available) {
+  const int x = std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));
+  const int y = std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height()));
+  return {x, y};
+}
+
+// The report pane is fixed-pitch, but its font gives a wide character (or
+// one it borrows from another font) an advance of its own. Space each
+// character of the block out, or in, to the columns the report's caret lines
+// count for it, so that a caret stands under the character it points at.
+void FitCharactersToColumns(QPlainTextEdit& pane, const QTextBlock& block) {
+  const QString text = block.text();
+  if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; })) return;
+  const QFontMetricsF metrics(pane.font());
+  const qreal column = metrics.horizontalAdvance(QLatin1Char(' '));
+  QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+  QTextCursor cursor(block);
+  qsizetype start = 0;
+  for (qsizetype end = clusters.toNextBoundary(); end > start; start = end, end = clusters.toNextBoundary()) {
+    const QString cluster = text.mid(start, end - start);
+    if (cluster.size() == 1 && cluster.front().unicode() < 0x80) continue;
+    const QByteArray bytes = cluster.toUtf8();
+    const qreal wanted = learn::DisplayColumns(std::string_view(bytes.constData(), std::size_t(bytes.size()))) * column;
+    const qreal spacing = wanted - metrics.horizontalAdvance(cluster);
+    if (std::abs(spacing) < 0.01) continue;
+    cursor.setPosition(block.position() + int(start));
+    cursor.setPosition(block.position() + int(end), QTextCursor::KeepAnchor);
+    QTextCharFormat format;
+    format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    format.setFontLetterSpacing(spacing);
+    cursor.mergeCharFormat(format);
+  }
+}
+
 }  // namespace
 
 TForm2::TForm2(QWidget* parent)
@@ -183,9 +241,11 @@ TForm2::TForm2(QWidget* parent)
   AddFontSubstitutes();
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("DeFormat & Brindle"));
+  setWindowIcon(QIcon(QStringLiteral(":/brindle/brindle.svg")));
   setFont(PixelFont("MS Sans Serif", 11));
-  move(531, 183);
-  resize(405, 289);
+  move(DesignedPlace);
+  resize(DesignedSize);
+  setMinimumSize(DesignedSize);
 
   const QFont controlFont = PixelFont("MS Sans Serif", 13);
   const auto place = [&](QWidget* control, const char* name, int left, int top, int width, int height) {
@@ -224,6 +284,17 @@ TForm2::TForm2(QWidget* parent)
   for (QLabel* label : {Label3, Label4, Label1, Label5})
     label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
 
+  // A larger window gives the report pane its extra width and height; the
+  // boxes widen with it and the buttons keep their column at the right.
+  anchors = {{FormatBox, FormatBox->geometry(), Follow::Widens},
+             {SuggestBtn, SuggestBtn->geometry(), Follow::MovesRight},
+             {InputBox, InputBox->geometry(), Follow::Widens},
+             {OutMemo, OutMemo->geometry(), Follow::Grows},
+             {DeFormatBtn, DeFormatBtn->geometry(), Follow::MovesRight},
+             {scanfBtn, scanfBtn->geometry(), Follow::MovesRight},
+             {SaveBtn, SaveBtn->geometry(), Follow::MovesRight},
+             {ExitBtn, ExitBtn->geometry(), Follow::MovesRight}};
+
   // The type list: 20-pixel items in a 25-pixel box, scrolled one item at a
   // time, so exactly one type name shows and the row at the top is the choice.
   TypeBox->setItemDelegate(new FixedHeightDelegate(20, 2, TypeBox));
@@ -237,10 +308,20 @@ TForm2::TForm2(QWidget* parent)
   for (QComboBox* box : {FormatBox, InputBox}) {
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setDuplicatesEnabled(true);
+    // No completer: Qt's default one fills in the rest of an earlier item as
+    // the user types, and without regard to case; leaving the box then makes
+    // the combo box swap the text for the first item that matches it under
+    // the completer's rule (a pop-up completer would instead take the next
+    // click to close itself). Without one that look-up is exact, so a trial
+    // runs what was typed; earlier texts are a pick from the drop-down list.
+    box->setCompleter(nullptr);
     box->view()->setItemDelegate(new FixedHeightDelegate(16, -1, box));
   }
   FormatBox->setMaxVisibleItems(16);
   FormatBox->installEventFilter(this);
+  // The input box's tooltip shows the currency layouts of the moment.
+  InputBox->installEventFilter(this);
+  Label1->installEventFilter(this);
 
   OutMemo->setReadOnly(true);
   OutMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -258,6 +339,33 @@ TForm2::TForm2(QWidget* parent)
 
   for (QPushButton* button : {DeFormatBtn, scanfBtn, SaveBtn, ExitBtn, SuggestBtn}) button->setAutoDefault(false);
 
+  // Keys: the platform's Save and Quit, and a function key for each engine.
+  DeFormatBtn->setShortcut(QKeySequence(Qt::Key_F5));
+  scanfBtn->setShortcut(QKeySequence(Qt::Key_F6));
+  SaveBtn->setShortcut(StandardKey(QKeySequence::Save, Qt::CTRL | Qt::Key_S));
+  ExitBtn->setShortcut(StandardKey(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
+
+  // Tooltips; a label shows the one of the control it names.
+  TypeBox->setToolTip(QStringLiteral("The type the stored bytes are read back as. Scroll the list: the name shown is "
+                                     "the choice. The engine stores what the pattern says, whatever is chosen."));
+  FormatBox->setToolTip(QStringLiteral("The pattern: C scanf directives for scanf, Format directives for DeFormat. "
+                                       "The list holds the patterns of earlier trials."));
+  SuggestBtn->setToolTip(QStringLiteral("Puts a pattern for the chosen type into the pattern box, in place of its "
+                                        "selection or at the caret."));
+  InputBox->setToolTip(InputToolTip());
+  OutMemo->setToolTip(QStringLiteral("The report of every trial. Under the input and the pattern, a caret ^ marks "
+                                     "where scanning stopped: under the first character not read, or under the "
+                                     "closing quote when all of it was read."));
+  DeFormatBtn->setToolTip(WithShortcut(QStringLiteral("Runs a trial with DeFormat: Format directives, the locale's "
+                                                      "separators and currency layouts"), *DeFormatBtn));
+  scanfBtn->setToolTip(WithShortcut(QStringLiteral("Runs a trial with sscanf: C scanf directives"), *scanfBtn));
+  SaveBtn->setToolTip(WithShortcut(QStringLiteral("Writes the whole report to a text file"), *SaveBtn));
+  ExitBtn->setToolTip(WithShortcut(QStringLiteral("Closes the window; the report is not saved"), *ExitBtn));
+  Label3->setToolTip(TypeBox->toolTip());
+  Label4->setToolTip(FormatBox->toolTip());
+  Label1->setToolTip(InputBox->toolTip());
+  Label5->setToolTip(OutMemo->toolTip());
+
   TypeBox->setFocus(Qt::OtherFocusReason);
 
   connect(DeFormatBtn, &QPushButton::clicked, this, &TForm2::Doit);
@@ -267,9 +375,62 @@ TForm2::TForm2(QWidget* parent)
   connect(ExitBtn, &QPushButton::clicked, this, &TForm2::PrAbort);
 
   FormCreate();
+  PlaceOnScreen();
 }
 
 TForm2::~TForm2() = default;
+
+QString TForm2::InputToolTip() {
+  Currency positive = 12345600;  // 1,234.56 in ten-thousandths
+  Currency negative = -positive;
+  const AnsiString shownPositive = Format("%m", {TVarRec::FromCurrency(&positive)});
+  const AnsiString shownNegative = Format("%m", {TVarRec::FromCurrency(&negative)});
+  return QStringLiteral("The text the trial scans. The list holds the inputs of earlier trials.\n"
+                        "A currency amount (DeFormat's %M) is read in the layouts now in effect, as the "
+                        "report shows Currency values: %1, and negative %2.")
+      .arg(FromAnsi(shownPositive), FromAnsi(shownNegative));
+}
+
+void TForm2::PlaceOnScreen() {
+  // Until the window system has framed the window, count on a frame of 4
+  // pixels with a 23-pixel title bar, the one its outer size is laid out for.
+  QSize frame = frameGeometry().size();
+  if (frame == size()) frame += QSize(8, 27);
+  QScreen* target = QGuiApplication::screenAt(DesignedPlace);
+  if (target == nullptr) target = screen();
+  if (target == nullptr) return;
+  move(PlaceInside(QRect(DesignedPlace, frame), target->availableGeometry()));
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+  // The first show knows the real frame on most platforms: place by it.
+  if (!placedOnShow) {
+    placedOnShow = true;
+    PlaceOnScreen();
+  }
+  QWidget::showEvent(event);
+}
+
+void TForm2::resizeEvent(QResizeEvent* event) {
+  const int wider = std::max(0, width() - DesignedSize.width());
+  const int taller = std::max(0, height() - DesignedSize.height());
+  for (const Anchor& anchor : anchors) {
+    QRect place = anchor.designed;
+    switch (anchor.follow) {
+      case Follow::Stays: break;
+      case Follow::Widens: place.setWidth(place.width() + wider); break;
+      case Follow::MovesRight: place.translate(wider, 0); break;
+      case Follow::Grows: place.setSize(place.size() + QSize(wider, taller)); break;
+    }
+    anchor.control->setGeometry(place);
+  }
+  QWidget::resizeEvent(event);
+}
+
+void TForm2::AppendReportLine(const QString& line) {
+  OutMemo->appendPlainText(line);
+  FitCharactersToColumns(*OutMemo, OutMemo->document()->lastBlock());
+}
 
 int TForm2::TopIndex() const { return TypeBox->verticalScrollBar()->value(); }
 
@@ -296,7 +457,7 @@ void TForm2::RunDoit(const QObject* from) {
   UpdateHistory(*FormatBox);
   const learn::Engine engine = from == scanfBtn ? learn::Engine::Scanf : learn::Engine::DeFormat;
   learn::RunTrial(TrialCount, engine, InputText, PatternText, TopIndex(),
-                  [this](const AnsiString& line) { OutMemo->appendPlainText(FromAnsi(line)); });
+                  [this](const AnsiString& line) { AppendReportLine(FromAnsi(line)); });
 }
 
 void TForm2::PrAbort() { close(); }
@@ -318,10 +479,8 @@ void TForm2::RunSaveBtnClick() {
       contents += "\r\n";
     }
   }
-  const AnsiString name = ToAnsi(fileName);
-  TFileStream file(name, fmCreate);
-  const auto size = static_cast<std::int32_t>(contents.size());
-  if (file.Write(contents.constData(), size) != size) throw EWriteError();
+  const QString failure = SaveReportFile(fileName, contents);
+  if (!failure.isEmpty()) ReportError(failure);
 }
 
 void TForm2::FormCreate() {
@@ -348,6 +507,10 @@ void TForm2::SuggestBtnClick() {
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
   // Seen before the combo box hands the event to its line edit, which then
   // drops the selection.
+  if ((watched == InputBox || watched == Label1) && event->type() == QEvent::ToolTip) {
+    InputBox->setToolTip(InputToolTip());
+    Label1->setToolTip(InputBox->toolTip());
+  }
   if (watched == FormatBox && event->type() == QEvent::FocusOut) {
     const QLineEdit* edit = FormatBox->lineEdit();
     patternSelection = {edit->text(), edit->selectionStart(), static_cast<int>(edit->selectedText().size()),

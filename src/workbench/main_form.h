@@ -1,10 +1,13 @@
 // Brindle - the workbench's window: type list, pattern and input boxes, engine buttons and report pane
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "brindle/strings.h"
 
@@ -51,9 +54,19 @@ class TForm2 : public QWidget {
   int TopIndex() const;
   void SetTopIndex(int index);
 
+  // The window's client size as laid out: the controls sit where the layout
+  // puts them at this size, and the window is never made smaller.
+  static constexpr QSize DesignedSize{405, 289};
+  // Where the window's frame opens on the screen, when it fits there.
+  static constexpr QPoint DesignedPlace{531, 183};
+
+  // The text of the input box's tooltip: what the box is for, and an amount
+  // in the currency layouts now in effect, positive and negative.
+  static QString InputToolTip();
+
   // Seams. ChooseSaveFile shows SaveDlg and returns the chosen file name, or
   // an empty text when the user cancels; tests answer it instead. ReportError
-  // shows an exception's message as the platform's error report does.
+  // shows an error's message as the platform's error report does.
   std::function<QString(QFileDialog&)> ChooseSaveFile;
   std::function<void(const QString&)> ReportError;
 
@@ -67,6 +80,8 @@ class TForm2 : public QWidget {
  protected:
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // Runs a handler; an Exception that leaves it goes to ReportError and the
@@ -74,6 +89,20 @@ class TForm2 : public QWidget {
   void Guarded(const std::function<void()>& handler);
   void RunDoit(const QObject* sender);
   void RunSaveBtnClick();
+  void AppendReportLine(const QString& line);
+  // Puts the window's frame at DesignedPlace, or, where it does not fit
+  // there, the least way from it that is inside the screen's available area.
+  void PlaceOnScreen();
+
+  // How a control follows the window when it is larger than DesignedSize.
+  enum class Follow { Stays, Widens, MovesRight, Grows };
+  struct Anchor {
+    QWidget* control;
+    QRect designed;
+    Follow follow;
+  };
+  std::vector<Anchor> anchors;
+  bool placedOnShow = false;
 
   // The pattern box's selection as it was when the box last lost the focus:
   // Qt's line edit drops it then, but Suggest replaces it, as an edit

@@ -166,13 +166,13 @@ const ReportCase kReports[] = {
     {"A long string and a number into the one buffer are refused", D, "abc 5", "%0:ls %0:d", 15,
      {"----- Trial #1 ------", "The input string was \"abc 5\"", "DeFormat stopped at   ^ (0 characters scanned)",
       "The format string was \"%0:ls %0:d\"", "DeFormat stopped at    ^ (0 characters scanned)",
-      "** An EConvertError was raised with the message \"Pattern stores a long string and another value in the one "
-      "result buffer\" **"}},
+      "** The workbench does not run this pattern: it stores a long string and another value in the one result "
+      "buffer **"}},
     {"A number and then a long string into the one buffer are refused", D, "5 abc", "%0:d %0:ls", 0,
      {"----- Trial #1 ------", "The input string was \"5 abc\"", "DeFormat stopped at   ^ (0 characters scanned)",
       "The format string was \"%0:d %0:ls\"", "DeFormat stopped at    ^ (0 characters scanned)",
-      "** An EConvertError was raised with the message \"Pattern stores a long string and another value in the one "
-      "result buffer\" **"}},
+      "** The workbench does not run this pattern: it stores a long string and another value in the one result "
+      "buffer **"}},
 };
 
 TEST_F(TrialTest, ReportLinesFollowTheEngineAndTheChosenType) {
@@ -212,6 +212,58 @@ TEST_F(TrialTest, CaretsCountUtf8CharactersNotBytes) {
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[2], "sscanf   stopped at     ^ (2 characters scanned)");
   EXPECT_EQ(lines[6], "AnsiString value stored is \"n\xC3\xA9\"");
+}
+
+TEST(DisplayColumns, CountWideCharactersTwiceAndCombiningMarksNotAtAll) {
+  struct ColumnsCase {
+    const char* text;
+    std::int32_t columns;
+  };
+  const ColumnsCase cases[] = {
+      {"", 0},
+      {"abc 12", 6},
+      {"n\xC3\xA9", 2},                         // precomposed e acute
+      {"ne\xCC\x81", 2},                        // e and a combining acute accent
+      {"\xE4\xB8\xAD\xE6\x96\x87", 4},             // two CJK ideographs
+      {"\xEF\xBC\xA1", 2},                        // fullwidth Latin A
+      {"\xED\x95\x9C", 2},                        // a Hangul syllable
+      {"\xF0\x9F\x98\x80", 2},                    // an emoji
+      {"a\xE2\x80\x8B" "b", 2},                 // a zero-width space
+      {"\t", 1},                                 // a control character
+      {"\xFF" "a", 2},                           // a byte that starts no sequence
+      {"\xE4\xB8", 2},                           // a sequence cut short: one per byte
+  };
+  for (const ColumnsCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(DisplayColumns(c.text), c.columns);
+  }
+}
+
+TEST_F(TrialTest, CaretsStandUnderWideAndCombiningCharactersCountingCharacters) {
+  struct CaretCase {
+    const char* what;
+    const char* input;
+    const char* pattern;
+    const char* inputCaret;
+    const char* patternCaret;
+  };
+  // The echo line puts the input in column 22 and the pattern in column 23;
+  // each caret stands after the columns of what was consumed.
+  const CaretCase cases[] = {
+      {"two ideographs read", "\xE4\xB8\xAD\xE6\x96\x87 5", "%s", "sscanf   stopped at       ^ (2 characters scanned)",
+       "sscanf   stopped at      ^ (2 characters scanned)"},
+      {"a combining accent read", "ne\xCC\x81", "%s", "sscanf   stopped at     ^ (3 characters scanned)",
+       "sscanf   stopped at      ^ (2 characters scanned)"},
+      {"a wide literal in the pattern", "\xEF\xBC\xA1" "7", "\xEF\xBC\xA1%d",
+       "sscanf   stopped at      ^ (2 characters scanned)", "sscanf   stopped at        ^ (3 characters scanned)"},
+  };
+  for (const CaretCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto lines = Lines(1, Engine::Scanf, c.input, c.pattern, 17);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[2], c.inputCaret);
+    EXPECT_EQ(lines[4], c.patternCaret);
+  }
 }
 
 // Patterns whose field is as long as the input: the buffer grows with it, so

@@ -15,21 +15,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "brindle/brindle.h"
+#include "form_driver.h"
 #include "main_form.h"
 
 using brindle::workbench::TForm2;
 
-class TestTForm2 : public QObject {
+class TestTForm2 : public brindle::workbench::testing::FormSuite {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm2> form;
-  QStringList errors;
-  brindle::TFormatSettings savedSettings;
-
   QStringList Report() const {
     const QString text = form->OutMemo->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
@@ -46,20 +45,8 @@ class TestTForm2 : public QObject {
   }
 
  private slots:
-  void init() {
-    savedSettings = brindle::FormatSettings;
-    brindle::FormatSettings = brindle::TFormatSettings{};
-    errors.clear();
-    form = std::make_unique<TForm2>();
-    form->ReportError = [this](const QString& message) { errors << message; };
-    form->ChooseSaveFile = [](QFileDialog&) { return QString(); };
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-  }
-  void cleanup() {
-    form.reset();
-    brindle::FormatSettings = savedSettings;
-  }
+  void init() { QVERIFY(OpenForm(false)); }
+  void cleanup() { CloseForm(); }
 
   void startsWithShortIntChosenAndFocusOnTheTypeList() {
     QCOMPARE(form->windowTitle(), QStringLiteral("DeFormat & Brindle"));
@@ -376,23 +363,28 @@ class TestTForm2 : public QObject {
     QCOMPARE(Report().size(), 5);
   }
 
+  // The error names the file and the reason the system gave.
   void aFailedSaveReportsItAndLeavesThePane_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("message");
-    QTest::newRow("folder missing") << QStringLiteral("missing/report.txt") << QStringLiteral("Cannot create file %1");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("folder missing") << QStringLiteral("missing/report.txt")
+                                    << QStringLiteral("Cannot create file %1: %2") << ENOENT;
     if (QFileInfo::exists(QStringLiteral("/dev/full")))
-      QTest::newRow("device full") << QStringLiteral("/dev/full") << QStringLiteral("Stream write error");
+      QTest::newRow("device full") << QStringLiteral("/dev/full") << QStringLiteral("Cannot write file %1: %2.")
+                                   << ENOSPC;
   }
   void aFailedSaveReportsItAndLeavesThePane() {
     QFETCH(QString, fileName);
     QFETCH(QString, message);
+    QFETCH(int, reason);
     Trial(form->DeFormatBtn, QStringLiteral("7"), QStringLiteral("%d"));
     const QString before = form->OutMemo->toPlainText();
     QTemporaryDir dir;
     const QString name = fileName.startsWith(QLatin1Char('/')) ? fileName : dir.filePath(fileName);
     form->ChooseSaveFile = [&](QFileDialog&) { return name; };
     form->SaveBtn->click();
-    QCOMPARE(errors, QStringList{message.contains(QStringLiteral("%1")) ? message.arg(name) : message});
+    QCOMPARE(errors, QStringList{message.arg(name, QString::fromLocal8Bit(std::strerror(reason)))});
     QCOMPARE(form->OutMemo->toPlainText(), before);
   }
 

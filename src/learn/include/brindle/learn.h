@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "brindle/strings.h"
@@ -34,6 +35,13 @@ void RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input, 
 // One trial as a button press runs it: returns the report lines it appends.
 std::vector<AnsiString> RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input,
                                  const AnsiString& pattern, int typeIndex);
+
+// The columns the UTF-8 text takes in a fixed-pitch pane, as a terminal
+// counts them: two for a wide East Asian character, none for a combining mark
+// or other zero-width character, one for any other character, a control
+// character or a byte that is not part of a well-formed sequence. The
+// report's caret lines place their carets by it. Never throws.
+std::int32_t DisplayColumns(std::string_view text) noexcept;
 
 // The size in bytes of a trial's result buffer for an input of inputLength
 // characters: room for the largest store the input can produce (a field of all
