@@ -1,6 +1,6 @@
 # Brindle - set-up, build, test and run in one place.
-#   make test   install what is missing, build, run the suite, then again under ASan + UBSan,
-#               then each fuzz target for TEST_FUZZ_SECONDS on its corpus
+#   make test   install what is missing, build, run the suite, again under ASan + UBSan, the
+#               thread-safety suite under TSan, then each fuzz target for TEST_FUZZ_SECONDS on its corpus
 #   make run    build and start the workbench
 #   make bench  Release build of the benchmarks, run side by side with the peers
 #   make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS
@@ -9,6 +9,9 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+BENCH_BUILD ?= build-bench
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 10
 
@@ -17,12 +20,12 @@ PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             qt6-base-dev fonts-dejavu-core libfast-float-dev clang libclang-rt-14-dev locales
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-SAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
+export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: deps configure build test test-plain test-asan test-fuzz run bench fuzz fuzz-build clean
+.PHONY: deps configure build test test-plain test-asan test-tsan test-fuzz run bench fuzz fuzz-build clean
 
 deps:
 	@missing=""; \
@@ -36,7 +39,7 @@ deps:
 	fi
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_WERROR=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -45,32 +48,39 @@ test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRINDLE_BENCH=OFF \
-	  "-DCMAKE_CXX_FLAGS=$(SAN_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(SAN_FLAGS)"
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRINDLE_SANITIZE=address,undefined -DBRINDLE_WERROR=ON \
+	  -DBRINDLE_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-fuzz: fuzz-build
-	bash fuzz/run_all.sh build-fuzz $(TEST_FUZZ_SECONDS)
+# ThreadSanitizer needs a process of its own, so the thread-safety suite runs in a build of its own.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_SANITIZE=thread -DBRINDLE_WERROR=ON \
+	  -DBRINDLE_BENCH=OFF -DBRINDLE_WORKBENCH=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^threads\.' --no-tests=ignore
 
-test: test-plain test-asan test-fuzz
+test-fuzz: fuzz-build
+	bash fuzz/run_all.sh $(FUZZ_BUILD) $(TEST_FUZZ_SECONDS)
+
+test: test-plain test-asan test-tsan test-fuzz
 
 run: build
 	$(BUILD)/src/workbench/brindle
 
 bench: deps
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBRINDLE_TESTS=OFF -DBRINDLE_WORKBENCH=OFF -DBRINDLE_BENCH=ON
-	cmake --build build-bench -j $(JOBS)
-	build-bench/bench/brindle_bench
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBRINDLE_TESTS=OFF -DBRINDLE_WORKBENCH=OFF -DBRINDLE_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	$(BENCH_BUILD)/bench/brindle_bench
 
 # The fuzz targets and the library they drive, built with clang under ASan + UBSan.
 fuzz-build: deps
-	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DBRINDLE_TESTS=OFF -DBRINDLE_BENCH=OFF -DBRINDLE_WORKBENCH=OFF -DBRINDLE_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS)
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DBRINDLE_SANITIZE=address,undefined -DBRINDLE_TESTS=OFF -DBRINDLE_BENCH=OFF -DBRINDLE_WORKBENCH=OFF -DBRINDLE_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz: fuzz-build
-	bash fuzz/run_all.sh build-fuzz $(FUZZ_SECONDS)
+	bash fuzz/run_all.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
