@@ -1,7 +1,7 @@
 # Brindle - set-up, build, test and run in one place.
 #   make test   install what is missing, build, run the suite, again under ASan + UBSan, the
 #               thread-safety suite under TSan, then each fuzz target for TEST_FUZZ_SECONDS on its corpus
-#   make run    build and start the workbench
+#   make run    install what the workbench needs, build the workbench alone and start it (needs a display)
 #   make bench  Release build of the benchmarks, run side by side with the peers
 #   make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS
 
@@ -15,9 +15,10 @@ BENCH_BUILD ?= build-bench
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 10
 
-# Debian packages the build, the tests and the tools need.
-PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            qt6-base-dev fonts-dejavu-core libfast-float-dev clang libclang-rt-14-dev locales
+# Debian packages: what building and starting the workbench needs, then what the tests and tools add.
+RUN_PACKAGES := cmake make g++ pkg-config qt6-base-dev fonts-dejavu-core
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev libfast-float-dev clang libclang-rt-14-dev locales
+PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:strict_string_checks=1
@@ -25,11 +26,13 @@ export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: deps configure build test test-plain test-asan test-tsan test-fuzz run bench fuzz fuzz-build clean
+.PHONY: deps deps-run configure build test test-plain test-asan test-tsan test-fuzz run need-display \
+        bench fuzz fuzz-build clean
 
-deps:
+# $(call install-missing,<packages>): apt-get installs those of <packages> that are not installed.
+define install-missing
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -37,9 +40,16 @@ deps:
 	  $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	$(call install-missing,$(PACKAGES))
+
+deps-run:
+	$(call install-missing,$(RUN_PACKAGES))
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_WERROR=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_WERROR=ON -DBRINDLE_TESTS=ON -DBRINDLE_BENCH=ON -DBRINDLE_WORKBENCH=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -65,8 +75,22 @@ test-fuzz: fuzz-build
 
 test: test-plain test-asan test-tsan test-fuzz
 
-run: build
+# The workbench alone: a build folder made here leaves the tests and benchmarks
+# out (and what they need uninstalled); one that make test made keeps them.
+run: need-display deps-run
+	cmake -S . -B $(BUILD) -DBRINDLE_WORKBENCH=ON \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_TESTS=OFF -DBRINDLE_BENCH=OFF)
+	cmake --build $(BUILD) -j $(JOBS) --target brindle_workbench
 	$(BUILD)/src/workbench/brindle
+
+# The workbench opens a window; with no display to open it on, Qt would abort at start.
+need-display:
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ]; then \
+	  echo "make run: the workbench needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set." >&2; \
+	  echo "  Run it in a desktop session, or under a virtual display: xvfb-run make run (Debian package xvfb)," >&2; \
+	  echo "  or with no window at all: QT_QPA_PLATFORM=offscreen make run (stop it with Ctrl-C)." >&2; \
+	  exit 1; \
+	fi
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBRINDLE_TESTS=OFF -DBRINDLE_WORKBENCH=OFF -DBRINDLE_BENCH=ON
