@@ -1,6 +1,7 @@
-# Checks that a shared libbrindle exports the public interface alone: every dynamic symbol it
-# defines names something in namespace brindle, and none is the machinery's (machinery.cmake).
-# Takes -D: LIBRARY (the shared object), NM.
+# Checks that a shared libbrindle exports the public interface alone.
+# Every dynamic symbol it defines must name something in namespace brindle, and
+# none may be the machinery's (machinery.cmake). Takes -D: LIBRARY (the shared
+# object), NM.
 #
 # Two kinds of symbol are not the library's own and pass: a weak definition in
 # namespace std (an inline routine of the standard library that an unoptimised

@@ -1,4 +1,4 @@
-# Brindle - what a program built against the package must not reach, as the probes that try to
+# Brindle - what a program built against the package must not reach, as probes that try to reach it
 #
 # brindle_machinery_probes(<out>) sets <out> to a list of probes, each
 # "header=<path>" (an #include that must not be found) or "name=<identifier>"

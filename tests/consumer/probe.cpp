@@ -1,5 +1,6 @@
-// A program that reaches past the public API: with PROBE_HEADER or PROBE_NAME it must not compile
-// against the package; with neither it is the control, which must.
+// A program that reaches past the public API, which must not compile against the package.
+// With PROBE_HEADER it includes that header, with PROBE_NAME it names brindle::<PROBE_NAME>; with
+// neither it is the control, which must compile.
 #include <brindle/brindle.h>
 
 #ifdef PROBE_HEADER
