@@ -1,7 +1,7 @@
 # Brindle - small CMake helpers shared by the library, tests, benchmarks and fuzz targets
 
 function(brindle_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${BRINDLE_WERROR}>:-Werror>)
 endfunction()
 
 # Extended is the x87 80-bit format; refuse any platform whose long double is not.
@@ -15,4 +15,27 @@ function(brindle_require_x87_extended)
     message(FATAL_ERROR "Brindle needs long double to be the x87 80-bit extended format "
                         "(LDBL_MANT_DIG == 64), as on x86-64 Linux; this compiler's is not.")
   endif()
+endfunction()
+
+# Sets <out> to the compile and link flags of BRINDLE_SANITIZE: empty for none,
+# else -fsanitize with that list. Any report stops the program, so a test that
+# provokes one fails instead of printing it and passing; frame pointers keep the
+# reports' stacks whole. ThreadSanitizer shares no process with the others.
+function(brindle_sanitizer_flags out)
+  set(flags)
+  if(BRINDLE_SANITIZE)
+    set(known address undefined thread)
+    string(REPLACE "," ";" wanted "${BRINDLE_SANITIZE}")
+    foreach(sanitizer IN LISTS wanted)
+      if(NOT sanitizer IN_LIST known)
+        message(FATAL_ERROR "BRINDLE_SANITIZE=${BRINDLE_SANITIZE}: '${sanitizer}' is not one of "
+                            "address, undefined, thread (e.g. \"address,undefined\" or \"thread\").")
+      endif()
+    endforeach()
+    if("thread" IN_LIST wanted AND "address" IN_LIST wanted)
+      message(FATAL_ERROR "BRINDLE_SANITIZE=${BRINDLE_SANITIZE}: thread and address cannot share a build.")
+    endif()
+    set(flags -fsanitize=${BRINDLE_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  endif()
+  set(${out} ${flags} PARENT_SCOPE)
 endfunction()

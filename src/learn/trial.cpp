@@ -7,6 +7,8 @@
 
 #include "brindle/brindle.h"
 #include "brindle/learn.h"
+#include "scan/deformat_steps.h"
+#include "type_tables.h"
 
 namespace brindle::learn {
 
@@ -69,75 +71,35 @@ BufferPlan PlanScanfBuffer(const char* pattern) {
 // The DeFormat engine takes its destination by argument index: a directive
 // uses the element at the index and moves it on by one, so with a list of one
 // element only an explicit index ("%0:...") brings a second store into the
-// buffer. Walk the pattern as the engine reads prefixes and note every
-// storing directive that can reach element 0. An asterisk always ends the run
-// here, since the only element is a vtPointer, not a vtInteger, and so does
-// an index outside the list (a wrapped decimal may be negative).
-BufferPlan PlanDeFormatBuffer(const char* pattern, std::int32_t patternLength) {
+// buffer. Walk the pattern with the engine's own prefix reader over the list
+// the engine gets, and note every storing directive that can reach element 0.
+// The walk ends where the engine's run would: at a prefix the reader refuses
+// (an asterisk finds no vtInteger in that list, or a colon is misplaced), and
+// at an index outside the list (a wrapped decimal may be negative).
+BufferPlan PlanDeFormatBuffer(const char* pattern, std::int32_t patternLength,
+                              std::span<const TVarRec> destinations) {
   BufferPlan plan;
-  const char* p = pattern;
-  const char* end = pattern + patternLength;
-  std::int32_t index = 0;
-  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  while (p < end) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c != '%') {
-      ++p;
+  DeFormatRun run{nullptr, nullptr, pattern, pattern + patternLength, destinations};
+  while (run.Pattern < run.PatternEnd) {
+    if (*run.Pattern != '%') {
+      ++run.Pattern;
       continue;
     }
-    ++p;
-    if (p < end && *p == '%') {
-      ++p;
+    ++run.Pattern;
+    if (run.Pattern < run.PatternEnd && *run.Pattern == '%') {
+      ++run.Pattern;
       continue;
     }
-    // The prefix: [index ':'] ['-'] [width] ['.' precision].
-    bool indexRead = false;
-    bool prefixRefused = false;
-    for (;;) {
-      if (*p == '*') {
-        prefixRefused = true;
-        break;
-      }
-      if (*p == '-') ++p;
-      bool numberRead = false;
-      std::uint32_t number = 0;
-      while (isDigit(*p)) {
-        number = number * 10u + static_cast<std::uint32_t>(*p - '0');
-        numberRead = true;
-        ++p;
-      }
-      if (*p == '.') {
-        ++p;
-        if (*p == '*') {
-          ++p;
-          ++index;
-        } else {
-          while (isDigit(*p)) ++p;
-        }
-        break;
-      }
-      if (*p == ':') {
-        if (!numberRead || indexRead) {
-          prefixRefused = true;
-          break;
-        }
-        index = static_cast<std::int32_t>(number);
-        indexRead = true;
-        ++p;
-        continue;
-      }
-      break;
-    }
-    if (prefixRefused) break;
-    ConversionCode code = ParseConversionType(p);
+    if (ParseDeFormatPrefix(run) != 0) break;
+    ConversionCode code = ParseConversionType(run.Pattern);
     if (code == InvalidCode) break;
-    if (code > 0 && index != 0) break;  // no element there
+    if (code > 0 && run.ArgIndex != 0) break;  // no element there
     if (KindOf(code) == KindScanSet) {
       ScanSet set;
-      if (!ParseScanSet(p, end, set)) break;
+      if (!ParseScanSet(run.Pattern, run.PatternEnd, set)) break;
     }
     if (code > 0) Note(plan, code);
-    ++index;
+    ++run.ArgIndex;
   }
   return plan;
 }
@@ -155,13 +117,6 @@ class ResultBuffer {
 
   char* data() noexcept { return reinterpret_cast<char*>(words_.get()); }
   std::size_t size() const noexcept { return size_; }
-
-  template <typename T>
-  T Read() const noexcept {
-    T value;
-    std::memcpy(&value, words_.get(), sizeof value);
-    return value;
-  }
 
  private:
   static std::size_t WordsFor(std::size_t size) noexcept {
@@ -184,7 +139,11 @@ class StoredLongString {
     if (owned_) std::launder(reinterpret_cast<AnsiString*>(buffer_.data()))->~AnsiString();
   }
   // The handle stored, or null when the engine stored no long string.
-  char* Handle() const noexcept { return owned_ ? buffer_.Read<char*>() : nullptr; }
+  char* Handle() const noexcept {
+    char* handle = nullptr;
+    if (owned_) std::memcpy(&handle, buffer_.data(), sizeof handle);
+    return handle;
+  }
 
  private:
   ResultBuffer& buffer_;
@@ -226,13 +185,6 @@ std::int32_t ColumnsBefore(const char* start, const char* cursor) {
 
 TVarRec FromConstText(const char* text) { return TVarRec::FromPChar(const_cast<char*>(text)); }
 
-TVarRec FromHandle(char* handle) {
-  TVarRec r = TVarRec::FromPointer(nullptr);
-  r.VType = vtAnsiString;
-  r.VAnsiString = handle;
-  return r;
-}
-
 }  // namespace
 
 std::size_t ResultBufferSize(std::size_t inputLength) noexcept {
@@ -248,10 +200,12 @@ void RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input, 
   const char* inputCursor = inputText.c_str();
   const char* patternCursor = patternText.c_str();
   ResultBuffer buffer(ResultBufferSize(inputText.size()));
+  const TVarRec deFormatDestinations[1] = {TVarRec::FromPointer(buffer.data())};
 
   const BufferPlan plan = engine == Engine::Scanf
                               ? PlanScanfBuffer(patternText.c_str())
-                              : PlanDeFormatBuffer(patternText.c_str(), static_cast<std::int32_t>(patternText.size()));
+                              : PlanDeFormatBuffer(patternText.c_str(), static_cast<std::int32_t>(patternText.size()),
+                                                   deFormatDestinations);
   StoredLongString storedString(buffer, plan.storesLongString);
 
   // Run the engine.
@@ -269,9 +223,8 @@ void RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input, 
       void* destinations[1] = {buffer.data()};
       result = sscanfCore(inputCursor, patternCursor, destinations);
     } else if (!refused) {
-      const TVarRec destinations[1] = {TVarRec::FromPointer(buffer.data())};
       result = DeFormatCore(inputCursor, static_cast<std::int32_t>(inputText.size()), patternCursor,
-                            static_cast<std::int32_t>(patternText.size()), destinations,
+                            static_cast<std::int32_t>(patternText.size()), deFormatDestinations,
                             FormatSettings.DecimalSeparator, FormatSettings.ThousandSeparator);
     }
   } catch (const Exception& e) {
@@ -280,66 +233,10 @@ void RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input, 
     message = e.Message();
   }
 
-  // The display pattern and arguments of the chosen type, read from the
-  // buffer's first bytes.
-  AnsiString displayPattern = "%d ($%x)";
-  std::int32_t integer = 0;
-  Extended real = 0;
-  std::vector<TVarRec> displayArgs;
-  auto showReal = [&](Extended value) {
-    real = value;
-    displayPattern = "%f";
-    displayArgs = {TVarRec::FromExtended(&real)};
-  };
-  const int type = std::clamp(typeIndex, 0, 17);
-  switch (type) {
-    case 0: integer = buffer.Read<std::int8_t>(); break;
-    case 1: integer = buffer.Read<std::uint8_t>(); break;
-    case 2: integer = buffer.Read<std::int16_t>(); break;
-    case 3: integer = buffer.Read<std::uint16_t>(); break;
-    case 4:
-    case 5: integer = buffer.Read<std::int32_t>(); break;
-    case 6: {
-      const auto value = buffer.Read<std::int64_t>();
-      displayPattern = AnsiString(std::string_view(Int64ToDecText(value))) + " (";
-      displayPattern += std::string_view(Int64ToHexText(value));
-      displayPattern += ")";
-      displayArgs = {TVarRec::FromPointer(nullptr)};
-      break;
-    }
-    case 7: showReal(buffer.Read<float>()); break;
-    case 8: showReal(buffer.Read<double>()); break;
-    case 9: showReal(LoadReal48(buffer.data())); break;
-    case 10:
-      displayPattern = "%f";
-      displayArgs = {TVarRec::FromExtended(reinterpret_cast<Extended*>(buffer.data()))};
-      break;
-    case 11:
-      displayPattern = "%m";
-      displayArgs = {TVarRec::FromCurrency(reinterpret_cast<Currency*>(buffer.data()))};
-      break;
-    case 12: {
-      const auto address = buffer.Read<std::uint32_t>();
-      displayPattern = "%p";
-      displayArgs = {TVarRec::FromPointer(reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)))};
-      break;
-    }
-    case 15:
-      // Only a string the engine assigned is read as one; any other bytes show
-      // as the empty string rather than being followed as an address.
-      displayPattern = "\"%s\"";
-      displayArgs = {FromHandle(storedString.Handle())};
-      break;
-    case 16:
-      displayPattern = "\"%s\"";
-      displayArgs = {TVarRec::FromShortString(reinterpret_cast<ShortString*>(buffer.data()))};
-      break;
-    default:  // 13, 14, 17: the buffer as a zero-terminated text; it always ends in zeros
-      displayPattern = "\"%s\"";
-      displayArgs = {TVarRec::FromPChar(buffer.data())};
-      break;
-  }
-  if (type <= 5) displayArgs = {TVarRec::FromInteger(integer), TVarRec::FromInteger(integer)};
+  // The value as the chosen type shows it, read from the buffer's first bytes.
+  const DestinationType& chosen = DestinationTypes[static_cast<std::size_t>(std::clamp(typeIndex, 0, 17))];
+  ValueDisplay display;
+  chosen.Show(StoredBytes{buffer.data(), storedString.Handle()}, display);
 
   // The report.
   const std::int32_t inputConsumed = CharactersBefore(inputText.c_str(), inputCursor);
@@ -360,10 +257,9 @@ void RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input, 
                       {TVarRec::FromAnsiString(className), TVarRec::FromAnsiString(message)}));
   } else if (result > 0) {
     appendLine(Format("%s returned %d", {TVarRec::FromAnsiString(routineName), TVarRec::FromInteger(result)}));
-    const AnsiString valueLine =
-        Format("%s value stored is %s", {FromConstText(TypeNames[static_cast<std::size_t>(type)]),
-                                         TVarRec::FromAnsiString(displayPattern)});
-    appendLine(Format(valueLine, displayArgs));
+    const AnsiString valueLine = Format("%s value stored is %s", {FromConstText(chosen.Name),
+                                                                 TVarRec::FromAnsiString(display.Pattern)});
+    appendLine(Format(valueLine, display.Args));
   }
 }
 

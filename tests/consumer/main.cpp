@@ -1,4 +1,4 @@
-// A user's program: scans a few values through the installed package and checks them.
+// A user's program: scans a few values through Brindle's public API and checks them.
 #include <brindle/brindle.h>
 
 #include <cstdio>

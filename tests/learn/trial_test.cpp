@@ -182,6 +182,37 @@ TEST_F(TrialTest, ReportLinesFollowTheEngineAndTheChosenType) {
   }
 }
 
+// A DeFormat trial looks at the pattern before the engine runs, to learn
+// whether a long string and another value would share the buffer. That look
+// must stop where the engine's run stops: a prefix the engine refuses, an
+// index outside the one-element list; and must follow an index that a '*'
+// precision moves back onto element 0.
+TEST_F(TrialTest, BufferSharingIsJudgedOnlyUpToWhereTheEngineStops) {
+  struct SharingCase {
+    const char* what;
+    const char* pattern;
+    const char* lastLine;
+  };
+  const std::string refused =
+      "** The workbench does not run this pattern: it stores a long string and another value in the one result "
+      "buffer **";
+  const SharingCase cases[] = {
+      {"an asterisk width takes no vtInteger", "%0:ls %*d %0:d", "AnsiString value stored is \"abc\""},
+      {"an asterisk index takes no vtInteger", "%0:ls %*:d %0:d", "AnsiString value stored is \"abc\""},
+      {"a colon with no number before it", "%0:ls %:d %0:d", "AnsiString value stored is \"abc\""},
+      {"a second index", "%0:ls %0:0:d %0:d", "AnsiString value stored is \"abc\""},
+      {"an index past the list", "%0:ls %1:d %0:d", "AnsiString value stored is \"abc\""},
+      {"a '*' precision steps past the only element", "%0:ls %.*d %0:d", "AnsiString value stored is \"abc\""},
+      {"a wrapped index that a '*' precision brings back to 0", "%0:ls %4294967295:.*d", refused.c_str()},
+  };
+  for (const SharingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto lines = Lines(1, Engine::DeFormat, "abc 5 6", c.pattern, 15);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.lastLine);
+  }
+}
+
 TEST_F(TrialTest, HeaderCarriesTheTrialNumber) {
   EXPECT_EQ(Lines(7, Engine::DeFormat, "", "", 0).front(), "----- Trial #7 ------");
   EXPECT_EQ(Lines(12345, Engine::Scanf, "", "", 0).front(), "----- Trial #12345 ------");
