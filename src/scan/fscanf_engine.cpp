@@ -11,6 +11,7 @@
 #include "brindle/sscanf.h"
 #include "scan/directive_table.h"
 #include "scan/field_sinks.h"
+#include "scan/scanf_prepare.h"
 #include "scan/scanf_text.h"
 #include "scan/store_rules.h"
 #include "scan/stream_readers.h"
@@ -194,31 +195,11 @@ std::int32_t StreamScanner<Reader>::Run() {
     }
     const ConversionCode kind = KindOf(code);
 
-    // Prepare by kind.
+    // Prepare by kind; the white space before a field is skipped in the look-ahead.
     ScanSet set;
-    if (code != InvalidCode) {
-      switch (kind) {
-        case KindInteger:
-        case KindReal:
-        case KindString:
-        case KindCurrency:
-          while (IsStreamSpace(lookAhead_)) StreamNextChar();
-          break;
-        case KindChar:
-          if (width == 0) width = 1;
-          break;
-        case KindScanSet:
-          if (limit_ == nullptr) limit_ = pattern_ + std::strlen(pattern_);
-          if (ParseScanSet(pattern_, limit_, set)) {
-            set.Remove(0);
-          } else {
-            code = InvalidCode;
-          }
-          break;
-        default:
-          break;
-      }
-    }
+    detail::PrepareScanfField(code, width, pattern_, limit_, set, [this] {
+      while (IsStreamSpace(lookAhead_)) StreamNextChar();
+    });
     if (lookAhead_ == EndOfStream) break;
     if (width == 0) width = Unbounded;
     if (code == InvalidCode) break;
