@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "brindle/exceptions.h"
+#include "pipe_writer.h"
 
 namespace brindle {
 namespace {
@@ -481,7 +482,8 @@ TEST_F(FileStreamTest, RandomRunsOfOperationsOnAFileGiveWhatTheyGiveOnAMemoryStr
         case 2: ops.push_back({'r', count}); break;
         case 3: ops.push_back({'w', count % 5000 + 1}); break;
         case 4: ops.push_back({'s', static_cast<std::int64_t>(random() % (size + 1000)), soBeginning}); break;
-        case 5: ops.push_back({'s', -static_cast<std::int64_t>(random() % 2000), soCurrent}); break;
+        // Mostly back into the bytes just read, which the buffer still holds.
+        case 5: ops.push_back({'s', -static_cast<std::int64_t>(random() % (random() % 2 ? 300 : 5000)), soCurrent}); break;
         case 6: ops.push_back({'s', static_cast<std::int64_t>(random() % 200) - 150, soEnd}); break;
         case 7: ops.push_back({'z'}); break;
         default: ops.push_back({'t', size - 500 + static_cast<std::int64_t>(random() % 1000)}); break;
@@ -601,41 +603,9 @@ TEST_F(FileStreamTest, HandleStreamOverAnAppendingDescriptorStandsAtTheEndAfterA
   EXPECT_EQ(ReadWholeFile(path), "start+end");
 }
 
-// A pipe whose writer sends bytes from a thread of its own, a few at a time,
-// then closes its end; the reader's end is closed with the pipe.
-class Pipe {
- public:
-  explicit Pipe(std::string bytes, std::size_t piece = 4096) {
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-    readEnd_ = fds[0];
-    writer_ = std::thread([fd = fds[1], bytes = std::move(bytes), piece] {
-      for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, std::min(piece, bytes.size() - done));
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-      }
-      ::close(fd);
-    });
-  }
-  ~Pipe() {
-    // Draining lets a writer blocked on a full pipe finish.
-    char sink[4096];
-    while (::read(readEnd_, sink, sizeof sink) > 0) {
-    }
-    writer_.join();
-    ::close(readEnd_);
-  }
-  int ReadEnd() const { return readEnd_; }
-
- private:
-  int readEnd_ = -1;
-  std::thread writer_;
-};
-
 TEST(HandleStream, ReadsAPipeAsItComesAndRefusesTheSeeksItCannotMake) {
   const std::string bytes = NumberedBytes(200000, 3);
-  Pipe pipe(bytes, 1000);
+  PipeWriter pipe(bytes, 1000);
   THandleStream stream(pipe.ReadEnd());
   EXPECT_FALSE(stream.CanSeek());
   EXPECT_FALSE(stream.IsRegularFile());
@@ -675,7 +645,7 @@ TEST(HandleStream, ReadsAPipeAsItComesAndRefusesTheSeeksItCannotMake) {
 
 TEST(HandleStream, CopiesAPipeToItsEndAndCountsWhatItWritesToOne) {
   const std::string bytes = NumberedBytes(150000, 4);
-  Pipe pipe(bytes, 777);
+  PipeWriter pipe(bytes, 777);
   THandleStream source(pipe.ReadEnd());
   TMemoryStream copy;
   EXPECT_EQ(copy.CopyFrom(source, 0), 150000);
