@@ -7,11 +7,17 @@
 
 namespace brindle::detail {
 
+// Each sink says whether it takes a field as one run of the stream's bytes,
+// which the reader must then keep together until the field is done
+// (KeepsRun), or piece by piece as the characters come.
+
 // The characters of one field, kept zero-terminated for ScanNumber. Fields
 // of up to InlineCapacity - 1 characters need no heap; longer ones move to a
 // block that doubles as it fills, and is reused by the fields after it.
 class ScratchBuffer {
  public:
+  static constexpr bool KeepsRun = false;
+
   ScratchBuffer() = default;
   ScratchBuffer(const ScratchBuffer&) = delete;
   ScratchBuffer& operator=(const ScratchBuffer&) = delete;
@@ -49,10 +55,12 @@ class ScratchBuffer {
   std::size_t length_ = 0;
 };
 
-// Where a memory stream's number field lies: the run of characters taken
-// is in the stream's memory already and is read there, not copied.
+// Where a field read in place lies: the run of characters taken is in the
+// stream's own bytes already and is read there, not copied.
 class RunSink {
  public:
+  static constexpr bool KeepsRun = true;
+
   void PutRun(const char* text, std::size_t) noexcept { text_ = text; }
   const char* Text() const noexcept { return text_; }
 
@@ -64,6 +72,8 @@ class RunSink {
 // for a suppressed field.
 class CharSink {
  public:
+  static constexpr bool KeepsRun = false;
+
   explicit CharSink(void* destination) : out_(static_cast<char*>(destination)) {}
   void Put(char c) noexcept {
     if (out_ != nullptr) *out_++ = c;

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 #include <typeinfo>
 
 #include "brindle/conversion.h"
@@ -22,7 +21,7 @@ namespace {
 
 using detail::CharSink;
 using detail::EndOfStream;
-using detail::FileReader;
+using detail::HandleReader;
 using detail::MemoryReader;
 using detail::RunSink;
 using detail::ScratchBuffer;
@@ -86,6 +85,8 @@ class StreamScanner {
   template <class Accept>
   std::int32_t CollectIntoScratch(std::int32_t width, Accept accept);
   template <class Accept>
+  void CollectText(std::int32_t width, ConversionCode code, void* destination, Accept accept);
+  template <class Accept>
   int ConvertNumber(std::int32_t width, ConversionCode code, void* destination, char decimalSeparator,
                     Accept accept);
 
@@ -142,6 +143,14 @@ std::int32_t StreamScanner<Reader>::CollectIntoScratch(std::int32_t width, Accep
   return CollectField(width, accept, scratch_);
 }
 
+// Collects a string or scan-set field and stores it unless it is suppressed.
+template <class Reader>
+template <class Accept>
+void StreamScanner<Reader>::CollectText(std::int32_t width, ConversionCode code, void* destination, Accept accept) {
+  const std::int32_t n = CollectIntoScratch(width, accept);
+  if (code > 0) StoreScannedText(ModifierOf(code), destination, scratch_.Terminated(), n);
+}
+
 // Collects a number's characters and converts them with ScanNumber, then
 // moves the stream back over what ScanNumber left, whether or not it read
 // a number. Returns ScanNumber's result.
@@ -152,7 +161,7 @@ int StreamScanner<Reader>::ConvertNumber(std::int32_t width, ConversionCode code
   std::int32_t collected;
   const char* begin;
   std::int32_t fieldWidth;
-  if constexpr (std::is_same_v<Reader, MemoryReader>) {
+  if constexpr (Reader::InPlace) {
     // Read in place, bounded by the run taken: ScanNumber reads nothing past
     // its width, and reads a text cut at the width as it reads the same text
     // ended by a zero there.
@@ -207,17 +216,13 @@ std::int32_t StreamScanner<Reader>::Run() {
     // Convert by kind.
     bool stop = false;
     switch (kind) {
-      case KindString: {
-        const std::int32_t n = CollectIntoScratch(width, [](std::int32_t c) { return c > 32; });
-        if (code > 0) StoreScannedText(ModifierOf(code), destination, scratch_.Terminated(), n);
+      case KindString:
+        CollectText(width, code, destination, [](std::int32_t c) { return c > 32; });
         break;
-      }
-      case KindScanSet: {
-        const std::int32_t n = CollectIntoScratch(
-            width, [&set](std::int32_t c) { return set.Contains(static_cast<unsigned char>(c)); });
-        if (code > 0) StoreScannedText(ModifierOf(code), destination, scratch_.Terminated(), n);
+      case KindScanSet:
+        CollectText(width, code, destination,
+                    [&set](std::int32_t c) { return set.Contains(static_cast<unsigned char>(c)); });
         break;
-      }
       case KindChar: {
         CharSink sink(destination);
         CollectField(width, [](std::int32_t) { return true; }, sink);
@@ -258,7 +263,6 @@ std::int32_t Scan(Reader& reader, const char*& pattern, std::span<void* const> d
   std::int32_t result;
   try {
     result = scanner.Run();
-    reader.Finish();
   } catch (...) {
     // An exception leaves the caller's cursor on the pattern's terminating
     // zero, found only on this path.
@@ -274,15 +278,15 @@ std::int32_t Scan(Reader& reader, const char*& pattern, std::span<void* const> d
 std::int32_t fscanfCore(TStream& stream, const char*& pattern, std::span<void* const> destinations) {
   if (pattern == nullptr) return 0;
   // Readers that give exactly what one Read per byte gives, faster: a plain
-  // TMemoryStream is read in place, a plain TFileStream over a regular file
-  // a block at a time. A derived class may change Read or Seek, so it takes
-  // the general path, as does every other stream.
+  // TMemoryStream is read in place, a plain THandleStream or TFileStream in
+  // place in its read buffer. A derived class may change Read or Seek, so it
+  // takes the general path, as does every other stream.
   if (typeid(stream) == typeid(TMemoryStream)) {
     MemoryReader reader(static_cast<TMemoryStream&>(stream));
     return Scan(reader, pattern, destinations);
   }
-  if (FileReader::Suits(stream)) {
-    FileReader reader(static_cast<TFileStream&>(stream));
+  if (typeid(stream) == typeid(TFileStream) || typeid(stream) == typeid(THandleStream)) {
+    HandleReader reader(static_cast<THandleStream&>(stream));
     return Scan(reader, pattern, destinations);
   }
   StreamReader reader(stream);

@@ -1,42 +1,35 @@
-// Brindle - the byte sources of the stream engine: any TStream, a regular file a block at a time, a TMemoryStream in place
+// Brindle - the byte sources of the stream engine: any TStream, a THandleStream's buffer and a TMemoryStream in place
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <typeinfo>
 
 #include "brindle/streams.h"
+#include "rtl/handle_stream_window.h"
 
 namespace brindle::detail {
 
 // What a byte source's Next() gives when the stream has ended.
 constexpr std::int32_t EndOfStream = -1;
 
-// The one loop every field is collected by. Takes look-ahead characters
-// while the width allows and accept() holds, handing each to the sink, and
-// leaves the stream just after the last character taken unless the stream
-// ended. Returns the number taken.
-template <class Reader, class Accept, class Sink>
-std::int32_t CollectByteByByte(Reader& reader, std::int32_t& lookAhead, std::int32_t width, Accept accept,
-                               Sink& sink) {
-  std::int32_t taken = 0;
-  while (taken < width) {
-    if (!accept(lookAhead)) {
-      reader.Move(-1);
-      return taken;
-    }
-    sink.Put(static_cast<char>(lookAhead));
-    ++taken;
-    if ((lookAhead = reader.Next()) == EndOfStream) return taken;
-  }
-  // The width is used up with a character in the look-ahead.
-  reader.Move(-1);
-  return taken;
-}
+// Every reader gives the bytes one Read per byte and one relative Seek per
+// step back would give, and collects a field the same way: it takes
+// look-ahead characters while the width allows and accept() holds, hands
+// them to the sink, and leaves the stream just after the last character
+// taken (the look-ahead holding the next one) unless the stream ended (the
+// look-ahead holding EndOfStream). A step back never goes further than the
+// field just collected, or the last character read.
+//
+// A reader that reads in place hands a field to the sink as one run of the
+// stream's bytes, which stays valid until the next read; the others hand it
+// over character by character.
 
 // Reads any TStream through its virtual interface: one Read per byte, one
 // relative Seek per step back.
 class StreamReader {
  public:
+  static constexpr bool InPlace = false;
+
   explicit StreamReader(TStream& stream) : stream_(stream) {}
 
   std::int32_t Next() {
@@ -45,85 +38,107 @@ class StreamReader {
   }
   void Move(std::int64_t delta) { stream_.Seek(delta, soCurrent); }
   std::int64_t Position() const { return stream_.Position(); }
-  void Finish() {}
 
   template <class Accept, class Sink>
   std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
-    return CollectByteByByte(*this, lookAhead, width, accept, sink);
+    std::int32_t taken = 0;
+    while (taken < width) {
+      if (!accept(lookAhead)) {
+        Move(-1);
+        return taken;
+      }
+      sink.Put(static_cast<char>(lookAhead));
+      ++taken;
+      if ((lookAhead = Next()) == EndOfStream) return taken;
+    }
+    // The width is used up with a character in the look-ahead.
+    Move(-1);
+    return taken;
   }
 
  private:
   TStream& stream_;
 };
 
-// Reads a regular file a block at a time: the bytes one Read per byte would
-// give, as long as nothing else writes to the file during the call, for one
-// system call per block instead of two per character. The file's position
-// is set where the scan stopped when the call ends; an exception ending it
-// leaves the position there too, as far as the file lets it be set.
-class FileReader {
+// Reads a THandleStream's buffer in place, refilling it as a Read would:
+// no system call while the buffer holds the bytes, and no Seek of the
+// device ever, so that a pipe or a terminal scans as a file does. A field
+// handed over as one run is kept in the buffer while it is collected (the
+// buffer grows for a field longer than itself), so the step back over what
+// ScanNumber leaves stays inside it. The stream gets the position back when
+// the scan ends, also when an exception ends it.
+class HandleReader {
  public:
-  explicit FileReader(TFileStream& stream)
-      : stream_(stream), position_(stream.Position()), fileOffset_(position_) {}
-  FileReader(const FileReader&) = delete;
-  FileReader& operator=(const FileReader&) = delete;
-  ~FileReader() {
-    if (finished_ || position_ == fileOffset_) return;
-    try {
-      stream_.Seek(position_, soBeginning);
-    } catch (...) {  // an exception is already on its way out; it is the one to report
-    }
-  }
+  static constexpr bool InPlace = true;
 
-  // Whether a stream is a plain TFileStream over a regular file, the only
-  // kind that reads the same ahead of time as byte by byte.
-  static bool Suits(TStream& stream) {
-    return typeid(stream) == typeid(TFileStream) && static_cast<TFileStream&>(stream).IsRegularFile();
-  }
+  explicit HandleReader(THandleStream& stream) noexcept : window_(stream) { Load(); }
+  HandleReader(const HandleReader&) = delete;
+  HandleReader& operator=(const HandleReader&) = delete;
+  ~HandleReader() { window_.SetIndex(index_); }
 
   std::int32_t Next() {
-    const std::int64_t offset = position_ - blockStart_;
-    if (offset < 0 || offset >= blockLength_) return Refill();
-    ++position_;
-    return block_[offset];
+    if (index_ < length_) return bytes_[index_++];
+    if (Fill(index_) == 0) return EndOfStream;
+    return bytes_[index_++];
   }
-  void Move(std::int64_t delta) noexcept { position_ += delta; }
-  std::int64_t Position() const noexcept { return position_; }
-  void Finish() {
-    finished_ = true;
-    if (position_ != fileOffset_) stream_.Seek(position_, soBeginning);
-  }
+  void Move(std::int64_t delta) noexcept { index_ = static_cast<std::size_t>(static_cast<std::int64_t>(index_) + delta); }
+  std::int64_t Position() const noexcept { return window_.Start() + static_cast<std::int64_t>(index_); }
 
   template <class Accept, class Sink>
   std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
-    return CollectByteByByte(*this, lookAhead, width, accept, sink);
+    std::size_t first = index_ - 1;  // the look-ahead character, the field's first
+    std::size_t at = first;
+    std::int32_t taken = 0;
+    for (;;) {
+      while (at < length_ && taken < width && accept(bytes_[at])) {
+        ++at;
+        ++taken;
+      }
+      if (at < length_) break;
+      // The buffer ended inside the field, or just after it: the look-ahead
+      // is still to be read.
+      if constexpr (!Sink::KeepsRun) sink.PutRun(reinterpret_cast<const char*>(bytes_ + first), at - first);
+      const std::size_t keep = Sink::KeepsRun ? first : at;
+      index_ = at;
+      if (Fill(keep) == 0) {
+        if constexpr (Sink::KeepsRun) sink.PutRun(reinterpret_cast<const char*>(bytes_), length_);
+        lookAhead = EndOfStream;
+        return taken;
+      }
+      at -= keep;
+      first = Sink::KeepsRun ? 0 : at;
+    }
+    // The character at the stop is the look-ahead, left unread.
+    sink.PutRun(reinterpret_cast<const char*>(bytes_ + first), at - first);
+    lookAhead = bytes_[at];
+    index_ = at;
+    return taken;
   }
 
  private:
-  // A call usually reads a few characters, so the first block is small;
-  // each refill doubles it up to the whole buffer.
-  static constexpr std::int32_t FirstBlockSize = 128;
-  static constexpr std::int32_t BlockSize = 8192;
-
-  std::int32_t Refill() {
-    if (position_ != fileOffset_) fileOffset_ = stream_.Seek(position_, soBeginning);
-    blockStart_ = position_;
-    blockLength_ = stream_.Read(block_, nextBlockSize_);
-    fileOffset_ = blockStart_ + blockLength_;
-    if (nextBlockSize_ < BlockSize) nextBlockSize_ *= 2;
-    if (blockLength_ <= 0) return EndOfStream;
-    ++position_;
-    return block_[0];
+  void Load() noexcept {
+    bytes_ = window_.Bytes();
+    length_ = window_.Length();
+    index_ = window_.Index();
+  }
+  // Refills the buffer with the position at its end, keeping the bytes from
+  // index keep on; the indices move with them. Returns the bytes read.
+  std::size_t Fill(std::size_t keep) {
+    window_.SetIndex(length_);
+    try {
+      const std::size_t n = window_.Fill(keep);
+      Load();
+      return n;
+    } catch (...) {
+      Load();
+      throw;
+    }
   }
 
-  TFileStream& stream_;
-  std::int64_t position_;
-  std::int64_t fileOffset_;  // where the file's own position stands
-  std::int64_t blockStart_ = 0;
-  std::int32_t blockLength_ = 0;
-  std::int32_t nextBlockSize_ = FirstBlockSize;
-  bool finished_ = false;
-  unsigned char block_[BlockSize];
+  HandleStreamWindow window_;
+  const unsigned char* bytes_ = nullptr;
+  std::size_t length_ = 0;
+  std::size_t index_ = 0;
 };
 
 // Reads a TMemoryStream's bytes in place, which gives exactly what its Read
@@ -132,6 +147,8 @@ class FileReader {
 // position back when the scan ends, also when an exception ends it.
 class MemoryReader {
  public:
+  static constexpr bool InPlace = true;
+
   explicit MemoryReader(TMemoryStream& stream)
       : stream_(stream),
         bytes_(static_cast<const unsigned char*>(stream.Memory())),
@@ -144,9 +161,8 @@ class MemoryReader {
   std::int32_t Next() noexcept { return position_ < size_ ? bytes_[position_++] : EndOfStream; }
   void Move(std::int64_t delta) noexcept { position_ += delta; }
   std::int64_t Position() const noexcept { return position_; }
-  void Finish() noexcept {}
 
-  // What CollectByteByByte does, on the bytes in place: the run taken is
+  // The run taken is
   // found with one bound (the width or the stream's end, whichever comes
   // first) and handed to the sink in one piece. The look-ahead then holds
   // the character after the run, which is left unread, or the end of the

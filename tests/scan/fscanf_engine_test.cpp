@@ -1,12 +1,16 @@
-// Tests of the stream scanf engine over memory streams, a stream read through its virtual interface, and files
+// Tests of the stream scanf engine over memory streams, streams read through their virtual interface, files and pipes
 #include "brindle/fscanf.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +24,7 @@
 #include "brindle/exceptions.h"
 #include "brindle/streams.h"
 #include "brindle/strings.h"
+#include "pipe_writer.h"
 
 namespace brindle {
 namespace {
@@ -132,8 +137,8 @@ struct ScanCase {
 // position (and %n) is measured from where the scan began.
 constexpr std::string_view Prefix = "<>";
 
-enum class Source { Memory, Virtual, File, VirtualFile };
-constexpr Source EverySource[] = {Source::Memory, Source::Virtual, Source::File, Source::VirtualFile};
+enum class Source { Memory, Virtual, File, VirtualFile, Pipe };
+constexpr Source EverySource[] = {Source::Memory, Source::Virtual, Source::File, Source::VirtualFile, Source::Pipe};
 
 const char* NameOf(Source source) {
   switch (source) {
@@ -141,6 +146,7 @@ const char* NameOf(Source source) {
     case Source::Virtual: return "a stream read through TStream";
     case Source::File: return "TFileStream";
     case Source::VirtualFile: return "a file read through TStream";
+    case Source::Pipe: return "a THandleStream over a pipe";
   }
   return "";
 }
@@ -158,11 +164,21 @@ class FscanfEngineTest : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
-  // A stream holding Prefix and input, positioned just after Prefix.
+  // A stream holding Prefix and input, positioned just after Prefix. A pipe
+  // lives until the next call: its stream must be gone by then.
   std::unique_ptr<TStream> MakeStream(Source source, std::string_view input) {
     std::string bytes(Prefix);
     bytes += input;
     std::unique_ptr<TStream> stream;
+    pipe_.reset();
+    if (source == Source::Pipe) {
+      // Odd pieces, so that fields and the reads that deliver them cross.
+      pipe_ = std::make_unique<PipeWriter>(bytes, 7);
+      stream = std::make_unique<THandleStream>(pipe_->ReadEnd());
+      char prefix[Prefix.size()];
+      stream->ReadBuffer(prefix, static_cast<std::int32_t>(Prefix.size()));
+      return stream;
+    }
     if (source == Source::File || source == Source::VirtualFile) {
       const fs::path path = folder_ / ("input" + std::to_string(files_++));
       std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -209,6 +225,7 @@ class FscanfEngineTest : public ::testing::Test {
 
   fs::path folder_;
   int files_ = 0;
+  std::unique_ptr<PipeWriter> pipe_;
 };
 
 TEST_F(FscanfEngineTest, ConvertsEveryDirectiveKind) {
@@ -441,14 +458,15 @@ TEST_P(FscanfEngineSourceTest, ReturnsALongUnconvertedTailToTheStream) {
   // The tail that ScanNumber leaves reaches back over more than one block of
   // a file read ahead.
   const std::string tail(3000, '-');
-  auto stream = MakeStream(GetParam(), "5" + tail + "x");
+  const std::string input = "5" + tail + "x";
+  auto stream = MakeStream(GetParam(), input);
   std::int32_t number = 0;
   AnsiString rest;
   const char* pattern = "%d%ls";
   EXPECT_EQ(fscanfCore(*stream, pattern, std::vector<void*>{&number, &rest}), 2);
   EXPECT_EQ(number, 5);
   EXPECT_EQ(rest.str(), tail + "x");
-  EXPECT_EQ(stream->Position(), stream->Size());
+  EXPECT_EQ(stream->Position(), static_cast<std::int64_t>(Prefix.size() + input.size()));
 }
 
 TEST_P(FscanfEngineSourceTest, CollectsFieldsLongerThanTheInlineScratchSpace) {
@@ -456,7 +474,8 @@ TEST_P(FscanfEngineSourceTest, CollectsFieldsLongerThanTheInlineScratchSpace) {
   word[4999] = 'z';
   std::string digits(3000, '0');
   digits += "42";
-  auto stream = MakeStream(GetParam(), word + " " + digits + " " + word);
+  const std::string input = word + " " + digits + " " + word;
+  auto stream = MakeStream(GetParam(), input);
   AnsiString longText;
   std::int32_t number = 0;
   ShortString cut;
@@ -466,7 +485,7 @@ TEST_P(FscanfEngineSourceTest, CollectsFieldsLongerThanTheInlineScratchSpace) {
   EXPECT_EQ(number, 42);
   EXPECT_EQ(cut.Length, 255);
   EXPECT_EQ(cut.view(), word.substr(0, 255));
-  EXPECT_EQ(stream->Position(), stream->Size());
+  EXPECT_EQ(stream->Position(), static_cast<std::int64_t>(Prefix.size() + input.size()));
 }
 
 TEST_P(FscanfEngineSourceTest, ReadsOnFromWhereThePreviousCallStopped) {
@@ -491,7 +510,7 @@ TEST_P(FscanfEngineSourceTest, ReadsOnFromWhereThePreviousCallStopped) {
   }
   EXPECT_EQ(values, 3000);
   EXPECT_EQ(sum, expectedSum);
-  EXPECT_EQ(stream->Position(), stream->Size());
+  EXPECT_EQ(stream->Position(), static_cast<std::int64_t>(Prefix.size() + text.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySource, FscanfEngineSourceTest,
@@ -502,6 +521,7 @@ INSTANTIATE_TEST_SUITE_P(EverySource, FscanfEngineSourceTest,
                              case Source::Virtual: return "VirtualStream";
                              case Source::File: return "FileStream";
                              case Source::VirtualFile: return "VirtualFileStream";
+                             case Source::Pipe: return "Pipe";
                            }
                            return "Unknown";
                          });
@@ -649,6 +669,114 @@ TEST_F(FscanfEngineTest, EverySourceScansRandomInputsAlike) {
   }
   // The rounds include scans that an overflow ended in mid-field.
   EXPECT_GT(overflows, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Streams that cannot seek, standard input, and what a long field allocates
+
+TEST(Fscanf, ScansAPipeAsItComesWithPositionCountingTheBytesConsumed) {
+  // Values of every length, fields returned to the stream in part, and a
+  // run that ScanNumber leaves whole, longer than the stream's buffer.
+  std::string text;
+  std::vector<std::int32_t> values;
+  std::mt19937 random(99);
+  for (int i = 0; i < 20000; ++i) {
+    const auto v = static_cast<std::int32_t>(random()) >> (random() % 31);
+    values.push_back(v);
+    text += std::to_string(v) + (i % 7 ? " " : "\n");
+  }
+  const std::string tail(100000, '-');
+  text += "5" + tail + "x 6";
+  PipeWriter pipe(text, 5);
+  THandleStream stream(pipe.ReadEnd());
+
+  std::int32_t v = 0;
+  std::size_t expectedPosition = 0;
+  for (const std::int32_t expected : values) {
+    ASSERT_EQ(fscanf(stream, "%d", {&v}), 1);
+    ASSERT_EQ(v, expected);
+    // Just after the digits taken: the engine's step back over the look-ahead stayed in the buffer.
+    expectedPosition = text.find_first_of(" \n", expectedPosition + 1);
+    ASSERT_EQ(stream.Position(), static_cast<std::int64_t>(expectedPosition));
+  }
+  AnsiString rest;
+  std::int32_t last = 0;
+  EXPECT_EQ(fscanf(stream, "%d%ls%d", {&v, &rest, &last}), 3);
+  EXPECT_EQ(v, 5);
+  EXPECT_EQ(rest.str(), tail + "x");
+  EXPECT_EQ(last, 6);
+  EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(text.size()));
+  EXPECT_EQ(fscanf(stream, "%d", {&v}), 0);
+  EXPECT_EQ(fscanf(stream, "%*d", {}), 0);
+  // The beginning is long gone, and the size is not known.
+  try {
+    stream.Seek(0, soBeginning);
+    ADD_FAILURE() << "a pipe sought back to its beginning";
+  } catch (const EStreamError& e) {
+    EXPECT_STREQ(e.what(), "Stream cannot seek");
+  }
+  EXPECT_THROW(stream.Size(), EStreamError);
+}
+
+TEST(Fscanf, ScansStandardInputThatIsAPipe) {
+  std::string text;
+  std::int64_t expectedSum = 0;
+  for (int i = 0; i < 5000; ++i) {
+    text += std::to_string(i * 37 - 9000) + " ";
+    expectedSum += i * 37 - 9000;
+  }
+  text += "end";
+  int input[2], report[2];
+  ASSERT_EQ(::pipe(input), 0);
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child reads its standard input, the pipe, as a program would, and
+    // writes what it found to the report pipe.
+    ::dup2(input[0], STDIN_FILENO);
+    ::close(input[0]);
+    ::close(input[1]);
+    ::close(report[0]);
+    std::string found;
+    try {
+      THandleStream in(STDIN_FILENO);
+      std::int64_t sum = 0;
+      int count = 0;
+      std::int32_t v = 0;
+      while (fscanf(in, "%d", {&v}) == 1) {
+        sum += v;
+        ++count;
+      }
+      char word[16] = "";
+      fscanf(in, "%15s", {word});
+      found = std::to_string(count) + " " + std::to_string(sum) + " " + word + " " + std::to_string(in.Position()) +
+              " " + (in.CanSeek() ? "seekable" : "sequential");
+    } catch (const Exception& e) {
+      found = std::string(e.ClassName()) + ": " + e.what();
+    }
+    const ssize_t written = ::write(report[1], found.data(), found.size());
+    ::_exit(written == static_cast<ssize_t>(found.size()) ? 0 : 1);
+  }
+  ::close(input[0]);
+  ::close(report[1]);
+  // A child that died early must not end this process with SIGPIPE.
+  void (*previous)(int) = ::signal(SIGPIPE, SIG_IGN);
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(input[1], text.data() + done, std::min<std::size_t>(1000, text.size() - done));
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(input[1]);
+  ::signal(SIGPIPE, previous);
+  std::string found;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(report[0], chunk, sizeof chunk)) > 0;) found.append(chunk, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(found, "5000 " + std::to_string(expectedSum) + " end " + std::to_string(text.size()) + " sequential");
 }
 
 }  // namespace
