@@ -11,9 +11,11 @@ namespace brindle::detail {
 // which the reader must then keep together until the field is done
 // (KeepsRun), or piece by piece as the characters come.
 
-// The characters of one field, kept zero-terminated for ScanNumber. Fields
-// of up to InlineCapacity - 1 characters need no heap; longer ones move to a
-// block that doubles as it fills, and is reused by the fields after it.
+// The characters of one field, kept zero-terminated for ScanNumber, for the
+// readers that hand a field over character by character. Fields of up to
+// InlineCapacity - 1 characters need no heap; a longer one moves to a block
+// of HeapCapacity (one allocation for any field up to that), which doubles
+// as it fills and is reused by the fields after it.
 class ScratchBuffer {
  public:
   static constexpr bool KeepsRun = false;
@@ -24,11 +26,11 @@ class ScratchBuffer {
 
   void Clear() noexcept { length_ = 0; }
   void Put(char c) {
-    if (length_ + 1 == capacity_) Grow();
+    if (length_ + 1 == capacity_) Grow(length_ + 2);
     data_[length_++] = c;
   }
   void PutRun(const char* text, std::size_t n) {
-    while (length_ + n >= capacity_) Grow();
+    if (length_ + n >= capacity_) Grow(length_ + n + 1);
     std::memcpy(data_ + length_, text, n);
     length_ += n;
   }
@@ -39,13 +41,16 @@ class ScratchBuffer {
 
  private:
   static constexpr std::size_t InlineCapacity = 256;
+  static constexpr std::size_t HeapCapacity = 64 * 1024;
 
-  void Grow() {
-    auto larger = std::make_unique<char[]>(capacity_ * 2);
+  void Grow(std::size_t needed) {
+    std::size_t capacity = capacity_ < HeapCapacity ? HeapCapacity : capacity_ * 2;
+    if (capacity < needed) capacity = needed;
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity);
     std::memcpy(larger.get(), data_, length_);
     heap_ = std::move(larger);
     data_ = heap_.get();
-    capacity_ *= 2;
+    capacity_ = capacity;
   }
 
   char inline_[InlineCapacity];
@@ -66,6 +71,16 @@ class RunSink {
 
  private:
   const char* text_ = nullptr;
+};
+
+// Where a suppressed field's characters go: nowhere, so that a field of
+// any length is skipped without a copy or an allocation.
+class DiscardSink {
+ public:
+  static constexpr bool KeepsRun = false;
+
+  void Put(char) noexcept {}
+  void PutRun(const char*, std::size_t) noexcept {}
 };
 
 // Where %c puts its characters: straight into the destination, or nowhere

@@ -20,6 +20,7 @@ namespace brindle {
 namespace {
 
 using detail::CharSink;
+using detail::DiscardSink;
 using detail::EndOfStream;
 using detail::HandleReader;
 using detail::MemoryReader;
@@ -144,11 +145,22 @@ std::int32_t StreamScanner<Reader>::CollectIntoScratch(std::int32_t width, Accep
 }
 
 // Collects a string or scan-set field and stores it unless it is suppressed.
+// A suppressed field is skipped without a copy; one to store is read in
+// place where the reader can, and from the scratch buffer otherwise.
 template <class Reader>
 template <class Accept>
 void StreamScanner<Reader>::CollectText(std::int32_t width, ConversionCode code, void* destination, Accept accept) {
-  const std::int32_t n = CollectIntoScratch(width, accept);
-  if (code > 0) StoreScannedText(ModifierOf(code), destination, scratch_.Terminated(), n);
+  if (code < 0) {
+    DiscardSink none;
+    CollectField(width, accept, none);
+  } else if constexpr (Reader::InPlace) {
+    RunSink run;
+    const std::int32_t n = CollectField(width, accept, run);
+    StoreScannedText(ModifierOf(code), destination, run.Text(), n);
+  } else {
+    const std::int32_t n = CollectIntoScratch(width, accept);
+    StoreScannedText(ModifierOf(code), destination, scratch_.Terminated(), n);
+  }
 }
 
 // Collects a number's characters and converts them with ScanNumber, then

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -28,6 +29,17 @@
 
 namespace brindle {
 namespace {
+
+// Heap blocks handed out by operator new (replaced below), so that a test
+// can count what a call allocates.
+std::atomic<std::uint64_t> heapBlocks{0};
+
+template <class F>
+std::uint64_t HeapBlocksDuring(F&& f) {
+  const std::uint64_t before = heapBlocks.load();
+  f();
+  return heapBlocks.load() - before;
+}
 
 using namespace std::string_view_literals;
 namespace fs = std::filesystem;
@@ -779,5 +791,58 @@ TEST(Fscanf, ScansStandardInputThatIsAPipe) {
   EXPECT_EQ(found, "5000 " + std::to_string(expectedSum) + " end " + std::to_string(text.size()) + " sequential");
 }
 
+TEST_F(FscanfEngineTest, AFieldLongerThanTheInlineScratchAllocatesNothingWhenSuppressedAndAtMostOnceOtherwise) {
+  for (const Source source : EverySource) {
+    for (const std::size_t length : {std::size_t{300}, std::size_t{5000}, std::size_t{60000}}) {
+      SCOPED_TRACE(::testing::Message() << NameOf(source) << ", fields of " << length);
+      const std::string word(length, 'w');
+      const std::string digits = std::string(length - 2, '0') + "42";
+      auto stream = MakeStream(source, word + " " + word + " " + digits + " " + digits + " " + word + " " + word);
+      // The file and pipe streams take their read buffer at their first read, once.
+      char first;
+      stream->ReadBuffer(&first, 1);
+      stream->Seek(-1, soCurrent);
+
+      std::vector<char> text(length + 1);
+      std::int32_t number = 0;
+      // Streams read in place convert and store a field from their own bytes;
+      // the others collect it in the scratch buffer, also a suppressed number,
+      // which ScanNumber must read to know where it ends.
+      const bool inPlace = source == Source::Memory || source == Source::File || source == Source::Pipe;
+      const std::uint64_t most = inPlace ? 0 : 1;
+      EXPECT_EQ(HeapBlocksDuring([&] { EXPECT_EQ(fscanf(*stream, "%*s", {}), 0); }), 0u);
+      EXPECT_LE(HeapBlocksDuring([&] { EXPECT_EQ(fscanf(*stream, "%s", {text.data()}), 1); }), most);
+      EXPECT_EQ(std::string(text.data()), word);
+      EXPECT_LE(HeapBlocksDuring([&] { EXPECT_EQ(fscanf(*stream, "%*d", {}), 0); }), most);
+      EXPECT_LE(HeapBlocksDuring([&] { EXPECT_EQ(fscanf(*stream, "%d", {&number}), 1); }), most);
+      EXPECT_EQ(number, 42);
+      EXPECT_EQ(HeapBlocksDuring([&] { EXPECT_EQ(fscanf(*stream, " %*[w]", {}), 0); }), 0u);
+      EXPECT_LE(HeapBlocksDuring([&] { EXPECT_EQ(fscanf(*stream, " %[w]", {text.data()}), 1); }), most);
+      EXPECT_EQ(std::string(text.data()), word);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brindle
+
+// The replaced allocation functions behind heapBlocks: malloc and free, counted.
+// (GCC takes a free() of what operator new returned for a mismatch; here it is the pair.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  brindle::heapBlocks.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
+
+namespace brindle {
+namespace {
 }  // namespace
 }  // namespace brindle
