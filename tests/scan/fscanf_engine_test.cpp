@@ -184,8 +184,9 @@ class FscanfEngineTest : public ::testing::Test {
     std::unique_ptr<TStream> stream;
     pipe_.reset();
     if (source == Source::Pipe) {
-      // Odd pieces, so that fields and the reads that deliver them cross.
-      pipe_ = std::make_unique<PipeWriter>(bytes, 7);
+      // Odd pieces, so that fields and the reads that deliver them cross
+      // (larger ones for a long input, which would take long in pieces of 7).
+      pipe_ = std::make_unique<PipeWriter>(bytes, bytes.size() < 20000 ? 7 : 1021);
       stream = std::make_unique<THandleStream>(pipe_->ReadEnd());
       char prefix[Prefix.size()];
       stream->ReadBuffer(prefix, static_cast<std::int32_t>(Prefix.size()));
@@ -523,6 +524,30 @@ TEST_P(FscanfEngineSourceTest, ReadsOnFromWhereThePreviousCallStopped) {
   EXPECT_EQ(values, 3000);
   EXPECT_EQ(sum, expectedSum);
   EXPECT_EQ(stream->Position(), static_cast<std::int64_t>(Prefix.size() + text.size()));
+}
+
+TEST_P(FscanfEngineSourceTest, ScansFieldsThatCrossTheEndOfWhatOneReadDelivered) {
+  // A file stream reads 4 KB first, then 8, 16, 32 and 64 KB: the padding
+  // puts the fields, and the characters returned to the stream, across the
+  // end of each of those reads.
+  for (const std::size_t end : {std::size_t{4096}, std::size_t{4096 + 8192}, std::size_t{4096 + 8192 + 16384 + 32768},
+                                std::size_t{4096 + 8192 + 16384 + 32768 + 65536}}) {
+    for (std::size_t before = 0; before < 12; ++before) {
+      SCOPED_TRACE(::testing::Message() << before << " characters before " << end);
+      const std::string input = std::string(end - Prefix.size() - before, ' ') + "12345-6.5e3xyz 777";
+      auto stream = MakeStream(GetParam(), input);
+      std::int32_t first = 0, last = 0;
+      double real = 0;
+      char word[8] = "";
+      const char* pattern = "%d%lf%s%d";
+      EXPECT_EQ(fscanfCore(*stream, pattern, std::vector<void*>{&first, &real, word, &last}), 4);
+      EXPECT_EQ(first, 12345);
+      EXPECT_EQ(real, -6500.0);
+      EXPECT_STREQ(word, "xyz");
+      EXPECT_EQ(last, 777);
+      EXPECT_EQ(stream->Position(), static_cast<std::int64_t>(Prefix.size() + input.size()));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySource, FscanfEngineSourceTest,
