@@ -285,6 +285,21 @@ std::int32_t Scan(Reader& reader, const char*& pattern, std::span<void* const> d
   return result;
 }
 
+enum class ReaderKind { Memory, Handle, Virtual };
+
+// The reader for a stream's exact class. The addresses of the classes'
+// type_info objects settle it without comparing names (which a == of two
+// different type_infos does); the names decide only for a class whose
+// type_info came through another shared object.
+ReaderKind ReaderFor(const TStream& stream) noexcept {
+  const std::type_info& type = typeid(stream);
+  if (&type == &typeid(TMemoryStream)) return ReaderKind::Memory;
+  if (&type == &typeid(TFileStream) || &type == &typeid(THandleStream)) return ReaderKind::Handle;
+  if (type == typeid(TMemoryStream)) return ReaderKind::Memory;
+  if (type == typeid(TFileStream) || type == typeid(THandleStream)) return ReaderKind::Handle;
+  return ReaderKind::Virtual;
+}
+
 }  // namespace
 
 std::int32_t fscanfCore(TStream& stream, const char*& pattern, std::span<void* const> destinations) {
@@ -293,13 +308,17 @@ std::int32_t fscanfCore(TStream& stream, const char*& pattern, std::span<void* c
   // TMemoryStream is read in place, a plain THandleStream or TFileStream in
   // place in its read buffer. A derived class may change Read or Seek, so it
   // takes the general path, as does every other stream.
-  if (typeid(stream) == typeid(TMemoryStream)) {
-    MemoryReader reader(static_cast<TMemoryStream&>(stream));
-    return Scan(reader, pattern, destinations);
-  }
-  if (typeid(stream) == typeid(TFileStream) || typeid(stream) == typeid(THandleStream)) {
-    HandleReader reader(static_cast<THandleStream&>(stream));
-    return Scan(reader, pattern, destinations);
+  switch (ReaderFor(stream)) {
+    case ReaderKind::Memory: {
+      MemoryReader reader(static_cast<TMemoryStream&>(stream));
+      return Scan(reader, pattern, destinations);
+    }
+    case ReaderKind::Handle: {
+      HandleReader reader(static_cast<THandleStream&>(stream));
+      return Scan(reader, pattern, destinations);
+    }
+    case ReaderKind::Virtual:
+      break;
   }
   StreamReader reader(stream);
   return Scan(reader, pattern, destinations);

@@ -90,10 +90,13 @@ class HandleReader {
     std::size_t at = first;
     std::int32_t taken = 0;
     for (;;) {
-      while (at < length_ && taken < width && accept(bytes_[at])) {
-        ++at;
-        ++taken;
-      }
+      // One bound for the run in the buffer: the width or the buffer's end.
+      const std::size_t held = length_ - at;
+      const auto left = static_cast<std::size_t>(width - taken);
+      const std::size_t bound = at + (left < held ? left : held);
+      const std::size_t from = at;
+      while (at < bound && accept(bytes_[at])) ++at;
+      taken += static_cast<std::int32_t>(at - from);
       if (at < length_) break;
       // The buffer ended inside the field, or just after it: the look-ahead
       // is still to be read.
