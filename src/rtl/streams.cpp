@@ -262,7 +262,7 @@ std::size_t THandleStream::FillBuffer(std::int64_t keep) {
     capacity = BufferSize;
   }
   if (capacity != capacity_) {
-    auto larger = std::make_unique<unsigned char[]>(capacity);
+    auto larger = std::make_unique_for_overwrite<unsigned char[]>(capacity);
     if (kept != 0) std::memcpy(larger.get(), from, kept);
     buffer_ = std::move(larger);
     capacity_ = capacity;

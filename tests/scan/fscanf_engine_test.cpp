@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -593,6 +594,31 @@ TEST(Fscanf, PassesAReadErrorThroughWithTheValuesBeforeItStored) {
   EXPECT_EQ(first, 12);
   EXPECT_EQ(second, 0);
   EXPECT_EQ(pattern, text + std::strlen(text));
+}
+
+TEST_F(FscanfEngineTest, PassesADescriptorsReadErrorThroughFromTheBuffersRefill) {
+  // A descriptor open for writing only fails at its first read.
+  const fs::path path = folder_ / "write-only.txt";
+  std::ofstream(path) << "12 34";
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  {
+    THandleStream stream(fd);
+    std::int32_t value = -1;
+    const char* const text = "%d";
+    const char* pattern = text;
+    void* const list[] = {&value};
+    try {
+      fscanfCore(stream, pattern, list);
+      ADD_FAILURE() << "the read error did not come through";
+    } catch (const EReadError& e) {
+      EXPECT_STREQ(e.what(), "Stream read error");
+    }
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(pattern, text + std::strlen(text));
+    EXPECT_EQ(stream.Position(), 0);
+  }
+  ::close(fd);
 }
 
 TEST(Fscanf, LeavesTheCallersPatternAloneAndTakesEitherKindOfList) {
