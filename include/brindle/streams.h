@@ -100,9 +100,10 @@ class HandleStreamWindow;
 // and the stream engine from what it holds; Position, Seek, Read, Write and
 // Size all see the logical position, just after the last byte read or
 // written, as an unbuffered stream would. Writes go to the descriptor at
-// once (the bytes read ahead over them are dropped first), so a write error
-// is raised by the Write that meets it, and nothing is left for the
-// destructor to write or to lose.
+// once (on a seekable one the bytes read ahead are dropped first, so that
+// what is read next comes from the file), so a write error is raised by the
+// Write that meets it, and nothing is left for the destructor to write or
+// to lose.
 //
 // A descriptor that cannot seek (a pipe, a FIFO, a terminal, a socket) is
 // read as it comes: Position counts the bytes read and written through the
@@ -121,7 +122,7 @@ class BRINDLE_API THandleStream : public TStream {
   // Reads and writes handle, which stays the caller's: the stream never
   // closes it. Does not throw; a descriptor that is not open fails at the
   // first Read with EReadError and at the first Write with EWriteError.
-  explicit THandleStream(int handle);
+  explicit THandleStream(int handle) noexcept;
   // Sets a seekable descriptor's offset back to Position (unless the stream
   // was flushed and not used since); never throws.
   ~THandleStream() override;

@@ -198,7 +198,7 @@ constexpr std::int64_t UnknownOffset = -1;
 
 }  // namespace
 
-THandleStream::THandleStream(int handle) : THandleStream(handle, false) {}
+THandleStream::THandleStream(int handle) noexcept : THandleStream(handle, false) {}
 
 THandleStream::THandleStream(int handle, bool owned) noexcept : handle_(handle), owned_(owned), nextFill_(FirstFill) {
   struct stat info;
@@ -250,7 +250,7 @@ std::size_t THandleStream::ReadDevice(void* buffer, std::size_t count) {
 std::size_t THandleStream::FillBuffer(std::int64_t keep) {
   const std::int64_t end = bufferStart_ + static_cast<std::int64_t>(bufferLength_);
   const auto kept = static_cast<std::size_t>(end - keep);
-  const unsigned char* const from = buffer_.get() + (keep - bufferStart_);
+  const unsigned char* const from = buffer_ ? buffer_.get() + (keep - bufferStart_) : nullptr;
   // A kept run that fills the buffer (a field longer than it) doubles it; a
   // buffer grown so is given back once its run is done.
   std::size_t capacity = capacity_;
