@@ -34,7 +34,7 @@ PROFILES = [
     ("sscanf %s", "^word_%s/brindle_sscanf_%s$", SSCANF, "brindle::sscanfCore(", 1),
     ("sscanf %[a-z]", "^word_%.a-z./brindle", SSCANF, "brindle::sscanfCore(", 1),
     ("fscanf TMemoryStream %d", "^stream_memory_%d/brindle", FSCANF, "brindle::fscanfCore(", 1),
-    ("fscanf TFileStream %d", "^stream_file_%d/brindle", FSCANF, "brindle::fscanfCore(", 1),
+    ("fscanf TFileStream %d", "^stream_file_%d/brindle_fscanf_TFileStream$", FSCANF, "brindle::fscanfCore(", 1),
     ("sscanfCore record", "^cursor_1MB/brindle_sscanfCore", CORE, "brindle::ScanNumber(", 2),
     ("Format real value", "^format_real_value/brindle", FORMAT,
      "brindle::Format(brindle::AnsiString const&, std::span", 1),

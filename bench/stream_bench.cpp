@@ -1,10 +1,12 @@
-// Brindle benchmarks - the stream engine: fscanf on TMemoryStream and TFileStream against glibc fscanf
+// Brindle benchmarks - the stream engine: fscanf on TMemoryStream, TFileStream and THandleStream against glibc fscanf
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 
 #include "bench_common.h"
 #include "brindle/brindle.h"
@@ -12,29 +14,47 @@
 namespace bench {
 namespace {
 
-// The integers, one per line, in a temporary file removed at exit.
-const std::string& IntegerFile() {
-  static const std::string name = [] {
-    char pattern[] = "/tmp/brindle_bench_XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0) {
-      std::perror("mkstemp");
-      std::exit(1);
-    }
-    const std::string& text = TheInputs().integerLines;
-    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::perror("write");
-    close(fd);
-    static std::string kept = pattern;
-    std::atexit([] { std::remove(kept.c_str()); });
-    return std::string(pattern);
+// The file workload: 1e6 random 32-bit integers, one per line, read value by
+// value from one file by every implementation.
+constexpr std::size_t FileValueCount = 1000000;
+
+const std::string& FileIntegerLines() {
+  static const std::string text = [] {
+    std::mt19937_64 random(20270114);
+    std::uniform_int_distribution<std::int32_t> value(INT32_MIN, INT32_MAX);
+    std::string lines;
+    for (std::size_t i = 0; i < FileValueCount; ++i) lines += std::to_string(value(random)) + '\n';
+    return lines;
   }();
+  return text;
+}
+
+// Writes text to a temporary file removed at exit; returns its name.
+std::string TemporaryFileOf(const std::string& text) {
+  char name[] = "/tmp/brindle_bench_XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) {
+    std::perror("mkstemp");
+    std::exit(1);
+  }
+  if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::perror("write");
+  close(fd);
+  static std::vector<std::string> made;
+  if (made.empty()) std::atexit([] {
+      for (const std::string& file : made) std::remove(file.c_str());
+    });
+  made.push_back(name);
+  return name;
+}
+
+const std::string& IntegerFile() {
+  static const std::string name = TemporaryFileOf(FileIntegerLines());
   return name;
 }
 
 // glibc's fscanf over a FILE; one call reads one integer, and the stream
 // is rewound after the last one.
-void GlibcIntegers(benchmark::State& state, FILE* file) {
-  const std::size_t count = TheInputs().integers.size();
+void GlibcIntegers(benchmark::State& state, FILE* file, std::size_t count) {
   std::size_t n = 0;
   const std::uint64_t before = AllocationCount();
   for (auto _ : state) {
@@ -49,8 +69,7 @@ void GlibcIntegers(benchmark::State& state, FILE* file) {
   Finish(state, before, 1);
 }
 
-void BrindleIntegers(benchmark::State& state, brindle::TStream& stream) {
-  const std::size_t count = TheInputs().integers.size();
+void BrindleIntegers(benchmark::State& state, brindle::TStream& stream, std::size_t count) {
   std::size_t n = 0;
   const std::uint64_t before = AllocationCount();
   for (auto _ : state) {
@@ -65,24 +84,38 @@ void BrindleIntegers(benchmark::State& state, brindle::TStream& stream) {
   Finish(state, before, 1);
 }
 
-std::unique_ptr<brindle::TMemoryStream> MemoryStreamOfIntegers() {
+std::unique_ptr<brindle::TMemoryStream> MemoryStreamOf(const std::string& text) {
   auto stream = std::make_unique<brindle::TMemoryStream>();
-  const std::string& text = TheInputs().integerLines;
   stream->Write(text.data(), static_cast<std::int32_t>(text.size()));
   stream->Seek(0, brindle::soBeginning);
   return stream;
+}
+
+// How many of the file's values fscanf on stream reads differently from strtol.
+std::size_t FileMismatches(brindle::TStream& stream) {
+  const std::string& text = FileIntegerLines();
+  std::size_t bad = 0;
+  const char* cursor = text.c_str();
+  for (std::size_t i = 0; i < FileValueCount; ++i) {
+    char* end = nullptr;
+    const long expected = std::strtol(cursor, &end, 10);
+    cursor = end;
+    int v = 0;
+    bad += brindle::fscanf(stream, "%d", {&v}) != 1 || v != static_cast<int>(expected);
+  }
+  return bad;
 }
 
 }  // namespace
 
 void RegisterStreamBenchmarks() {
   AddRaw({"stream memory %d", "brindle fscanf TMemoryStream", true}, [](benchmark::State& state) {
-    auto stream = MemoryStreamOfIntegers();
-    BrindleIntegers(state, *stream);
+    auto stream = MemoryStreamOf(TheInputs().integerLines);
+    BrindleIntegers(state, *stream, TheInputs().integers.size());
   });
   AddCheck({"fscanf %d on a TMemoryStream vs strtol",
             [] {
-              auto stream = MemoryStreamOfIntegers();
+              auto stream = MemoryStreamOf(TheInputs().integerLines);
               const TextList& in = TheInputs().integers;
               std::size_t bad = 0;
               for (std::size_t i = 0; i < in.size(); ++i) {
@@ -96,17 +129,39 @@ void RegisterStreamBenchmarks() {
   AddRaw({"stream memory %d", "glibc fscanf fmemopen"}, [](benchmark::State& state) {
     const std::string& text = TheInputs().integerLines;
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    GlibcIntegers(state, file);
+    GlibcIntegers(state, file, TheInputs().integers.size());
     std::fclose(file);
   });
+
+  // The file of 1e6 integers: the buffered file stream, a THandleStream over
+  // a descriptor of the same file, glibc on a FILE, and Brindle on a memory
+  // stream holding the same bytes.
   AddRaw({"stream file %d", "brindle fscanf TFileStream", true}, [](benchmark::State& state) {
     brindle::TFileStream stream(IntegerFile().c_str(), brindle::fmOpenRead);
-    BrindleIntegers(state, stream);
+    BrindleIntegers(state, stream, FileValueCount);
+  });
+  AddCheck({"fscanf %d on a TFileStream of 1e6 integers vs strtol",
+            [] {
+              brindle::TFileStream stream(IntegerFile().c_str(), brindle::fmOpenRead);
+              return FileMismatches(stream);
+            },
+            FileValueCount});
+  AddRaw({"stream file %d", "brindle fscanf THandleStream"}, [](benchmark::State& state) {
+    const int fd = open(IntegerFile().c_str(), O_RDONLY | O_CLOEXEC);
+    {
+      brindle::THandleStream stream(fd);
+      BrindleIntegers(state, stream, FileValueCount);
+    }
+    close(fd);
   });
   AddRaw({"stream file %d", "glibc fscanf FILE"}, [](benchmark::State& state) {
     FILE* file = std::fopen(IntegerFile().c_str(), "r");
-    GlibcIntegers(state, file);
+    GlibcIntegers(state, file, FileValueCount);
     std::fclose(file);
+  });
+  AddRaw({"stream file %d", "brindle fscanf TMemoryStream"}, [](benchmark::State& state) {
+    auto stream = MemoryStreamOf(FileIntegerLines());
+    BrindleIntegers(state, *stream, FileValueCount);
   });
 }
 

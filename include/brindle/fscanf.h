@@ -13,8 +13,14 @@ namespace brindle {
 // Scans the stream from its position under pattern, with the directives,
 // destinations and counting of sscanfCore; every byte from 0 to 32 is white
 // space in the stream. Numbers are collected (signs, digits, and for reals
-// also '.', 'E', 'e') into a scratch buffer and converted by ScanNumber; the
-// stream is then moved back over what ScanNumber did not take.
+// also '.', 'E', 'e') and converted by ScanNumber; the stream is then moved
+// back over what ScanNumber did not take. A TMemoryStream is read in place in
+// its memory, a THandleStream or TFileStream in place in its read buffer,
+// whose steps back never seek the device: a pipe, a FIFO or standard input
+// scans as a file does. Any other stream (a derived class among them) is read
+// through Read and Seek, one byte per Read, and its fields are collected in a
+// scratch buffer, which allocates once for a field of 256 bytes up to 64 KB.
+// A suppressed string or scan-set field allocates nothing on any stream.
 // Returns the number of values stored, or -1 when a directive ran into the
 // end of the stream with nothing stored. Leaves the pattern cursor where
 // scanning stopped and the stream just after the last character consumed.

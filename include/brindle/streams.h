@@ -1,7 +1,9 @@
-// Brindle - the platform's streams: TStream, TMemoryStream and TFileStream
+// Brindle - the platform's streams: TStream, TMemoryStream, THandleStream and TFileStream
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "brindle/api.h"
@@ -43,7 +45,8 @@ class BRINDLE_API TStream {
   // Writes exactly count bytes, or throws EWriteError "Stream write error".
   void WriteBuffer(const void* buffer, std::int32_t count);
   // Copies count bytes from source's position into this stream; a count of 0
-  // copies the whole of source from its beginning. Returns the bytes copied.
+  // copies the whole of source from its beginning (a THandleStream that
+  // cannot seek from its position to its end). Returns the bytes copied.
   // Throws EReadError when source runs short, EWriteError when this stream
   // takes less than it is given.
   std::int64_t CopyFrom(TStream& source, std::int64_t count);
@@ -72,7 +75,8 @@ class BRINDLE_API TMemoryStream : public TStream {
   void Clear() noexcept;
 
   // Replaces the contents with the whole of source (read from its
-  // beginning) or of a file; the position becomes 0. Throws as the source's
+  // beginning; a THandleStream that cannot seek from its position to its
+  // end) or of a file; the position becomes 0. Throws as the source's
   // reads do, and EFOpenError for a file that cannot be opened.
   void LoadFromStream(TStream& source);
   void LoadFromFile(const AnsiString& fileName);
@@ -86,35 +90,111 @@ class BRINDLE_API TMemoryStream : public TStream {
   std::int64_t position_ = 0;
 };
 
+namespace detail {
+class HandleStreamWindow;
+}  // namespace detail
+
+// A stream over an open file descriptor, read through a buffer of its own.
+//
+// The stream reads ahead, up to 64 KB at a time, and serves reads, seeks
+// and the stream engine from what it holds; Position, Seek, Read, Write and
+// Size all see the logical position, just after the last byte read or
+// written, as an unbuffered stream would. Writes go to the descriptor at
+// once (on a seekable one the bytes read ahead are dropped first, so that
+// what is read next comes from the file), so a write error is raised by the
+// Write that meets it, and nothing is left for the destructor to write or
+// to lose.
+//
+// A descriptor that cannot seek (a pipe, a FIFO, a terminal, a socket) is
+// read as it comes: Position counts the bytes read and written through the
+// stream, a Seek may move only within the bytes the buffer still holds, and
+// any other Seek, a Seek from the end, and Size throw EStreamError "Stream
+// cannot seek". TMemoryStream::LoadFromStream and CopyFrom(source, 0) read
+// such a stream from its position to its end.
+//
+// Bytes read ahead are not read again: a change that another descriptor
+// makes to them is seen after a Seek outside them or a Flush. While the
+// stream is in use, nothing else should move the descriptor's offset, which
+// runs ahead of Position by the bytes read ahead; Flush, or destroying the
+// stream, sets it back to Position.
+class BRINDLE_API THandleStream : public TStream {
+ public:
+  // Reads and writes handle, which stays the caller's: the stream never
+  // closes it. Does not throw; a descriptor that is not open fails at the
+  // first Read with EReadError and at the first Write with EWriteError.
+  explicit THandleStream(int handle) noexcept;
+  // Sets a seekable descriptor's offset back to Position (unless the stream
+  // was flushed and not used since); never throws.
+  ~THandleStream() override;
+
+  // Read throws EReadError when the descriptor fails, Write EWriteError.
+  std::int32_t Read(void* buffer, std::int32_t count) override;
+  std::int32_t Write(const void* buffer, std::int32_t count) override;
+  // A position before the beginning throws EStreamError "Invalid stream
+  // position"; one that the descriptor cannot reach, "Stream cannot seek".
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t Position() const override { return position_; }
+  std::int64_t Size() const override;
+
+  // Cuts or extends the file to newSize bytes; a position past the new end
+  // moves back to it. Throws EWriteError on failure.
+  void SetSize(std::int64_t newSize);
+  // Sets a seekable descriptor's offset to Position and drops the bytes read
+  // ahead, so that the descriptor can be read or written directly from
+  // there; the stream's next Read or Write goes on from Position, and a
+  // stream destroyed without one leaves the offset as the caller left it.
+  // Bytes read ahead from a descriptor that cannot seek stay in the stream.
+  // Throws EStreamError when the offset cannot be set.
+  void Flush();
+
+  int Handle() const noexcept { return handle_; }
+  // Whether the descriptor can seek (a file or a seekable device).
+  bool CanSeek() const noexcept { return seekable_; }
+  // Whether the descriptor is a regular file (not a pipe, socket or device).
+  bool IsRegularFile() const noexcept { return regularFile_; }
+
+ protected:
+  // For a class that opened handle itself: owned, it is closed with the stream.
+  THandleStream(int handle, bool owned) noexcept;
+
+ private:
+  friend class detail::HandleStreamWindow;
+
+  std::size_t FillBuffer(std::int64_t keep);
+  std::size_t ReadDevice(void* buffer, std::size_t count);
+  bool MoveDeviceTo(std::int64_t offset) noexcept;
+  void DropBuffer() noexcept;
+
+  int handle_;
+  bool owned_;
+  bool seekable_ = false;
+  bool regularFile_ = false;
+  bool appending_ = false;
+  // The buffer holds bufferLength_ bytes from stream position bufferStart_;
+  // position_ lies among them or just after them.
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t bufferLength_ = 0;
+  std::size_t nextFill_ = 0;
+  std::int64_t bufferStart_ = 0;
+  std::int64_t position_ = 0;
+  std::int64_t deviceOffset_ = 0;  // where a seekable descriptor's own offset stands, -1 unknown
+};
+
 // A stream over a file opened by the exact path given (no shell, no
-// expansion). The low two bits of mode choose fmOpenRead, fmOpenWrite or
+// expansion), buffered as THandleStream is; the file is closed with the
+// stream. The low two bits of mode choose fmOpenRead, fmOpenWrite or
 // fmOpenReadWrite; fmCreate creates the file or empties it. Throws
 // EFCreateError "Cannot create file <name>" when the file cannot be created
 // and EFOpenError "Cannot open file <name>" when it cannot be opened.
-class BRINDLE_API TFileStream : public TStream {
+class BRINDLE_API TFileStream : public THandleStream {
  public:
   TFileStream(const AnsiString& fileName, std::uint16_t mode);
-  ~TFileStream() override;
-
-  std::int32_t Read(void* buffer, std::int32_t count) override;
-  std::int32_t Write(const void* buffer, std::int32_t count) override;
-  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
-  std::int64_t Position() const override;
-  std::int64_t Size() const override;
-
-  // Cuts or extends the file to newSize bytes; throws EWriteError on failure.
-  void SetSize(std::int64_t newSize);
 
   const AnsiString& FileName() const noexcept { return fileName_; }
-  int Handle() const noexcept { return handle_; }
-  // Whether the file is a regular file (not a pipe, socket or device), whose
-  // bytes read the same ahead of time as one at a time.
-  bool IsRegularFile() const noexcept { return regularFile_; }
 
  private:
   AnsiString fileName_;
-  int handle_ = -1;
-  bool regularFile_ = false;
 };
 
 }  // namespace brindle

@@ -28,6 +28,13 @@ std::int64_t TargetPosition(std::int64_t base, std::int64_t offset) {
   return target;
 }
 
+// A stream that can only be read from where it stands to its end: a
+// THandleStream over a descriptor that cannot seek.
+bool ReadsOnlyForward(const TStream& stream) noexcept {
+  const auto* handle = dynamic_cast<const THandleStream*>(&stream);
+  return handle != nullptr && !handle->CanSeek();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -42,12 +49,20 @@ void TStream::WriteBuffer(const void* buffer, std::int32_t count) {
 }
 
 std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
+  constexpr std::int32_t ChunkSize = 64 * 1024;
+  char chunk[ChunkSize];
+  if (count == 0 && ReadsOnlyForward(source)) {
+    std::int64_t copied = 0;
+    while (const std::int32_t n = source.Read(chunk, ChunkSize)) {
+      WriteBuffer(chunk, n);
+      copied += n;
+    }
+    return copied;
+  }
   if (count == 0) {
     source.SetPosition(0);
     count = source.Size();
   }
-  constexpr std::int32_t ChunkSize = 64 * 1024;
-  char chunk[ChunkSize];
   const std::int64_t total = count;
   while (count > 0) {
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, ChunkSize));
@@ -112,6 +127,26 @@ void TMemoryStream::Clear() noexcept {
 }
 
 void TMemoryStream::LoadFromStream(TStream& source) {
+  if (ReadsOnlyForward(source)) {
+    // The size is known only at the end: read in chunks into the room that
+    // resize() grows geometrically.
+    constexpr std::size_t ChunkSize = 64 * 1024;
+    bytes_.clear();
+    position_ = 0;
+    for (;;) {
+      const std::size_t held = bytes_.size();
+      bytes_.resize(held + ChunkSize);
+      std::int32_t n = 0;
+      try {
+        n = source.Read(bytes_.data() + held, static_cast<std::int32_t>(ChunkSize));
+      } catch (...) {
+        bytes_.resize(held);  // what was read stays, and nothing else
+        throw;
+      }
+      bytes_.resize(held + static_cast<std::size_t>(n));
+      if (n == 0) return;
+    }
+  }
   source.SetPosition(0);
   const std::int64_t size = source.Size();
   SetSize(size);
@@ -146,22 +181,243 @@ void TMemoryStream::SaveToFile(const AnsiString& fileName) const {
 }
 
 // ---------------------------------------------------------------------------
+// THandleStream
+
+namespace {
+
+constexpr const char* CannotSeekMessage = "Stream cannot seek";
+
+// The buffer's size, and the first fill after a seek: a scan usually reads
+// a few bytes and a sequential reader many, so each fill that follows the
+// one before doubles, up to the whole buffer.
+constexpr std::size_t BufferSize = 64 * 1024;
+constexpr std::size_t FirstFill = 4 * 1024;
+
+// The descriptor's offset when the stream does not know it, after a Flush.
+constexpr std::int64_t UnknownOffset = -1;
+
+}  // namespace
+
+THandleStream::THandleStream(int handle) noexcept : THandleStream(handle, false) {}
+
+THandleStream::THandleStream(int handle, bool owned) noexcept : handle_(handle), owned_(owned), nextFill_(FirstFill) {
+  struct stat info;
+  regularFile_ = ::fstat(handle_, &info) == 0 && S_ISREG(info.st_mode);
+  const off_t offset = ::lseek(handle_, 0, SEEK_CUR);
+  seekable_ = offset >= 0;
+  if (seekable_) position_ = bufferStart_ = deviceOffset_ = static_cast<std::int64_t>(offset);
+  const int flags = ::fcntl(handle_, F_GETFL);
+  appending_ = flags >= 0 && (flags & O_APPEND) != 0;
+}
+
+THandleStream::~THandleStream() {
+  if (owned_) {
+    ::close(handle_);
+  } else if (seekable_ && deviceOffset_ >= 0 && deviceOffset_ != position_) {
+    ::lseek(handle_, static_cast<off_t>(position_), SEEK_SET);  // best effort: a destructor reports nothing
+  }
+}
+
+void THandleStream::DropBuffer() noexcept {
+  bufferStart_ = position_;
+  bufferLength_ = 0;
+  nextFill_ = FirstFill;
+}
+
+// Sets a seekable descriptor's offset; false when it cannot be set.
+bool THandleStream::MoveDeviceTo(std::int64_t offset) noexcept {
+  if (deviceOffset_ == offset && deviceOffset_ >= 0) return true;
+  const off_t result = ::lseek(handle_, static_cast<off_t>(offset), SEEK_SET);
+  if (result < 0) return false;
+  deviceOffset_ = static_cast<std::int64_t>(result);
+  return true;
+}
+
+// One read from the descriptor, at its offset: the bytes read, 0 at the end.
+std::size_t THandleStream::ReadDevice(void* buffer, std::size_t count) {
+  // A read of more than 2 GB at once is cut to the count Linux takes.
+  count = std::min<std::size_t>(count, 0x7ffff000);
+  for (;;) {
+    const ssize_t n = ::read(handle_, buffer, count);
+    if (n >= 0) {
+      if (seekable_) deviceOffset_ += n;
+      return static_cast<std::size_t>(n);
+    }
+    if (errno != EINTR) throw EReadError();
+  }
+}
+
+std::size_t THandleStream::FillBuffer(std::int64_t keep) {
+  const std::int64_t end = bufferStart_ + static_cast<std::int64_t>(bufferLength_);
+  const auto kept = static_cast<std::size_t>(end - keep);
+  const unsigned char* const from = buffer_ ? buffer_.get() + (keep - bufferStart_) : nullptr;
+  // A kept run that fills the buffer (a field longer than it) doubles it; a
+  // buffer grown so is given back once its run is done.
+  std::size_t capacity = capacity_;
+  if (capacity == 0) {
+    capacity = BufferSize;
+  } else if (kept == capacity) {
+    capacity *= 2;
+  } else if (capacity > BufferSize && kept < BufferSize) {
+    capacity = BufferSize;
+  }
+  if (capacity != capacity_) {
+    auto larger = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    if (kept != 0) std::memcpy(larger.get(), from, kept);
+    buffer_ = std::move(larger);
+    capacity_ = capacity;
+  } else if (kept != 0 && from != buffer_.get()) {
+    std::memmove(buffer_.get(), from, kept);
+  }
+  bufferStart_ = keep;
+  bufferLength_ = kept;
+
+  if (seekable_ && !MoveDeviceTo(end)) throw EReadError();
+  const std::size_t n = ReadDevice(buffer_.get() + kept, std::min(capacity_ - kept, nextFill_));
+  bufferLength_ += n;
+  if (nextFill_ < BufferSize) nextFill_ *= 2;
+  return n;
+}
+
+std::int32_t THandleStream::Read(void* buffer, std::int32_t count) {
+  if (count <= 0) return 0;
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t wanted = static_cast<std::size_t>(count);
+  std::size_t done = 0;
+  for (;;) {
+    // What the buffer holds.
+    const std::size_t index = static_cast<std::size_t>(position_ - bufferStart_);
+    const std::size_t n = std::min(bufferLength_ - index, wanted - done);
+    if (n != 0) std::memcpy(out + done, buffer_.get() + index, n);
+    done += n;
+    position_ += static_cast<std::int64_t>(n);
+    if (done == wanted) break;
+    if (wanted - done >= BufferSize) {
+      // A large read goes straight into the caller's buffer.
+      if (seekable_ && !MoveDeviceTo(position_)) throw EReadError();
+      DropBuffer();
+      while (done < wanted) {
+        const std::size_t got = ReadDevice(out + done, wanted - done);
+        if (got == 0) break;
+        done += got;
+        position_ += static_cast<std::int64_t>(got);
+      }
+      DropBuffer();
+      break;
+    }
+    if (FillBuffer(position_) == 0) break;
+  }
+  return static_cast<std::int32_t>(done);
+}
+
+std::int32_t THandleStream::Write(const void* buffer, std::int32_t count) {
+  if (count <= 0) return 0;
+  if (seekable_) {
+    // The write lands at Position, over bytes the buffer may hold: they go.
+    if (!MoveDeviceTo(position_)) throw EWriteError();
+    DropBuffer();
+  }
+  std::int32_t done = 0;
+  bool failed = false;
+  while (done < count) {
+    const ssize_t n =
+        ::write(handle_, static_cast<const char*>(buffer) + done, static_cast<std::size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed = n < 0;
+      break;
+    }
+    done += static_cast<std::int32_t>(n);
+  }
+  // The position moves past what was written, also when the device failed after some.
+  if (seekable_) {
+    // A descriptor opened for appending wrote at the end of the file, not at Position.
+    const off_t offset = appending_ ? ::lseek(handle_, 0, SEEK_CUR) : -1;
+    position_ = deviceOffset_ = offset >= 0 ? static_cast<std::int64_t>(offset) : position_ + done;
+    DropBuffer();
+  } else {
+    // The bytes read ahead from a device that cannot seek are still to come.
+    position_ += done;
+    bufferStart_ += done;
+  }
+  if (failed) throw EWriteError();
+  return done;
+}
+
+std::int64_t THandleStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  std::int64_t base;
+  switch (origin) {
+    case soBeginning: base = 0; break;
+    case soCurrent: base = position_; break;
+    case soEnd: {
+      if (!seekable_) throw EStreamError(CannotSeekMessage);
+      const off_t end = ::lseek(handle_, 0, SEEK_END);
+      if (end < 0) throw EStreamError(InvalidPositionMessage);
+      deviceOffset_ = static_cast<std::int64_t>(end);
+      base = deviceOffset_;
+      break;
+    }
+    default: throw EStreamError(InvalidPositionMessage);
+  }
+  const std::int64_t target = TargetPosition(base, offset);
+  // Within the buffer, or just after it: no system call.
+  if (target >= bufferStart_ && target <= bufferStart_ + static_cast<std::int64_t>(bufferLength_)) {
+    position_ = target;
+    return position_;
+  }
+  if (!seekable_) throw EStreamError(CannotSeekMessage);
+  if (!MoveDeviceTo(target)) throw EStreamError(InvalidPositionMessage);
+  position_ = target;
+  DropBuffer();
+  return position_;
+}
+
+std::int64_t THandleStream::Size() const {
+  if (!seekable_) throw EStreamError(CannotSeekMessage);
+  struct stat info;
+  if (::fstat(handle_, &info) != 0) return 0;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+void THandleStream::SetSize(std::int64_t newSize) {
+  if (newSize < 0) throw EStreamError("Invalid stream size");
+  int rc;
+  do rc = ::ftruncate(handle_, static_cast<off_t>(newSize));
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) throw EWriteError();
+  // The bytes read ahead may lie past the new end.
+  if (position_ > newSize) position_ = newSize;
+  DropBuffer();
+}
+
+void THandleStream::Flush() {
+  if (!seekable_) return;
+  if (!MoveDeviceTo(position_)) throw EStreamError(InvalidPositionMessage);
+  DropBuffer();
+  // The descriptor is the caller's again until the stream next reads or
+  // writes, which then moves it to Position first.
+  deviceOffset_ = UnknownOffset;
+}
+
+// ---------------------------------------------------------------------------
 // TFileStream
 
-TFileStream::TFileStream(const AnsiString& fileName, std::uint16_t mode) : fileName_(fileName) {
+namespace {
+
+// Opens fileName for TFileStream; returns the descriptor or throws.
+int OpenFile(const AnsiString& fileName, std::uint16_t mode) {
   const bool create = (mode & fmCreate) == fmCreate;
-  const std::string_view name(fileName_);
+  const std::string_view name(fileName);
   // A zero byte would end the path early and name another file.
   const bool nameUsable = name.find('\0') == std::string_view::npos;
+  int handle = -1;
   if (create) {
     if (nameUsable) {
-      do handle_ = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      while (handle_ < 0 && errno == EINTR);
+      do handle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      while (handle < 0 && errno == EINTR);
     }
-    if (handle_ < 0) throw EFCreateError(AnsiString("Cannot create file ") + name);
-    struct stat info;
-    regularFile_ = ::fstat(handle_, &info) == 0 && S_ISREG(info.st_mode);
-    return;
+    if (handle < 0) throw EFCreateError(AnsiString("Cannot create file ") + name);
+    return handle;
   }
   int flags;
   switch (mode & 3) {
@@ -171,83 +427,22 @@ TFileStream::TFileStream(const AnsiString& fileName, std::uint16_t mode) : fileN
     default: throw EFOpenError(AnsiString("Cannot open file ") + name + " (invalid access mode)");
   }
   if (nameUsable) {
-    do handle_ = ::open(fileName_.c_str(), flags | O_CLOEXEC);
-    while (handle_ < 0 && errno == EINTR);
+    do handle = ::open(fileName.c_str(), flags | O_CLOEXEC);
+    while (handle < 0 && errno == EINTR);
   }
   // A directory opens for reading on Linux but cannot be read as a stream.
   struct stat info;
-  if (handle_ >= 0 && (::fstat(handle_, &info) != 0 || S_ISDIR(info.st_mode))) {
-    ::close(handle_);
-    handle_ = -1;
+  if (handle >= 0 && (::fstat(handle, &info) != 0 || S_ISDIR(info.st_mode))) {
+    ::close(handle);
+    handle = -1;
   }
-  if (handle_ < 0) throw EFOpenError(AnsiString("Cannot open file ") + name);
-  regularFile_ = S_ISREG(info.st_mode);
+  if (handle < 0) throw EFOpenError(AnsiString("Cannot open file ") + name);
+  return handle;
 }
 
-TFileStream::~TFileStream() {
-  if (handle_ >= 0) ::close(handle_);
-}
+}  // namespace
 
-std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
-  std::int32_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(handle_, static_cast<char*>(buffer) + done, static_cast<std::size_t>(count - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EReadError();
-    }
-    if (n == 0) break;
-    done += static_cast<std::int32_t>(n);
-  }
-  return done;
-}
-
-std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
-  std::int32_t done = 0;
-  while (done < count) {
-    const ssize_t n =
-        ::write(handle_, static_cast<const char*>(buffer) + done, static_cast<std::size_t>(count - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EWriteError();
-    }
-    if (n == 0) break;
-    done += static_cast<std::int32_t>(n);
-  }
-  return done;
-}
-
-std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  int whence;
-  switch (origin) {
-    case soBeginning: whence = SEEK_SET; break;
-    case soCurrent: whence = SEEK_CUR; break;
-    case soEnd: whence = SEEK_END; break;
-    default: throw EStreamError(InvalidPositionMessage);
-  }
-  const off_t result = ::lseek(handle_, static_cast<off_t>(offset), whence);
-  if (result < 0) throw EStreamError(InvalidPositionMessage);
-  return static_cast<std::int64_t>(result);
-}
-
-std::int64_t TFileStream::Position() const {
-  const off_t result = ::lseek(handle_, 0, SEEK_CUR);
-  return result < 0 ? 0 : static_cast<std::int64_t>(result);
-}
-
-std::int64_t TFileStream::Size() const {
-  struct stat info;
-  if (::fstat(handle_, &info) != 0) return 0;
-  return static_cast<std::int64_t>(info.st_size);
-}
-
-void TFileStream::SetSize(std::int64_t newSize) {
-  if (newSize < 0) throw EStreamError("Invalid stream size");
-  int rc;
-  do rc = ::ftruncate(handle_, static_cast<off_t>(newSize));
-  while (rc != 0 && errno == EINTR);
-  if (rc != 0) throw EWriteError();
-  if (Position() > newSize) Seek(newSize, soBeginning);
-}
+TFileStream::TFileStream(const AnsiString& fileName, std::uint16_t mode)
+    : THandleStream(OpenFile(fileName, mode), true), fileName_(fileName) {}
 
 }  // namespace brindle

@@ -3,22 +3,31 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
-#include <type_traits>
 #include <typeinfo>
 
 #include "brindle/conversion.h"
 #include "brindle/number_scan.h"
 #include "brindle/sscanf.h"
 #include "scan/directive_table.h"
+#include "scan/field_sinks.h"
+#include "scan/scanf_prepare.h"
 #include "scan/scanf_text.h"
 #include "scan/store_rules.h"
+#include "scan/stream_readers.h"
 
 namespace brindle {
 
 namespace {
 
-constexpr std::int32_t EndOfStream = -1;
+using detail::CharSink;
+using detail::DiscardSink;
+using detail::EndOfStream;
+using detail::HandleReader;
+using detail::MemoryReader;
+using detail::RunSink;
+using detail::ScratchBuffer;
+using detail::StreamReader;
+
 constexpr std::int32_t Unbounded = 2147483647;
 
 constexpr bool IsPatternSpace(char c) noexcept {
@@ -56,244 +65,6 @@ constexpr bool IsIntegerChar(std::int32_t c) noexcept {
 
 constexpr bool IsRealChar(std::int32_t c) noexcept { return c >= 0 && c <= 255 && (NumberChars.classes[c] & 2) != 0; }
 
-// The one loop every field is collected by. Takes look-ahead characters
-// while the width allows and accept() holds, handing each to the sink, and
-// leaves the stream just after the last character taken unless the stream
-// ended. Returns the number taken.
-template <class Reader, class Accept, class Sink>
-std::int32_t CollectByteByByte(Reader& reader, std::int32_t& lookAhead, std::int32_t width, Accept accept,
-                               Sink& sink) {
-  std::int32_t taken = 0;
-  while (taken < width) {
-    if (!accept(lookAhead)) {
-      reader.Move(-1);
-      return taken;
-    }
-    sink.Put(static_cast<char>(lookAhead));
-    ++taken;
-    if ((lookAhead = reader.Next()) == EndOfStream) return taken;
-  }
-  // The width is used up with a character in the look-ahead.
-  reader.Move(-1);
-  return taken;
-}
-
-// Reads any TStream through its virtual interface: one Read per byte, one
-// relative Seek per step back.
-class StreamReader {
- public:
-  explicit StreamReader(TStream& stream) : stream_(stream) {}
-
-  std::int32_t Next() {
-    unsigned char byte;
-    return stream_.Read(&byte, 1) == 1 ? byte : EndOfStream;
-  }
-  void Move(std::int64_t delta) { stream_.Seek(delta, soCurrent); }
-  std::int64_t Position() const { return stream_.Position(); }
-  void Finish() {}
-
-  template <class Accept, class Sink>
-  std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
-    return CollectByteByByte(*this, lookAhead, width, accept, sink);
-  }
-
- private:
-  TStream& stream_;
-};
-
-// Reads a regular file a block at a time: the bytes one Read per byte would
-// give, as long as nothing else writes to the file during the call, for one
-// system call per block instead of two per character. The file's position
-// is set where the scan stopped when the call ends; an exception ending it
-// leaves the position there too, as far as the file lets it be set.
-class FileReader {
- public:
-  explicit FileReader(TFileStream& stream)
-      : stream_(stream), position_(stream.Position()), fileOffset_(position_) {}
-  FileReader(const FileReader&) = delete;
-  FileReader& operator=(const FileReader&) = delete;
-  ~FileReader() {
-    if (finished_ || position_ == fileOffset_) return;
-    try {
-      stream_.Seek(position_, soBeginning);
-    } catch (...) {  // an exception is already on its way out; it is the one to report
-    }
-  }
-
-  // Whether a stream is a plain TFileStream over a regular file, the only
-  // kind that reads the same ahead of time as byte by byte.
-  static bool Suits(TStream& stream) {
-    return typeid(stream) == typeid(TFileStream) && static_cast<TFileStream&>(stream).IsRegularFile();
-  }
-
-  std::int32_t Next() {
-    const std::int64_t offset = position_ - blockStart_;
-    if (offset < 0 || offset >= blockLength_) return Refill();
-    ++position_;
-    return block_[offset];
-  }
-  void Move(std::int64_t delta) noexcept { position_ += delta; }
-  std::int64_t Position() const noexcept { return position_; }
-  void Finish() {
-    finished_ = true;
-    if (position_ != fileOffset_) stream_.Seek(position_, soBeginning);
-  }
-
-  template <class Accept, class Sink>
-  std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
-    return CollectByteByByte(*this, lookAhead, width, accept, sink);
-  }
-
- private:
-  // A call usually reads a few characters, so the first block is small;
-  // each refill doubles it up to the whole buffer.
-  static constexpr std::int32_t FirstBlockSize = 128;
-  static constexpr std::int32_t BlockSize = 8192;
-
-  std::int32_t Refill() {
-    if (position_ != fileOffset_) fileOffset_ = stream_.Seek(position_, soBeginning);
-    blockStart_ = position_;
-    blockLength_ = stream_.Read(block_, nextBlockSize_);
-    fileOffset_ = blockStart_ + blockLength_;
-    if (nextBlockSize_ < BlockSize) nextBlockSize_ *= 2;
-    if (blockLength_ <= 0) return EndOfStream;
-    ++position_;
-    return block_[0];
-  }
-
-  TFileStream& stream_;
-  std::int64_t position_;
-  std::int64_t fileOffset_;  // where the file's own position stands
-  std::int64_t blockStart_ = 0;
-  std::int32_t blockLength_ = 0;
-  std::int32_t nextBlockSize_ = FirstBlockSize;
-  bool finished_ = false;
-  unsigned char block_[BlockSize];
-};
-
-// Reads a TMemoryStream's bytes in place, which gives exactly what its Read
-// and Seek would (a read at or past the end delivers nothing and leaves the
-// position) without a virtual call and a copy per byte. The stream gets the
-// position back when the scan ends, also when an exception ends it.
-class MemoryReader {
- public:
-  explicit MemoryReader(TMemoryStream& stream)
-      : stream_(stream),
-        bytes_(static_cast<const unsigned char*>(stream.Memory())),
-        size_(stream.Size()),
-        position_(stream.Position()) {}
-  MemoryReader(const MemoryReader&) = delete;
-  MemoryReader& operator=(const MemoryReader&) = delete;
-  ~MemoryReader() { stream_.Seek(position_, soBeginning); }  // a position from 0 up, which never throws
-
-  std::int32_t Next() noexcept { return position_ < size_ ? bytes_[position_++] : EndOfStream; }
-  void Move(std::int64_t delta) noexcept { position_ += delta; }
-  std::int64_t Position() const noexcept { return position_; }
-  void Finish() noexcept {}
-
-  // What CollectByteByByte does, on the bytes in place: the run taken is
-  // found with one bound (the width or the stream's end, whichever comes
-  // first) and handed to the sink in one piece. The look-ahead then holds
-  // the character after the run, which is left unread, or the end of the
-  // stream when the run took the stream's last byte.
-  template <class Accept, class Sink>
-  std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
-    const unsigned char* const run = bytes_ + position_ - 1;  // the look-ahead character
-    const std::int64_t available = size_ - position_ + 1;      // the look-ahead and the bytes after it
-    const std::int64_t bound = width < available ? width : available;
-    std::int64_t taken = 0;
-    if (bound > 0 && accept(lookAhead)) {
-      taken = 1;
-      while (taken < bound && accept(run[taken])) ++taken;
-    }
-    sink.PutRun(reinterpret_cast<const char*>(run), static_cast<std::size_t>(taken));
-    if (taken == available) {
-      position_ = size_;
-      lookAhead = EndOfStream;
-    } else {
-      position_ += taken - 1;
-      if (taken != 0) lookAhead = run[taken];
-    }
-    return static_cast<std::int32_t>(taken);
-  }
-
- private:
-  TMemoryStream& stream_;
-  const unsigned char* bytes_;
-  std::int64_t size_;
-  std::int64_t position_;
-};
-
-// The characters of one field, kept zero-terminated for ScanNumber. Fields
-// of up to InlineCapacity - 1 characters need no heap; longer ones move to a
-// block that doubles as it fills, and is reused by the fields after it.
-class ScratchBuffer {
- public:
-  ScratchBuffer() = default;
-  ScratchBuffer(const ScratchBuffer&) = delete;
-  ScratchBuffer& operator=(const ScratchBuffer&) = delete;
-
-  void Clear() noexcept { length_ = 0; }
-  void Put(char c) {
-    if (length_ + 1 == capacity_) Grow();
-    data_[length_++] = c;
-  }
-  void PutRun(const char* text, std::size_t n) {
-    while (length_ + n >= capacity_) Grow();
-    std::memcpy(data_ + length_, text, n);
-    length_ += n;
-  }
-  const char* Terminated() noexcept {
-    data_[length_] = '\0';
-    return data_;
-  }
-
- private:
-  static constexpr std::size_t InlineCapacity = 256;
-
-  void Grow() {
-    auto larger = std::make_unique<char[]>(capacity_ * 2);
-    std::memcpy(larger.get(), data_, length_);
-    heap_ = std::move(larger);
-    data_ = heap_.get();
-    capacity_ *= 2;
-  }
-
-  char inline_[InlineCapacity];
-  std::unique_ptr<char[]> heap_;
-  char* data_ = inline_;
-  std::size_t capacity_ = InlineCapacity;
-  std::size_t length_ = 0;
-};
-
-// Where a memory stream's number field lies: the run of characters taken
-// is in the stream's memory already and is read there, not copied.
-class RunSink {
- public:
-  void PutRun(const char* text, std::size_t) noexcept { text_ = text; }
-  const char* Text() const noexcept { return text_; }
-
- private:
-  const char* text_ = nullptr;
-};
-
-// Where %c puts its characters: straight into the destination, or nowhere
-// for a suppressed field.
-class CharSink {
- public:
-  explicit CharSink(void* destination) : out_(static_cast<char*>(destination)) {}
-  void Put(char c) noexcept {
-    if (out_ != nullptr) *out_++ = c;
-  }
-  void PutRun(const char* text, std::size_t n) noexcept {
-    if (out_ != nullptr && n != 0) std::memmove(out_, text, n);
-    if (out_ != nullptr) out_ += n;
-  }
-
- private:
-  char* out_;
-};
-
 // The state of one fscanfCore call over one kind of reader.
 template <class Reader>
 class StreamScanner {
@@ -314,6 +85,8 @@ class StreamScanner {
   std::int32_t CollectField(std::int32_t width, Accept accept, Sink& sink);
   template <class Accept>
   std::int32_t CollectIntoScratch(std::int32_t width, Accept accept);
+  template <class Accept>
+  void CollectText(std::int32_t width, ConversionCode code, void* destination, Accept accept);
   template <class Accept>
   int ConvertNumber(std::int32_t width, ConversionCode code, void* destination, char decimalSeparator,
                     Accept accept);
@@ -371,6 +144,25 @@ std::int32_t StreamScanner<Reader>::CollectIntoScratch(std::int32_t width, Accep
   return CollectField(width, accept, scratch_);
 }
 
+// Collects a string or scan-set field and stores it unless it is suppressed.
+// A suppressed field is skipped without a copy; one to store is read in
+// place where the reader can, and from the scratch buffer otherwise.
+template <class Reader>
+template <class Accept>
+void StreamScanner<Reader>::CollectText(std::int32_t width, ConversionCode code, void* destination, Accept accept) {
+  if (code < 0) {
+    DiscardSink none;
+    CollectField(width, accept, none);
+  } else if constexpr (Reader::InPlace) {
+    RunSink run;
+    const std::int32_t n = CollectField(width, accept, run);
+    StoreScannedText(ModifierOf(code), destination, run.Text(), n);
+  } else {
+    const std::int32_t n = CollectIntoScratch(width, accept);
+    StoreScannedText(ModifierOf(code), destination, scratch_.Terminated(), n);
+  }
+}
+
 // Collects a number's characters and converts them with ScanNumber, then
 // moves the stream back over what ScanNumber left, whether or not it read
 // a number. Returns ScanNumber's result.
@@ -381,7 +173,7 @@ int StreamScanner<Reader>::ConvertNumber(std::int32_t width, ConversionCode code
   std::int32_t collected;
   const char* begin;
   std::int32_t fieldWidth;
-  if constexpr (std::is_same_v<Reader, MemoryReader>) {
+  if constexpr (Reader::InPlace) {
     // Read in place, bounded by the run taken: ScanNumber reads nothing past
     // its width, and reads a text cut at the width as it reads the same text
     // ended by a zero there.
@@ -424,31 +216,11 @@ std::int32_t StreamScanner<Reader>::Run() {
     }
     const ConversionCode kind = KindOf(code);
 
-    // Prepare by kind.
+    // Prepare by kind; the white space before a field is skipped in the look-ahead.
     ScanSet set;
-    if (code != InvalidCode) {
-      switch (kind) {
-        case KindInteger:
-        case KindReal:
-        case KindString:
-        case KindCurrency:
-          while (IsStreamSpace(lookAhead_)) StreamNextChar();
-          break;
-        case KindChar:
-          if (width == 0) width = 1;
-          break;
-        case KindScanSet:
-          if (limit_ == nullptr) limit_ = pattern_ + std::strlen(pattern_);
-          if (ParseScanSet(pattern_, limit_, set)) {
-            set.Remove(0);
-          } else {
-            code = InvalidCode;
-          }
-          break;
-        default:
-          break;
-      }
-    }
+    detail::PrepareScanfField(code, width, pattern_, limit_, set, [this] {
+      while (IsStreamSpace(lookAhead_)) StreamNextChar();
+    });
     if (lookAhead_ == EndOfStream) break;
     if (width == 0) width = Unbounded;
     if (code == InvalidCode) break;
@@ -456,17 +228,13 @@ std::int32_t StreamScanner<Reader>::Run() {
     // Convert by kind.
     bool stop = false;
     switch (kind) {
-      case KindString: {
-        const std::int32_t n = CollectIntoScratch(width, [](std::int32_t c) { return c > 32; });
-        if (code > 0) StoreScannedText(ModifierOf(code), destination, scratch_.Terminated(), n);
+      case KindString:
+        CollectText(width, code, destination, [](std::int32_t c) { return c > 32; });
         break;
-      }
-      case KindScanSet: {
-        const std::int32_t n = CollectIntoScratch(
-            width, [&set](std::int32_t c) { return set.Contains(static_cast<unsigned char>(c)); });
-        if (code > 0) StoreScannedText(ModifierOf(code), destination, scratch_.Terminated(), n);
+      case KindScanSet:
+        CollectText(width, code, destination,
+                    [&set](std::int32_t c) { return set.Contains(static_cast<unsigned char>(c)); });
         break;
-      }
       case KindChar: {
         CharSink sink(destination);
         CollectField(width, [](std::int32_t) { return true; }, sink);
@@ -507,7 +275,6 @@ std::int32_t Scan(Reader& reader, const char*& pattern, std::span<void* const> d
   std::int32_t result;
   try {
     result = scanner.Run();
-    reader.Finish();
   } catch (...) {
     // An exception leaves the caller's cursor on the pattern's terminating
     // zero, found only on this path.
@@ -518,21 +285,40 @@ std::int32_t Scan(Reader& reader, const char*& pattern, std::span<void* const> d
   return result;
 }
 
+enum class ReaderKind { Memory, Handle, Virtual };
+
+// The reader for a stream's exact class. The addresses of the classes'
+// type_info objects settle it without comparing names (which a == of two
+// different type_infos does); the names decide only for a class whose
+// type_info came through another shared object.
+ReaderKind ReaderFor(const TStream& stream) noexcept {
+  const std::type_info& type = typeid(stream);
+  if (&type == &typeid(TMemoryStream)) return ReaderKind::Memory;
+  if (&type == &typeid(TFileStream) || &type == &typeid(THandleStream)) return ReaderKind::Handle;
+  if (type == typeid(TMemoryStream)) return ReaderKind::Memory;
+  if (type == typeid(TFileStream) || type == typeid(THandleStream)) return ReaderKind::Handle;
+  return ReaderKind::Virtual;
+}
+
 }  // namespace
 
 std::int32_t fscanfCore(TStream& stream, const char*& pattern, std::span<void* const> destinations) {
   if (pattern == nullptr) return 0;
   // Readers that give exactly what one Read per byte gives, faster: a plain
-  // TMemoryStream is read in place, a plain TFileStream over a regular file
-  // a block at a time. A derived class may change Read or Seek, so it takes
-  // the general path, as does every other stream.
-  if (typeid(stream) == typeid(TMemoryStream)) {
-    MemoryReader reader(static_cast<TMemoryStream&>(stream));
-    return Scan(reader, pattern, destinations);
-  }
-  if (FileReader::Suits(stream)) {
-    FileReader reader(static_cast<TFileStream&>(stream));
-    return Scan(reader, pattern, destinations);
+  // TMemoryStream is read in place, a plain THandleStream or TFileStream in
+  // place in its read buffer. A derived class may change Read or Seek, so it
+  // takes the general path, as does every other stream.
+  switch (ReaderFor(stream)) {
+    case ReaderKind::Memory: {
+      MemoryReader reader(static_cast<TMemoryStream&>(stream));
+      return Scan(reader, pattern, destinations);
+    }
+    case ReaderKind::Handle: {
+      HandleReader reader(static_cast<THandleStream&>(stream));
+      return Scan(reader, pattern, destinations);
+    }
+    case ReaderKind::Virtual:
+      break;
   }
   StreamReader reader(stream);
   return Scan(reader, pattern, destinations);

@@ -8,6 +8,7 @@
 #include "brindle/number_scan.h"
 #include "brindle/strings.h"
 #include "scan/directive_table.h"
+#include "scan/scanf_prepare.h"
 #include "scan/scanf_text.h"
 #include "scan/store_rules.h"
 
@@ -179,27 +180,7 @@ std::int32_t ScanDirectives(const char*& in, const char*& pat, std::span<void* c
 
     const ConversionCode kind = code == InvalidCode ? InvalidCode : KindOf(code);
     ScanSet set;
-    switch (kind) {
-      case KindInteger:
-      case KindReal:
-      case KindString:
-      case KindCurrency:
-        SkipSpace(in);
-        break;
-      case KindChar:
-        if (width == 0) width = 1;
-        break;
-      case KindScanSet:
-        if (limit == nullptr) limit = pat + std::strlen(pat);
-        if (ParseScanSet(pat, limit, set)) {
-          set.Remove(0);
-        } else {
-          code = InvalidCode;
-        }
-        break;
-      default:
-        break;
-    }
+    detail::PrepareScanfField(code, width, pat, limit, set, [&in] { SkipSpace(in); });
 
     if (*in == '\0') break;
     if (width == 0) width = INT32_MAX;

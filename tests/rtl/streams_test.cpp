@@ -1,8 +1,10 @@
-// Tests of the memory and file streams and the errors they raise
+// Tests of the memory, handle and file streams and the errors they raise
 #include "brindle/streams.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,9 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "brindle/exceptions.h"
+#include "pipe_writer.h"
 
 namespace brindle {
 namespace {
@@ -336,6 +343,342 @@ TEST_F(FileStreamTest, MemoryStreamSavesToAndLoadsFromAFile) {
   ExpectThrowWithMessage<EFOpenError>([&] { in.LoadFromFile(PathOf("none")); }, "Cannot open file " + PathOf("none"));
   ExpectThrowWithMessage<EFCreateError>([&] { out.SaveToFile(PathOf("none/x")); },
                                         "Cannot create file " + PathOf("none/x"));
+}
+
+// ---------------------------------------------------------------------------
+// The buffered file stream against a memory stream: the same operations give
+// the same results, and the file holds the memory stream's bytes at the end.
+
+// Bytes that show where they came from: no two nearby runs alike.
+std::string NumberedBytes(std::size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(n, '\0');
+  for (auto& c : bytes) c = static_cast<char>('!' + random() % 90);
+  return bytes;
+}
+
+// One operation and what it gave: r Read(count), w Write(text, or count
+// bytes of its own when text is empty), s Seek(count, origin), z Size(),
+// t SetSize(count).
+struct StreamOp {
+  char kind;
+  std::int64_t count = 0;
+  TSeekOrigin origin = soBeginning;
+  std::string text = {};
+};
+
+std::string Apply(TStream& stream, const StreamOp& op, std::size_t serial) {
+  std::string outcome(1, op.kind);
+  switch (op.kind) {
+    case 'r': {
+      std::string bytes(static_cast<std::size_t>(op.count), '\0');
+      const std::int32_t n = stream.Read(bytes.data(), static_cast<std::int32_t>(op.count));
+      outcome += std::to_string(n) + ":" + bytes.substr(0, static_cast<std::size_t>(std::max(n, 0)));
+      break;
+    }
+    case 'w': {
+      const std::string text =
+          op.text.empty() ? NumberedBytes(static_cast<std::size_t>(op.count), static_cast<unsigned>(serial)) : op.text;
+      outcome += std::to_string(stream.Write(text.data(), static_cast<std::int32_t>(text.size())));
+      break;
+    }
+    case 's': outcome += std::to_string(stream.Seek(op.count, op.origin)); break;
+    case 'z': outcome += std::to_string(stream.Size()); break;
+    case 't':
+      if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        memory->SetSize(op.count);
+      } else {
+        dynamic_cast<THandleStream&>(stream).SetSize(op.count);
+      }
+      break;
+  }
+  return outcome + " @" + std::to_string(stream.Position());
+}
+
+// Runs ops on a memory stream and on a file, both starting with initial and
+// at its position 0; expects the same outcome from every operation and the
+// memory stream's bytes in the file once its stream is gone.
+void ExpectFileActsAsMemory(const std::string& path, const std::string& initial, const std::vector<StreamOp>& ops) {
+  std::ofstream(path, std::ios::binary).write(initial.data(), static_cast<std::streamsize>(initial.size()));
+  TMemoryStream memory;
+  memory.WriteBuffer(initial.data(), static_cast<std::int32_t>(initial.size()));
+  memory.SetPosition(0);
+  {
+    TFileStream file(path, fmOpenReadWrite);
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "operation " << i << " (" << ops[i].kind << " " << ops[i].count << ")");
+      const std::string expected = Apply(memory, ops[i], i);
+      const std::string got = Apply(file, ops[i], i);
+      // The outcomes hold up to 200 KB of bytes: compare, then show the start.
+      EXPECT_TRUE(got == expected) << "file: " << got.substr(0, 80) << "\nmemory: " << expected.substr(0, 80);
+    }
+  }
+  EXPECT_TRUE(ReadWholeFile(path) == ContentsOf(memory));
+  EXPECT_EQ(ReadWholeFile(path).size(), static_cast<std::size_t>(memory.Size()));
+}
+
+TEST_F(FileStreamTest, MixedOperationsOnAFileGiveWhatTheyGiveOnAMemoryStream) {
+  struct Scenario {
+    const char* name;
+    std::size_t initialSize;
+    std::vector<StreamOp> ops;
+  };
+  const Scenario scenarios[] = {
+      {"reads across the first fill, the whole buffer and the end",
+       150000,
+       {{'r', 10}, {'r', 5000}, {'r', 70000}, {'r', 100000}, {'r', 1}, {'z'}}},
+      {"a write over bytes read ahead is what is read back",
+       10000,
+       {{'r', 100}, {'s', 50}, {'w', 0, soBeginning, "HELLO"}, {'r', 20}, {'s', -25, soCurrent}, {'r', 30}}},
+      {"a read after a write continues just after it",
+       10000,
+       {{'r', 3000}, {'w', 0, soBeginning, "xyz"}, {'r', 5000}, {'s', 2990}, {'r', 20}}},
+      {"writing at the end extends the file, and Size sees it at once",
+       5000,
+       {{'s', -10, soEnd}, {'r', 20}, {'w', 0, soBeginning, "tail"}, {'z'}, {'s', -14, soEnd}, {'r', 14}, {'r', 1}}},
+      {"a write past the end leaves zero bytes in the gap",
+       5000,
+       {{'r', 4}, {'s', 100, soEnd}, {'r', 5}, {'w', 0, soBeginning, "gap"}, {'z'}, {'s', -110, soEnd}, {'r', 110}}},
+      {"SetSize cuts bytes already read ahead and moves the position back",
+       8000,
+       {{'r', 1000}, {'t', 500}, {'r', 10}, {'z'}, {'s', 400}, {'r', 200}, {'w', 0, soBeginning, "end"}, {'z'},
+        {'s', 0}, {'r', 600}}},
+      {"SetSize grows with zero bytes, and a short write cuts nothing",
+       3000,
+       {{'r', 2990}, {'t', 200000}, {'r', 20}, {'z'}, {'s', 5}, {'w', 0, soBeginning, "ab"}, {'r', 10}, {'z'}}},
+      {"a write larger than the buffer over bytes read ahead",
+       120000,
+       {{'r', 10}, {'s', 3}, {'w', 100000}, {'s', 0}, {'r', 100010}, {'r', 30000}, {'z'}}},
+      {"reads and writes of single bytes in turn",
+       300,
+       {{'r', 1}, {'w', 0, soBeginning, "A"}, {'r', 1}, {'w', 0, soBeginning, "B"}, {'s', -4, soCurrent}, {'r', 4},
+        {'w', 0, soBeginning, "C"}, {'s', -1, soCurrent}, {'r', 2}}},
+      {"seeks back and forth inside the bytes read ahead",
+       70000,
+       {{'r', 5}, {'s', 4000}, {'r', 3}, {'s', 1, soCurrent}, {'r', 2}, {'s', 2}, {'r', 1}, {'s', 69000}, {'r', 5},
+        {'s', -68000, soCurrent}, {'r', 8}}},
+      {"an empty file",
+       0,
+       {{'r', 1}, {'z'}, {'s', 0, soEnd}, {'w', 0, soBeginning, "new"}, {'s', 0}, {'r', 10}}},
+  };
+  for (const auto& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    ExpectFileActsAsMemory(PathOf("mixed.bin"), NumberedBytes(scenario.initialSize, 7), scenario.ops);
+  }
+}
+
+TEST_F(FileStreamTest, RandomRunsOfOperationsOnAFileGiveWhatTheyGiveOnAMemoryStream) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    const std::int64_t size = static_cast<std::int64_t>(random() % 150000);
+    std::vector<StreamOp> ops;
+    for (int i = 0; i < 120; ++i) {
+      // Counts from a byte to more than the buffer, positions around both ends.
+      const std::int64_t count = random() % 4 == 0 ? random() % 80000 : random() % 300;
+      switch (random() % 9) {
+        case 0:
+        case 1:
+        case 2: ops.push_back({'r', count}); break;
+        case 3: ops.push_back({'w', count % 5000 + 1}); break;
+        case 4: ops.push_back({'s', static_cast<std::int64_t>(random() % (size + 1000)), soBeginning}); break;
+        // Mostly back into the bytes just read, which the buffer still holds.
+        case 5: ops.push_back({'s', -static_cast<std::int64_t>(random() % (random() % 2 ? 300 : 5000)), soCurrent}); break;
+        case 6: ops.push_back({'s', static_cast<std::int64_t>(random() % 200) - 150, soEnd}); break;
+        case 7: ops.push_back({'z'}); break;
+        default: ops.push_back({'t', size - 500 + static_cast<std::int64_t>(random() % 1000)}); break;
+      }
+    }
+    // A seek before the beginning throws on both; drop such steps from the run.
+    std::vector<StreamOp> valid;
+    TMemoryStream probe;
+    const std::string initial = NumberedBytes(static_cast<std::size_t>(size), seed);
+    probe.WriteBuffer(initial.data(), static_cast<std::int32_t>(initial.size()));
+    probe.SetPosition(0);
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      try {
+        Apply(probe, ops[i], valid.size());
+        valid.push_back(ops[i]);
+      } catch (const EStreamError&) {
+      }
+    }
+    ExpectFileActsAsMemory(PathOf("random.bin"), initial, valid);
+  }
+}
+
+TEST_F(FileStreamTest, KeepsEveryByteWrittenWhenAnExceptionLeavesItsScope) {
+  const std::string path = PathOf("unwound.txt");
+  try {
+    TFileStream file(path, fmCreate);
+    file.WriteBuffer("written before the failure", 26);
+    throw std::runtime_error("a failure elsewhere");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(ReadWholeFile(path), "written before the failure");
+}
+
+TEST_F(FileStreamTest, RaisesAWriteErrorOnAFullDeviceForEverySizeOfWrite) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  TFileStream full("/dev/full", fmOpenReadWrite);
+  // It reads as zero bytes; the bytes read ahead do not hide the failing write.
+  char buffer[16];
+  EXPECT_EQ(full.Read(buffer, sizeof buffer), 16);
+  EXPECT_EQ(std::string(buffer, 16), std::string(16, '\0'));
+  const std::string big(200000, 'x');
+  for (const std::size_t size : {std::size_t{1}, std::size_t{5000}, big.size()}) {
+    SCOPED_TRACE(size);
+    ExpectThrowWithMessage<EWriteError>([&] { full.WriteBuffer(big.data(), static_cast<std::int32_t>(size)); },
+                                        "Stream write error");
+    ExpectThrowWithMessage<EWriteError>([&] { full.Write(big.data(), static_cast<std::int32_t>(size)); },
+                                        "Stream write error");
+  }
+  // Nothing is held back for Flush or the destructor to fail on.
+  EXPECT_NO_THROW(full.Flush());
+}
+
+// ---------------------------------------------------------------------------
+// THandleStream over descriptors the test opens
+
+TEST_F(FileStreamTest, HandleStreamLeavesItsDescriptorOpenAtThePositionItReached) {
+  const std::string path = PathOf("handle.txt");
+  std::ofstream(path) << "0123456789abcdefghij";
+  const int fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  {
+    THandleStream stream(fd);
+    EXPECT_EQ(stream.Handle(), fd);
+    EXPECT_TRUE(stream.CanSeek());
+    EXPECT_TRUE(stream.IsRegularFile());
+    char buffer[4];
+    stream.ReadBuffer(buffer, 4);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    // Flush hands the descriptor over at Position.
+    stream.Flush();
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 4);
+    ASSERT_EQ(::read(fd, buffer, 2), 2);
+    EXPECT_EQ(std::string(buffer, 2), "45");
+    // A read of the caller's own does not move the stream: it goes on from Position.
+    stream.ReadBuffer(buffer, 3);
+    EXPECT_EQ(std::string(buffer, 3), "456");
+  }
+  // Destroyed, it leaves the descriptor open, at the position it reached.
+  EXPECT_NE(::fcntl(fd, F_GETFD), -1);
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 7);
+  {
+    // Flushed and then left alone, it leaves the offset to the caller.
+    THandleStream stream(fd);
+    char c;
+    stream.ReadBuffer(&c, 1);
+    stream.Flush();
+    ASSERT_EQ(::lseek(fd, 2, SEEK_SET), 2);
+  }
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 2);
+  ASSERT_EQ(::lseek(fd, 7, SEEK_SET), 7);
+  {
+    // A descriptor that starts in the middle: Position starts there.
+    THandleStream stream(fd);
+    EXPECT_EQ(stream.Position(), 7);
+    EXPECT_EQ(stream.Size(), 20);
+    stream.WriteBuffer("XY", 2);
+  }
+  ::close(fd);
+  EXPECT_EQ(ReadWholeFile(path), "0123456XY9abcdefghij");
+}
+
+TEST_F(FileStreamTest, HandleStreamOverAnAppendingDescriptorStandsAtTheEndAfterAWrite) {
+  const std::string path = PathOf("append.txt");
+  std::ofstream(path) << "start";
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND);
+  ASSERT_GE(fd, 0);
+  {
+    THandleStream stream(fd);
+    char c;
+    stream.ReadBuffer(&c, 1);
+    stream.WriteBuffer("+end", 4);
+    EXPECT_EQ(stream.Position(), 9);
+    EXPECT_EQ(stream.Size(), 9);
+    EXPECT_EQ(stream.Read(&c, 1), 0);
+  }
+  ::close(fd);
+  EXPECT_EQ(ReadWholeFile(path), "start+end");
+}
+
+TEST(HandleStream, ReadsAPipeAsItComesAndRefusesTheSeeksItCannotMake) {
+  const std::string bytes = NumberedBytes(200000, 3);
+  PipeWriter pipe(bytes, 1000);
+  THandleStream stream(pipe.ReadEnd());
+  EXPECT_FALSE(stream.CanSeek());
+  EXPECT_FALSE(stream.IsRegularFile());
+  EXPECT_EQ(stream.Position(), 0);
+
+  char buffer[16];
+  stream.ReadBuffer(buffer, 10);
+  EXPECT_EQ(stream.Position(), 10);
+  // A seek within the bytes still held needs no seek of the device.
+  EXPECT_EQ(stream.Seek(-5, soCurrent), 5);
+  stream.ReadBuffer(buffer, 5);
+  EXPECT_EQ(std::string(buffer, 5), bytes.substr(5, 5));
+  EXPECT_EQ(stream.Seek(0, soBeginning), 0);
+  EXPECT_EQ(stream.Seek(10, soCurrent), 10);
+
+  // Read on past what the buffer holds: the beginning is gone.
+  std::string middle(100000, '\0');
+  stream.ReadBuffer(middle.data(), static_cast<std::int32_t>(middle.size()));
+  EXPECT_TRUE(middle == bytes.substr(10, middle.size()));
+  EXPECT_EQ(stream.Position(), 100010);
+  ExpectThrowWithMessage<EStreamError>([&] { stream.Seek(0, soBeginning); }, "Stream cannot seek");
+  ExpectThrowWithMessage<EStreamError>([&] { stream.Seek(0, soEnd); }, "Stream cannot seek");
+  ExpectThrowWithMessage<EStreamError>([&] { stream.Seek(1 << 20, soCurrent); }, "Stream cannot seek");
+  ExpectThrowWithMessage<EStreamError>([&] { stream.Size(); }, "Stream cannot seek");
+  ExpectThrowWithMessage<EStreamError>([&] { stream.Seek(-1, soBeginning); }, "Invalid stream position");
+  EXPECT_EQ(stream.Position(), 100010);
+  EXPECT_NO_THROW(stream.Flush());
+
+  // Loading reads from the position to the end.
+  TMemoryStream rest;
+  rest.LoadFromStream(stream);
+  EXPECT_EQ(rest.Position(), 0);
+  EXPECT_TRUE(ContentsOf(rest) == bytes.substr(100010));
+  EXPECT_EQ(stream.Position(), 200000);
+  EXPECT_EQ(stream.Read(buffer, 1), 0);
+}
+
+TEST(HandleStream, CopiesAPipeToItsEndAndCountsWhatItWritesToOne) {
+  const std::string bytes = NumberedBytes(150000, 4);
+  PipeWriter pipe(bytes, 777);
+  THandleStream source(pipe.ReadEnd());
+  TMemoryStream copy;
+  EXPECT_EQ(copy.CopyFrom(source, 0), 150000);
+  EXPECT_TRUE(ContentsOf(copy) == bytes);
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  {
+    THandleStream out(fds[1]);
+    out.WriteBuffer("abc", 3);
+    out.WriteBuffer("de", 2);
+    EXPECT_EQ(out.Position(), 5);
+    ExpectThrowWithMessage<EStreamError>([&] { out.Size(); }, "Stream cannot seek");
+  }
+  ::close(fds[1]);
+  char back[8];
+  EXPECT_EQ(::read(fds[0], back, sizeof back), 5);
+  EXPECT_EQ(std::string(back, 5), "abcde");
+  ::close(fds[0]);
+}
+
+TEST_F(FileStreamTest, MemoryStreamLoadsAFifoFromItsName) {
+  const std::string path = PathOf("fifo");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  const std::string bytes = NumberedBytes(90000, 5);
+  std::thread writer([&] {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  });
+  TMemoryStream loaded;
+  loaded.LoadFromFile(path);
+  writer.join();
+  EXPECT_TRUE(ContentsOf(loaded) == bytes);
 }
 
 }  // namespace

@@ -1,17 +1,23 @@
-// Tests of the stream scanf engine over memory streams, a stream read through its virtual interface, and files
+// Tests of the stream scanf engine over memory streams, streams read through their virtual interface, files and pipes
 #include "brindle/fscanf.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -20,9 +26,21 @@
 #include "brindle/exceptions.h"
 #include "brindle/streams.h"
 #include "brindle/strings.h"
+#include "pipe_writer.h"
 
 namespace brindle {
 namespace {
+
+// Heap blocks handed out by operator new (replaced below), so that a test
+// can count what a call allocates.
+std::atomic<std::uint64_t> heapBlocks{0};
+
+template <class F>
+std::uint64_t HeapBlocksDuring(F&& f) {
+  const std::uint64_t before = heapBlocks.load();
+  f();
+  return heapBlocks.load() - before;
+}
 
 using namespace std::string_view_literals;
 namespace fs = std::filesystem;
@@ -132,8 +150,8 @@ struct ScanCase {
 // position (and %n) is measured from where the scan began.
 constexpr std::string_view Prefix = "<>";
 
-enum class Source { Memory, Virtual, File, VirtualFile };
-constexpr Source EverySource[] = {Source::Memory, Source::Virtual, Source::File, Source::VirtualFile};
+enum class Source { Memory, Virtual, File, VirtualFile, Pipe };
+constexpr Source EverySource[] = {Source::Memory, Source::Virtual, Source::File, Source::VirtualFile, Source::Pipe};
 
 const char* NameOf(Source source) {
   switch (source) {
@@ -141,6 +159,7 @@ const char* NameOf(Source source) {
     case Source::Virtual: return "a stream read through TStream";
     case Source::File: return "TFileStream";
     case Source::VirtualFile: return "a file read through TStream";
+    case Source::Pipe: return "a THandleStream over a pipe";
   }
   return "";
 }
@@ -158,11 +177,22 @@ class FscanfEngineTest : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
-  // A stream holding Prefix and input, positioned just after Prefix.
+  // A stream holding Prefix and input, positioned just after Prefix. A pipe
+  // lives until the next call: its stream must be gone by then.
   std::unique_ptr<TStream> MakeStream(Source source, std::string_view input) {
     std::string bytes(Prefix);
     bytes += input;
     std::unique_ptr<TStream> stream;
+    pipe_.reset();
+    if (source == Source::Pipe) {
+      // Odd pieces, so that fields and the reads that deliver them cross
+      // (larger ones for a long input, which would take long in pieces of 7).
+      pipe_ = std::make_unique<PipeWriter>(bytes, bytes.size() < 20000 ? 7 : 1021);
+      stream = std::make_unique<THandleStream>(pipe_->ReadEnd());
+      char prefix[Prefix.size()];
+      stream->ReadBuffer(prefix, static_cast<std::int32_t>(Prefix.size()));
+      return stream;
+    }
     if (source == Source::File || source == Source::VirtualFile) {
       const fs::path path = folder_ / ("input" + std::to_string(files_++));
       std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -209,6 +239,7 @@ class FscanfEngineTest : public ::testing::Test {
 
   fs::path folder_;
   int files_ = 0;
+  std::unique_ptr<PipeWriter> pipe_;
 };
 
 TEST_F(FscanfEngineTest, ConvertsEveryDirectiveKind) {
@@ -441,14 +472,15 @@ TEST_P(FscanfEngineSourceTest, ReturnsALongUnconvertedTailToTheStream) {
   // The tail that ScanNumber leaves reaches back over more than one block of
   // a file read ahead.
   const std::string tail(3000, '-');
-  auto stream = MakeStream(GetParam(), "5" + tail + "x");
+  const std::string input = "5" + tail + "x";
+  auto stream = MakeStream(GetParam(), input);
   std::int32_t number = 0;
   AnsiString rest;
   const char* pattern = "%d%ls";
   EXPECT_EQ(fscanfCore(*stream, pattern, std::vector<void*>{&number, &rest}), 2);
   EXPECT_EQ(number, 5);
   EXPECT_EQ(rest.str(), tail + "x");
-  EXPECT_EQ(stream->Position(), stream->Size());
+  EXPECT_EQ(stream->Position(), static_cast<std::int64_t>(Prefix.size() + input.size()));
 }
 
 TEST_P(FscanfEngineSourceTest, CollectsFieldsLongerThanTheInlineScratchSpace) {
@@ -456,7 +488,8 @@ TEST_P(FscanfEngineSourceTest, CollectsFieldsLongerThanTheInlineScratchSpace) {
   word[4999] = 'z';
   std::string digits(3000, '0');
   digits += "42";
-  auto stream = MakeStream(GetParam(), word + " " + digits + " " + word);
+  const std::string input = word + " " + digits + " " + word;
+  auto stream = MakeStream(GetParam(), input);
   AnsiString longText;
   std::int32_t number = 0;
   ShortString cut;
@@ -466,7 +499,7 @@ TEST_P(FscanfEngineSourceTest, CollectsFieldsLongerThanTheInlineScratchSpace) {
   EXPECT_EQ(number, 42);
   EXPECT_EQ(cut.Length, 255);
   EXPECT_EQ(cut.view(), word.substr(0, 255));
-  EXPECT_EQ(stream->Position(), stream->Size());
+  EXPECT_EQ(stream->Position(), static_cast<std::int64_t>(Prefix.size() + input.size()));
 }
 
 TEST_P(FscanfEngineSourceTest, ReadsOnFromWhereThePreviousCallStopped) {
@@ -491,7 +524,31 @@ TEST_P(FscanfEngineSourceTest, ReadsOnFromWhereThePreviousCallStopped) {
   }
   EXPECT_EQ(values, 3000);
   EXPECT_EQ(sum, expectedSum);
-  EXPECT_EQ(stream->Position(), stream->Size());
+  EXPECT_EQ(stream->Position(), static_cast<std::int64_t>(Prefix.size() + text.size()));
+}
+
+TEST_P(FscanfEngineSourceTest, ScansFieldsThatCrossTheEndOfWhatOneReadDelivered) {
+  // A file stream reads 4 KB first, then 8, 16, 32 and 64 KB: the padding
+  // puts the fields, and the characters returned to the stream, across the
+  // end of each of those reads.
+  for (const std::size_t end : {std::size_t{4096}, std::size_t{4096 + 8192}, std::size_t{4096 + 8192 + 16384 + 32768},
+                                std::size_t{4096 + 8192 + 16384 + 32768 + 65536}}) {
+    for (std::size_t before = 0; before < 12; ++before) {
+      SCOPED_TRACE(::testing::Message() << before << " characters before " << end);
+      const std::string input = std::string(end - Prefix.size() - before, ' ') + "12345-6.5e3xyz 777";
+      auto stream = MakeStream(GetParam(), input);
+      std::int32_t first = 0, last = 0;
+      double real = 0;
+      char word[8] = "";
+      const char* pattern = "%d%lf%s%d";
+      EXPECT_EQ(fscanfCore(*stream, pattern, std::vector<void*>{&first, &real, word, &last}), 4);
+      EXPECT_EQ(first, 12345);
+      EXPECT_EQ(real, -6500.0);
+      EXPECT_STREQ(word, "xyz");
+      EXPECT_EQ(last, 777);
+      EXPECT_EQ(stream->Position(), static_cast<std::int64_t>(Prefix.size() + input.size()));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySource, FscanfEngineSourceTest,
@@ -502,6 +559,7 @@ INSTANTIATE_TEST_SUITE_P(EverySource, FscanfEngineSourceTest,
                              case Source::Virtual: return "VirtualStream";
                              case Source::File: return "FileStream";
                              case Source::VirtualFile: return "VirtualFileStream";
+                             case Source::Pipe: return "Pipe";
                            }
                            return "Unknown";
                          });
@@ -536,6 +594,31 @@ TEST(Fscanf, PassesAReadErrorThroughWithTheValuesBeforeItStored) {
   EXPECT_EQ(first, 12);
   EXPECT_EQ(second, 0);
   EXPECT_EQ(pattern, text + std::strlen(text));
+}
+
+TEST_F(FscanfEngineTest, PassesADescriptorsReadErrorThroughFromTheBuffersRefill) {
+  // A descriptor open for writing only fails at its first read.
+  const fs::path path = folder_ / "write-only.txt";
+  std::ofstream(path) << "12 34";
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  {
+    THandleStream stream(fd);
+    std::int32_t value = -1;
+    const char* const text = "%d";
+    const char* pattern = text;
+    void* const list[] = {&value};
+    try {
+      fscanfCore(stream, pattern, list);
+      ADD_FAILURE() << "the read error did not come through";
+    } catch (const EReadError& e) {
+      EXPECT_STREQ(e.what(), "Stream read error");
+    }
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(pattern, text + std::strlen(text));
+    EXPECT_EQ(stream.Position(), 0);
+  }
+  ::close(fd);
 }
 
 TEST(Fscanf, LeavesTheCallersPatternAloneAndTakesEitherKindOfList) {
@@ -651,5 +734,166 @@ TEST_F(FscanfEngineTest, EverySourceScansRandomInputsAlike) {
   EXPECT_GT(overflows, 0);
 }
 
+// ---------------------------------------------------------------------------
+// Streams that cannot seek, standard input, and what a long field allocates
+
+TEST(Fscanf, ScansAPipeAsItComesWithPositionCountingTheBytesConsumed) {
+  // Values of every length, fields returned to the stream in part, and a
+  // run that ScanNumber leaves whole, longer than the stream's buffer.
+  std::string text;
+  std::vector<std::int32_t> values;
+  std::mt19937 random(99);
+  for (int i = 0; i < 20000; ++i) {
+    const auto v = static_cast<std::int32_t>(random()) >> (random() % 31);
+    values.push_back(v);
+    text += std::to_string(v) + (i % 7 ? " " : "\n");
+  }
+  const std::string tail(100000, '-');
+  text += "5" + tail + "x 6";
+  PipeWriter pipe(text, 5);
+  THandleStream stream(pipe.ReadEnd());
+
+  std::int32_t v = 0;
+  std::size_t expectedPosition = 0;
+  for (const std::int32_t expected : values) {
+    ASSERT_EQ(fscanf(stream, "%d", {&v}), 1);
+    ASSERT_EQ(v, expected);
+    // Just after the digits taken: the engine's step back over the look-ahead stayed in the buffer.
+    expectedPosition = text.find_first_of(" \n", expectedPosition + 1);
+    ASSERT_EQ(stream.Position(), static_cast<std::int64_t>(expectedPosition));
+  }
+  AnsiString rest;
+  std::int32_t last = 0;
+  EXPECT_EQ(fscanf(stream, "%d%ls%d", {&v, &rest, &last}), 3);
+  EXPECT_EQ(v, 5);
+  EXPECT_EQ(rest.str(), tail + "x");
+  EXPECT_EQ(last, 6);
+  EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(text.size()));
+  EXPECT_EQ(fscanf(stream, "%d", {&v}), 0);
+  EXPECT_EQ(fscanf(stream, "%*d", {}), 0);
+  // The beginning is long gone, and the size is not known.
+  try {
+    stream.Seek(0, soBeginning);
+    ADD_FAILURE() << "a pipe sought back to its beginning";
+  } catch (const EStreamError& e) {
+    EXPECT_STREQ(e.what(), "Stream cannot seek");
+  }
+  EXPECT_THROW(stream.Size(), EStreamError);
+}
+
+TEST(Fscanf, ScansStandardInputThatIsAPipe) {
+  std::string text;
+  std::int64_t expectedSum = 0;
+  for (int i = 0; i < 5000; ++i) {
+    text += std::to_string(i * 37 - 9000) + " ";
+    expectedSum += i * 37 - 9000;
+  }
+  text += "end";
+  int input[2], report[2];
+  ASSERT_EQ(::pipe(input), 0);
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child reads its standard input, the pipe, as a program would, and
+    // writes what it found to the report pipe.
+    ::dup2(input[0], STDIN_FILENO);
+    ::close(input[0]);
+    ::close(input[1]);
+    ::close(report[0]);
+    std::string found;
+    try {
+      THandleStream in(STDIN_FILENO);
+      std::int64_t sum = 0;
+      int count = 0;
+      std::int32_t v = 0;
+      while (fscanf(in, "%d", {&v}) == 1) {
+        sum += v;
+        ++count;
+      }
+      char word[16] = "";
+      fscanf(in, "%15s", {word});
+      found = std::to_string(count) + " " + std::to_string(sum) + " " + word + " " + std::to_string(in.Position()) +
+              " " + (in.CanSeek() ? "seekable" : "sequential");
+    } catch (const Exception& e) {
+      found = std::string(e.ClassName()) + ": " + e.what();
+    }
+    const ssize_t written = ::write(report[1], found.data(), found.size());
+    ::_exit(written == static_cast<ssize_t>(found.size()) ? 0 : 1);
+  }
+  ::close(input[0]);
+  ::close(report[1]);
+  // A child that died early must not end this process with SIGPIPE.
+  void (*previous)(int) = ::signal(SIGPIPE, SIG_IGN);
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(input[1], text.data() + done, std::min<std::size_t>(1000, text.size() - done));
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(input[1]);
+  ::signal(SIGPIPE, previous);
+  std::string found;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(report[0], chunk, sizeof chunk)) > 0;) found.append(chunk, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(found, "5000 " + std::to_string(expectedSum) + " end " + std::to_string(text.size()) + " sequential");
+}
+
+TEST_F(FscanfEngineTest, AFieldLongerThanTheInlineScratchAllocatesNothingWhenSuppressedAndAtMostOnceOtherwise) {
+  for (const Source source : EverySource) {
+    for (const std::size_t length : {std::size_t{300}, std::size_t{5000}, std::size_t{60000}}) {
+      SCOPED_TRACE(::testing::Message() << NameOf(source) << ", fields of " << length);
+      const std::string word(length, 'w');
+      const std::string digits = std::string(length - 2, '0') + "42";
+      auto stream = MakeStream(source, word + " " + word + " " + digits + " " + digits + " " + word + " " + word);
+      // The file and pipe streams take their read buffer at their first read, once.
+      char first;
+      stream->ReadBuffer(&first, 1);
+      stream->Seek(-1, soCurrent);
+
+      std::vector<char> text(length + 1);
+      std::int32_t number = 0;
+      // Streams read in place convert and store a field from their own bytes;
+      // the others collect it in the scratch buffer, also a suppressed number,
+      // which ScanNumber must read to know where it ends.
+      const bool inPlace = source == Source::Memory || source == Source::File || source == Source::Pipe;
+      const std::uint64_t most = inPlace ? 0 : 1;
+      EXPECT_EQ(HeapBlocksDuring([&] { EXPECT_EQ(fscanf(*stream, "%*s", {}), 0); }), 0u);
+      EXPECT_LE(HeapBlocksDuring([&] { EXPECT_EQ(fscanf(*stream, "%s", {text.data()}), 1); }), most);
+      EXPECT_EQ(std::string(text.data()), word);
+      EXPECT_LE(HeapBlocksDuring([&] { EXPECT_EQ(fscanf(*stream, "%*d", {}), 0); }), most);
+      EXPECT_LE(HeapBlocksDuring([&] { EXPECT_EQ(fscanf(*stream, "%d", {&number}), 1); }), most);
+      EXPECT_EQ(number, 42);
+      EXPECT_EQ(HeapBlocksDuring([&] { EXPECT_EQ(fscanf(*stream, " %*[w]", {}), 0); }), 0u);
+      EXPECT_LE(HeapBlocksDuring([&] { EXPECT_EQ(fscanf(*stream, " %[w]", {text.data()}), 1); }), most);
+      EXPECT_EQ(std::string(text.data()), word);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brindle
+
+// The replaced allocation functions behind heapBlocks: malloc and free, counted.
+// (GCC takes a free() of what operator new returned for a mismatch; here it is the pair.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  brindle::heapBlocks.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
+
+namespace brindle {
+namespace {
 }  // namespace
 }  // namespace brindle
