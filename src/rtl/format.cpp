@@ -421,8 +421,7 @@ constexpr const char* PositiveLayouts[4] = {"$1", "1$", "$ 1", "1 $"};
 constexpr const char* NegativeLayouts[16] = {"($1)", "-$1", "$-1", "$1-", "(1$)", "-1$", "1-$", "1$-",
                                              "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
 
-void PutCurrency(Output& out, DecimalNumber& number, long long decimals) {
-  const TFormatSettings& settings = FormatSettings;
+void PutCurrency(Output& out, DecimalNumber& number, long long decimals, const TFormatSettings& settings) {
   RoundDigits(number, number.exponent + decimals);
   // An amount that rounds to zero is written as a positive one.
   const bool negative = number.negative && number.count != 0;
@@ -472,7 +471,8 @@ struct Directive {
 
 class Formatter {
  public:
-  Formatter(const AnsiString& pattern, std::span<const TVarRec> args) : pattern_(pattern), args_(args) {}
+  Formatter(const AnsiString& pattern, std::span<const TVarRec> args, const TFormatSettings& settings)
+      : pattern_(pattern), args_(args), settings_(settings) {}
 
   AnsiString Run() {
     const char* cursor = pattern_.data();
@@ -617,11 +617,10 @@ class Formatter {
   }
 
   void FormatRealArgument(const Directive& d, const TVarRec& arg) {
-    const TFormatSettings& settings = FormatSettings;
     const bool hasPrecision = d.precision >= 0;
     // e and g count significant digits, f n and m places after the point.
     const bool significant = d.type == 'E' || d.type == 'G';
-    long long precision = hasPrecision ? d.precision : d.type == 'M' ? settings.CurrencyDecimals : significant ? 15 : 2;
+    long long precision = hasPrecision ? d.precision : d.type == 'M' ? settings_.CurrencyDecimals : significant ? 15 : 2;
     if (significant && precision < 1) precision = 1;
     // A fraction has at most 16445 places; a fixed form writes no more than MaxUsefulDigits.
     const DigitLimits limits = significant ? DigitLimits{std::numeric_limits<long long>::max(), precision + 1}
@@ -642,22 +641,22 @@ class Formatter {
     }
     switch (d.type) {
       case 'E':
-        PutScientific(out_, number, precision, settings.DecimalSeparator);
+        PutScientific(out_, number, precision, settings_.DecimalSeparator);
         return;
       case 'G':
-        PutGeneral(out_, number, precision, settings.DecimalSeparator);
+        PutGeneral(out_, number, precision, settings_.DecimalSeparator);
         return;
       case 'F':
       case 'N':
         if (number.count != 0 && number.exponent > FixedIntegerDigitsLimit) {
-          PutGeneral(out_, number, FixedIntegerDigitsLimit, settings.DecimalSeparator);
+          PutGeneral(out_, number, FixedIntegerDigitsLimit, settings_.DecimalSeparator);
           return;
         }
-        PutFixed(out_, number, precision, settings.DecimalSeparator,
-                 d.type == 'N' ? settings.ThousandSeparator : '\0', true);
+        PutFixed(out_, number, precision, settings_.DecimalSeparator,
+                 d.type == 'N' ? settings_.ThousandSeparator : '\0', true);
         return;
       default:  // 'M'
-        PutCurrency(out_, number, precision);
+        PutCurrency(out_, number, precision, settings_);
         return;
     }
   }
@@ -694,19 +693,28 @@ class Formatter {
 
   const AnsiString& pattern_;
   std::span<const TVarRec> args_;
+  const TFormatSettings& settings_;
   std::size_t position_ = 0;
   Output out_;
 };
 
 }  // namespace
 
-AnsiString Format(const AnsiString& pattern, std::span<const TVarRec> args) {
-  Formatter formatter(pattern, args);
+AnsiString Format(const AnsiString& pattern, std::span<const TVarRec> args, const TFormatSettings& settings) {
+  Formatter formatter(pattern, args, settings);
   return formatter.Run();
 }
 
+AnsiString Format(const AnsiString& pattern, std::initializer_list<TVarRec> args, const TFormatSettings& settings) {
+  return Format(pattern, std::span<const TVarRec>(args.begin(), args.size()), settings);
+}
+
+AnsiString Format(const AnsiString& pattern, std::span<const TVarRec> args) {
+  return Format(pattern, args, FormatSettings);
+}
+
 AnsiString Format(const AnsiString& pattern, std::initializer_list<TVarRec> args) {
-  return Format(pattern, std::span<const TVarRec>(args.begin(), args.size()));
+  return Format(pattern, std::span<const TVarRec>(args.begin(), args.size()), FormatSettings);
 }
 
 }  // namespace brindle
