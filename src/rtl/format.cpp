@@ -9,6 +9,7 @@
 
 #include "brindle/exceptions.h"
 #include "brindle/format_settings.h"
+#include "rtl/currency_layouts.h"
 #include "rtl/string_blocks.h"
 
 namespace brindle {
@@ -415,30 +416,28 @@ void PutGeneral(Output& out, DecimalNumber& number, long long significant, char 
   }
 }
 
-// The 4 positive and 16 negative currency layouts: '$' stands for the
-// currency string, '1' for the amount, every other character is written.
-constexpr const char* PositiveLayouts[4] = {"$1", "1$", "$ 1", "1 $"};
-constexpr const char* NegativeLayouts[16] = {"($1)", "-$1", "$-1", "$1-", "(1$)", "-1$", "1-$", "1$-",
-                                             "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
-
+// An amount in the layout its sign selects, from the table the currency
+// reader reads with.
 void PutCurrency(Output& out, DecimalNumber& number, long long decimals, const TFormatSettings& settings) {
   RoundDigits(number, number.exponent + decimals);
-  // An amount that rounds to zero is written as a positive one.
-  const bool negative = number.negative && number.count != 0;
-  // A layout index outside its range is a caller's mistake; write the first
-  // layout rather than read past the table.
-  const char* layout = negative ? NegativeLayouts[settings.NegCurrFormat < 16 ? settings.NegCurrFormat : 0]
-                                : PositiveLayouts[settings.CurrencyFormat < 4 ? settings.CurrencyFormat : 0];
-  for (const char* c = layout; *c != '\0'; ++c) {
-    if (*c == '$') {
-      out.Put(std::string_view(settings.CurrencyString));
-    } else if (*c == '1') {
-      number.negative = false;
-      PutFixed(out, number, decimals, settings.DecimalSeparator, settings.ThousandSeparator, false);
-    } else {
-      out.Put(*c);
-    }
+  // An amount that rounds to zero is written as a positive one. A layout
+  // index outside its range is a caller's mistake; write the first layout
+  // rather than read past the table.
+  const char* layout;
+  bool withSign = false;
+  if (number.negative && number.count != 0) {
+    const NegativeCurrencyLayout& negative =
+        NegativeCurrencyLayouts[settings.NegCurrFormat < NegativeCurrencyLayouts.size() ? settings.NegCurrFormat : 0];
+    layout = negative.Template;
+    withSign = negative.Rule == NegativeRule::Keep;
+  } else {
+    layout = PositiveCurrencyLayouts[settings.CurrencyFormat < PositiveCurrencyLayouts.size() ? settings.CurrencyFormat
+                                                                                             : 0];
   }
+  ForEachLayoutPart(
+      layout, [&] { out.Put(std::string_view(settings.CurrencyString)); },
+      [&] { PutFixed(out, number, decimals, settings.DecimalSeparator, settings.ThousandSeparator, withSign); },
+      [&](char c) { out.Put(c); });
 }
 
 void PutInfinityOrNaN(Output& out, RealKind kind) {

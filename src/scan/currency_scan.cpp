@@ -41,26 +41,25 @@ class LayoutPattern {
   std::int32_t length() const noexcept { return static_cast<std::int32_t>(length_); }
 
  private:
-  // "%s" becomes the symbol and "%%" a percent sign. A percent sign of the
-  // symbol is doubled so that it matches itself: read as the start of a
+  // "%s" becomes the symbol and "%%m" the directive "%m". A percent sign of
+  // the symbol is doubled so that it matches itself: read as the start of a
   // directive it could store text or a wider value through the Currency
   // destination.
   template <typename Put>
   static void Build(const char* layout, const char* symbol, Put put) {
-    for (const char* p = layout; *p != '\0'; ++p) {
-      if (p[0] == '%' && p[1] == 's') {
-        for (const char* s = symbol; *s != '\0'; ++s) {
-          if (*s == '%') put('%');
-          put(*s);
-        }
-        ++p;
-      } else if (p[0] == '%' && p[1] == '%') {
-        put('%');
-        ++p;
-      } else {
-        put(*p);
-      }
-    }
+    ForEachLayoutPart(
+        layout,
+        [&] {
+          for (const char* s = symbol; *s != '\0'; ++s) {
+            if (*s == '%') put('%');
+            put(*s);
+          }
+        },
+        [&] {
+          put('%');
+          put('m');
+        },
+        put);
   }
 
   char inline_[128];
