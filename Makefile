@@ -68,7 +68,7 @@ test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_SANITIZE=thread -DBRINDLE_WERROR=ON \
 	  -DBRINDLE_BENCH=OFF -DBRINDLE_WORKBENCH=OFF
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
-	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^threads\.' --no-tests=ignore
+	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^threads\.' --no-tests=error
 
 test-fuzz: fuzz-build
 	bash fuzz/run_all.sh $(FUZZ_BUILD) $(TEST_FUZZ_SECONDS)

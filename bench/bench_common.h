@@ -84,6 +84,7 @@ void RegisterTextBenchmarks();
 void RegisterCursorBenchmarks();
 void RegisterStreamBenchmarks();
 void RegisterFormatBenchmarks();
+void RegisterStringBenchmarks();
 }  // namespace bench
 
 namespace bench {

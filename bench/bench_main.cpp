@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
   bench::RegisterCursorBenchmarks();
   bench::RegisterStreamBenchmarks();
   bench::RegisterFormatBenchmarks();
+  bench::RegisterStringBenchmarks();
   bench::RunChecks();
   bench::TableReporter reporter;
   for (const bench::Entry& e : bench::Entries()) reporter.valuesPerCall[bench::BenchmarkName(e)] = e.valuesPerCall;

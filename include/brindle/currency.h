@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "brindle/api.h"
+#include "brindle/format_settings.h"
 #include "brindle/strings.h"
 #include "brindle/types.h"
 
@@ -23,11 +24,21 @@ BRINDLE_API int ScanCurrencyAmount(const char*& input, std::int32_t width, Curre
                        const char* currencySymbol, int positiveLayout, int negativeLayout,
                        char decimalSeparator, char thousandSeparator);
 
+// ScanCurrencyAmount with settings' CurrencyString, CurrencyFormat,
+// NegCurrFormat, DecimalSeparator and ThousandSeparator in place of the five
+// arguments above; the results and the exception are the same.
+BRINDLE_API int ScanCurrencyAmount(const char*& input, std::int32_t width, Currency* destination,
+                                   const TFormatSettings& settings);
+
 // Reads a currency amount from the start of text under FormatSettings'
 // CurrencyString, CurrencyFormat, NegCurrFormat and separators; characters
 // after the amount are ignored. Throws EConvertError
 // "'<text>' is not a valid floating point value" when no amount can be read
 // or the amount lies outside the Currency range.
 BRINDLE_API Currency TextToCurrency(const AnsiString& text);
+
+// TextToCurrency under settings in place of FormatSettings, which it does
+// not read: for a thread with settings of its own.
+BRINDLE_API Currency TextToCurrency(const AnsiString& text, const TFormatSettings& settings);
 
 }  // namespace brindle

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "brindle/api.h"
+#include "brindle/format_settings.h"
 #include "brindle/strings.h"
 #include "brindle/var_rec.h"
 
@@ -26,14 +27,31 @@ namespace brindle {
 // zero after s and [). A ShortString never receives more than 255
 // characters, and a vtAnsiString is written in place only when its block is
 // its own, never past its current length.
+//
+// Numbers are read with decimalSeparator and thousandSeparator; an upper-case
+// M directive reads FormatSettings' CurrencyString, CurrencyFormat and
+// NegCurrFormat at the call, with the same two separators.
 BRINDLE_API std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const char*& pattern,
                           std::int32_t patternLength, std::span<const TVarRec> destinations,
                           char decimalSeparator, char thousandSeparator);
 
-// DeFormatCore over whole strings with FormatSettings' DecimalSeparator and
-// ThousandSeparator as they are at the call. Returns the number of values
-// stored; the final cursors are dropped.
+// DeFormatCore with every setting taken from settings: its separators for
+// numbers, and its CurrencyString, CurrencyFormat and NegCurrFormat for an
+// upper-case M. FormatSettings is not read: for a thread with settings of its
+// own. Otherwise exactly the engine above, called with settings' separators.
+BRINDLE_API std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const char*& pattern,
+                          std::int32_t patternLength, std::span<const TVarRec> destinations,
+                          const TFormatSettings& settings);
+
+// DeFormatCore over whole strings with FormatSettings as it is at the call.
+// Returns the number of values stored; the final cursors are dropped.
 BRINDLE_API std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::span<const TVarRec> args);
 BRINDLE_API std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::initializer_list<TVarRec> args);
+
+// DeFormat with settings in place of FormatSettings, which it does not read.
+BRINDLE_API std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::span<const TVarRec> args,
+                                  const TFormatSettings& settings);
+BRINDLE_API std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern,
+                                  std::initializer_list<TVarRec> args, const TFormatSettings& settings);
 
 }  // namespace brindle

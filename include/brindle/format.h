@@ -5,6 +5,7 @@
 #include <span>
 
 #include "brindle/api.h"
+#include "brindle/format_settings.h"
 #include "brindle/strings.h"
 #include "brindle/var_rec.h"
 
@@ -35,9 +36,9 @@ namespace brindle {
 // right after `-`. Reals are rounded to nearest at the last written digit,
 // ties away from zero, from the exact value of the extended or currency
 // argument; a sign is written only when a written digit is not zero;
-// infinities and NaNs are INF, -INF and NAN. Separators come from
-// FormatSettings at the time of the call. Text arguments are copied, never
-// read as patterns.
+// infinities and NaNs are INF, -INF and NAN. Separators and the currency
+// settings come from FormatSettings at the time of the call. Text arguments
+// are copied, never read as patterns.
 // Throws EConvertError "Format '<pattern>' invalid or incompatible with
 // argument" for a directive without a fitting argument (list too short,
 // wrong kind, null value pointer, unknown type letter, unfinished directive),
@@ -45,5 +46,14 @@ namespace brindle {
 // the result passes 4096 characters.
 BRINDLE_API AnsiString Format(const AnsiString& pattern, std::span<const TVarRec> args);
 BRINDLE_API AnsiString Format(const AnsiString& pattern, std::initializer_list<TVarRec> args);
+
+// Format with the separators and currency settings of settings instead of
+// FormatSettings, which it does not read: for a thread with settings of its
+// own. Results, and the errors thrown, are those of Format with
+// FormatSettings equal to settings.
+BRINDLE_API AnsiString Format(const AnsiString& pattern, std::span<const TVarRec> args,
+                              const TFormatSettings& settings);
+BRINDLE_API AnsiString Format(const AnsiString& pattern, std::initializer_list<TVarRec> args,
+                              const TFormatSettings& settings);
 
 }  // namespace brindle

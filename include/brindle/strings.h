@@ -34,6 +34,11 @@ BRINDLE_API void AssignShortString(ShortString& destination, std::string_view te
 // so the length sits just before the first character and the text is always
 // zero-terminated. Copies share the block; writers make it unique first.
 // An all-zero AnsiString object is a valid empty string.
+//
+// The count is atomic: copies of one string may be made, assigned and
+// destroyed on any number of threads at once, and each thread may read its
+// own copy. One AnsiString object is, as any standard-library object, not
+// written while another thread uses that same object.
 class BRINDLE_API AnsiString {
  public:
   AnsiString() noexcept = default;

@@ -1,4 +1,4 @@
-// Brindle - Format: the platform's formatting routine over a list of TVarRec
+// Brindle - Format over a list of TVarRec: the writers of each form and the directive loop
 #include "brindle/format.h"
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 
 #include "brindle/exceptions.h"
 #include "brindle/format_settings.h"
+#include "rtl/currency_layouts.h"
+#include "rtl/decimal_expansion.h"
 #include "rtl/string_blocks.h"
 
 namespace brindle {
@@ -79,250 +81,6 @@ class Output {
   char buffer_[MaxFormatResult];
   std::size_t size_ = 0;
 };
-
-// ---------------------------------------------------------------------------
-// Exact decimal digits of an extended value or a currency amount.
-//
-// A finite extended is m * 2^e with a 64-bit m. For e >= 0 it is the integer
-// m << e (at most 2^16384, 4933 digits), converted whole. For e < 0 its
-// integer part is m >> -e and its fraction r / 2^-e; multiplying r by 10^9
-// and taking the bits above 2^-e yields the next nine digits exactly. The
-// fraction is only expanded as far as the directive writes (its last place
-// plus one, or its significant digits plus one), since rounding half away
-// from zero needs no digit beyond the first one dropped: a long expansion
-// such as the smallest denormal's 11514 digits is never produced in full.
-
-constexpr int MaxLimbs = 520;     // 32-bit limbs: the 16384 bits of the largest integer, or a
-                                  // 16445-bit fraction times 10^9
-constexpr int MaxDigits = 5000;   // the 4933 digits of the largest integer
-// Digits past this many are never written: the result would be longer than
-// 4096 characters first.
-constexpr long long MaxUsefulDigits = 4200;
-
-// value = 0.d[0] d[1] ... d[count-1] * 10^exponent, without leading or
-// trailing zeros; count == 0 is zero.
-struct DecimalNumber {
-  bool negative = false;
-  int count = 0;
-  long long exponent = 0;
-  char digits[MaxDigits];
-
-  char DigitAt(long long index) const noexcept {
-    return index >= 0 && index < count ? digits[index] : '0';
-  }
-  void DropTrailingZeros() noexcept {
-    while (count > 0 && digits[count - 1] == '0') --count;
-  }
-};
-
-// How far an expansion must go: digits down to the place 10^-fractionPlaces,
-// and no more than maxSignificant of them (never more than MaxUsefulDigits).
-struct DigitLimits {
-  long long fractionPlaces;
-  long long maxSignificant;
-};
-
-class BigInteger {
- public:
-  explicit BigInteger(std::uint64_t value) {
-    limbs_[0] = static_cast<std::uint32_t>(value);
-    limbs_[1] = static_cast<std::uint32_t>(value >> 32);
-    size_ = limbs_[1] != 0 ? 2 : (limbs_[0] != 0 ? 1 : 0);
-  }
-
-  bool IsZero() const noexcept { return size_ == 0; }
-
-  void MultiplySmall(std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (int i = 0; i < size_; ++i) {
-      const std::uint64_t product = static_cast<std::uint64_t>(limbs_[i]) * factor + carry;
-      limbs_[i] = static_cast<std::uint32_t>(product);
-      carry = product >> 32;
-    }
-    if (carry != 0) limbs_[size_++] = static_cast<std::uint32_t>(carry);
-  }
-
-  void ShiftLeft(int bits) {
-    if (size_ == 0) return;
-    const int limbShift = bits / 32;
-    const int bitShift = bits % 32;
-    if (bitShift != 0) {
-      std::uint32_t carry = 0;
-      for (int i = 0; i < size_; ++i) {
-        const std::uint32_t next = limbs_[i] >> (32 - bitShift);
-        limbs_[i] = (limbs_[i] << bitShift) | carry;
-        carry = next;
-      }
-      if (carry != 0) limbs_[size_++] = carry;
-    }
-    if (limbShift != 0) {
-      for (int i = size_ - 1; i >= 0; --i) limbs_[i + limbShift] = limbs_[i];
-      for (int i = 0; i < limbShift; ++i) limbs_[i] = 0;
-      size_ += limbShift;
-    }
-  }
-
-  // Removes and returns the bits from 2^bit up, which must fit 32 bits.
-  std::uint32_t TakeBitsFrom(int bit) {
-    const int limb = bit / 32;
-    const int shift = bit % 32;
-    std::uint64_t high = 0;
-    if (limb < size_) high = limbs_[limb] >> shift;
-    if (shift != 0 && limb + 1 < size_) high |= static_cast<std::uint64_t>(limbs_[limb + 1]) << (32 - shift);
-    if (limb < size_) {
-      limbs_[limb] &= shift != 0 ? (std::uint32_t{1} << shift) - 1 : 0;
-      for (int i = limb + 1; i < size_; ++i) limbs_[i] = 0;
-      size_ = limb + 1;
-      while (size_ != 0 && limbs_[size_ - 1] == 0) --size_;
-    }
-    return static_cast<std::uint32_t>(high);
-  }
-
-  // Writes the decimal digits, most significant first, into out; returns
-  // their count (0 for zero). Peels nine digits per division by 10^9.
-  int ToDecimal(char* out) {
-    char reversed[MaxDigits + 9];
-    int n = 0;
-    while (size_ != 0) {
-      std::uint64_t remainder = 0;
-      for (int i = size_ - 1; i >= 0; --i) {
-        const std::uint64_t current = (remainder << 32) | limbs_[i];
-        limbs_[i] = static_cast<std::uint32_t>(current / 1000000000u);
-        remainder = current % 1000000000u;
-      }
-      while (size_ != 0 && limbs_[size_ - 1] == 0) --size_;
-      for (int k = 0; k < 9; ++k) {
-        reversed[n++] = static_cast<char>('0' + remainder % 10);
-        remainder /= 10;
-      }
-    }
-    while (n > 0 && reversed[n - 1] == '0') --n;
-    for (int i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
-    return n;
-  }
-
- private:
-  std::uint32_t limbs_[MaxLimbs];
-  int size_ = 0;
-};
-
-// Fills number with the leading digits of significand * 2^binaryExponent, an
-// exact prefix of its expansion as far as limits asks.
-void SetFromBinary(DecimalNumber& number, std::uint64_t significand, int binaryExponent, DigitLimits limits) {
-  number.count = 0;
-  number.exponent = 0;
-  if (significand == 0) return;
-  while ((significand & 1) == 0) {
-    significand >>= 1;
-    ++binaryExponent;
-  }
-  // The cap on significant digits also bounds the digit buffer.
-  const long long maxSignificant = std::min(limits.maxSignificant, MaxUsefulDigits);
-  const long long fractionPlaces = limits.fractionPlaces;
-  if (binaryExponent >= 0) {
-    BigInteger big(significand);
-    big.ShiftLeft(binaryExponent);
-    number.count = big.ToDecimal(number.digits);
-    number.exponent = number.count;
-    number.DropTrailingZeros();
-    return;
-  }
-
-  // The integer part.
-  const int fractionBits = -binaryExponent;
-  const std::uint64_t integerPart = fractionBits < 64 ? significand >> fractionBits : 0;
-  if (integerPart != 0) {
-    BigInteger whole(integerPart);
-    number.count = whole.ToDecimal(number.digits);
-    number.exponent = number.count;
-  }
-
-  // The fraction, nine digits per step.
-  BigInteger fraction(fractionBits < 64 ? significand & ((std::uint64_t{1} << fractionBits) - 1) : significand);
-  long long place = 0;
-  while (!fraction.IsZero() && place < fractionPlaces && number.count < maxSignificant) {
-    fraction.MultiplySmall(1000000000u);
-    std::uint32_t chunk = fraction.TakeBitsFrom(fractionBits);
-    char nine[9];
-    for (int j = 8; j >= 0; --j) {
-      nine[j] = static_cast<char>('0' + chunk % 10);
-      chunk /= 10;
-    }
-    for (int j = 0; j < 9 && place < fractionPlaces && number.count < maxSignificant; ++j) {
-      ++place;
-      if (number.count == 0 && nine[j] == '0') {
-        --number.exponent;  // a leading zero of a pure fraction
-      } else {
-        number.digits[number.count++] = nine[j];
-      }
-    }
-  }
-  number.DropTrailingZeros();
-}
-
-// Fills number with the exact expansion of a count of ten-thousandths.
-void SetFromCurrency(DecimalNumber& number, Currency value) {
-  number.negative = value < 0;
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  char reversed[20];
-  int n = 0;
-  for (; magnitude != 0; magnitude /= 10) reversed[n++] = static_cast<char>('0' + magnitude % 10);
-  for (int i = 0; i < n; ++i) number.digits[i] = reversed[n - 1 - i];
-  number.count = n;
-  number.exponent = n - 4;
-  number.DropTrailingZeros();
-}
-
-// Keeps the first keep digits, rounding to nearest with ties away from zero:
-// only the first dropped digit decides, since the expansion is exact.
-void RoundDigits(DecimalNumber& number, long long keep) {
-  if (keep >= number.count) return;
-  if (keep < 0) {
-    number.count = 0;
-    return;
-  }
-  const bool up = number.digits[keep] >= '5';
-  number.count = static_cast<int>(keep);
-  if (up) {
-    int i = number.count - 1;
-    while (i >= 0 && number.digits[i] == '9') --i;
-    if (i < 0) {
-      number.digits[0] = '1';
-      number.count = 1;
-      ++number.exponent;
-    } else {
-      ++number.digits[i];
-      number.count = i + 1;
-    }
-  }
-  number.DropTrailingZeros();
-}
-
-enum class RealKind { Finite, PlusInfinity, MinusInfinity, NotANumber };
-
-// Reads an extended from its ten bytes (the pointer may be unaligned and
-// the bytes any pattern at all).
-RealKind DecodeExtended(const void* address, DecimalNumber& number, DigitLimits limits) {
-  unsigned char bytes[10];
-  std::memcpy(bytes, address, sizeof bytes);
-  std::uint64_t significand;
-  std::memcpy(&significand, bytes, 8);
-  const unsigned signAndExponent = bytes[8] | (static_cast<unsigned>(bytes[9]) << 8);
-  const bool negative = (signAndExponent & 0x8000u) != 0;
-  const int biased = static_cast<int>(signAndExponent & 0x7FFFu);
-  const bool integerBit = (significand >> 63) != 0;
-  if (biased == 0x7FFF) {
-    if (integerBit && (significand << 1) == 0) return negative ? RealKind::MinusInfinity : RealKind::PlusInfinity;
-    return RealKind::NotANumber;  // NaNs, and the pseudo-infinities the FPU refuses
-  }
-  // An unnormal (integer bit clear above the denormal range) is an invalid
-  // operand to the FPU, which turns it into a NaN.
-  if (biased != 0 && !integerBit) return RealKind::NotANumber;
-  number.negative = negative;
-  // Denormals and pseudo-denormals use the smallest scale.
-  SetFromBinary(number, significand, (biased == 0 ? 1 : biased) - 16383 - 63, limits);
-  return RealKind::Finite;
-}
 
 // ---------------------------------------------------------------------------
 // Writers of the numeric forms. Each takes the number rounded as it needs it.
@@ -415,31 +173,28 @@ void PutGeneral(Output& out, DecimalNumber& number, long long significant, char 
   }
 }
 
-// The 4 positive and 16 negative currency layouts: '$' stands for the
-// currency string, '1' for the amount, every other character is written.
-constexpr const char* PositiveLayouts[4] = {"$1", "1$", "$ 1", "1 $"};
-constexpr const char* NegativeLayouts[16] = {"($1)", "-$1", "$-1", "$1-", "(1$)", "-1$", "1-$", "1$-",
-                                             "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
-
-void PutCurrency(Output& out, DecimalNumber& number, long long decimals) {
-  const TFormatSettings& settings = FormatSettings;
+// An amount in the layout its sign selects, from the table the currency
+// reader reads with.
+void PutCurrency(Output& out, DecimalNumber& number, long long decimals, const TFormatSettings& settings) {
   RoundDigits(number, number.exponent + decimals);
-  // An amount that rounds to zero is written as a positive one.
-  const bool negative = number.negative && number.count != 0;
-  // A layout index outside its range is a caller's mistake; write the first
-  // layout rather than read past the table.
-  const char* layout = negative ? NegativeLayouts[settings.NegCurrFormat < 16 ? settings.NegCurrFormat : 0]
-                                : PositiveLayouts[settings.CurrencyFormat < 4 ? settings.CurrencyFormat : 0];
-  for (const char* c = layout; *c != '\0'; ++c) {
-    if (*c == '$') {
-      out.Put(std::string_view(settings.CurrencyString));
-    } else if (*c == '1') {
-      number.negative = false;
-      PutFixed(out, number, decimals, settings.DecimalSeparator, settings.ThousandSeparator, false);
-    } else {
-      out.Put(*c);
-    }
+  // An amount that rounds to zero is written as a positive one. A layout
+  // index outside its range is a caller's mistake; write the first layout
+  // rather than read past the table.
+  const char* layout;
+  bool withSign = false;
+  if (number.negative && number.count != 0) {
+    const NegativeCurrencyLayout& negative =
+        NegativeCurrencyLayouts[settings.NegCurrFormat < NegativeCurrencyLayouts.size() ? settings.NegCurrFormat : 0];
+    layout = negative.Template;
+    withSign = negative.Rule == NegativeRule::Keep;
+  } else {
+    layout = PositiveCurrencyLayouts[settings.CurrencyFormat < PositiveCurrencyLayouts.size() ? settings.CurrencyFormat
+                                                                                             : 0];
   }
+  ForEachLayoutPart(
+      layout, [&] { out.Put(std::string_view(settings.CurrencyString)); },
+      [&] { PutFixed(out, number, decimals, settings.DecimalSeparator, settings.ThousandSeparator, withSign); },
+      [&](char c) { out.Put(c); });
 }
 
 void PutInfinityOrNaN(Output& out, RealKind kind) {
@@ -472,7 +227,8 @@ struct Directive {
 
 class Formatter {
  public:
-  Formatter(const AnsiString& pattern, std::span<const TVarRec> args) : pattern_(pattern), args_(args) {}
+  Formatter(const AnsiString& pattern, std::span<const TVarRec> args, const TFormatSettings& settings)
+      : pattern_(pattern), args_(args), settings_(settings) {}
 
   AnsiString Run() {
     const char* cursor = pattern_.data();
@@ -617,11 +373,10 @@ class Formatter {
   }
 
   void FormatRealArgument(const Directive& d, const TVarRec& arg) {
-    const TFormatSettings& settings = FormatSettings;
     const bool hasPrecision = d.precision >= 0;
     // e and g count significant digits, f n and m places after the point.
     const bool significant = d.type == 'E' || d.type == 'G';
-    long long precision = hasPrecision ? d.precision : d.type == 'M' ? settings.CurrencyDecimals : significant ? 15 : 2;
+    long long precision = hasPrecision ? d.precision : d.type == 'M' ? settings_.CurrencyDecimals : significant ? 15 : 2;
     if (significant && precision < 1) precision = 1;
     // A fraction has at most 16445 places; a fixed form writes no more than MaxUsefulDigits.
     const DigitLimits limits = significant ? DigitLimits{std::numeric_limits<long long>::max(), precision + 1}
@@ -642,22 +397,22 @@ class Formatter {
     }
     switch (d.type) {
       case 'E':
-        PutScientific(out_, number, precision, settings.DecimalSeparator);
+        PutScientific(out_, number, precision, settings_.DecimalSeparator);
         return;
       case 'G':
-        PutGeneral(out_, number, precision, settings.DecimalSeparator);
+        PutGeneral(out_, number, precision, settings_.DecimalSeparator);
         return;
       case 'F':
       case 'N':
         if (number.count != 0 && number.exponent > FixedIntegerDigitsLimit) {
-          PutGeneral(out_, number, FixedIntegerDigitsLimit, settings.DecimalSeparator);
+          PutGeneral(out_, number, FixedIntegerDigitsLimit, settings_.DecimalSeparator);
           return;
         }
-        PutFixed(out_, number, precision, settings.DecimalSeparator,
-                 d.type == 'N' ? settings.ThousandSeparator : '\0', true);
+        PutFixed(out_, number, precision, settings_.DecimalSeparator,
+                 d.type == 'N' ? settings_.ThousandSeparator : '\0', true);
         return;
       default:  // 'M'
-        PutCurrency(out_, number, precision);
+        PutCurrency(out_, number, precision, settings_);
         return;
     }
   }
@@ -694,19 +449,28 @@ class Formatter {
 
   const AnsiString& pattern_;
   std::span<const TVarRec> args_;
+  const TFormatSettings& settings_;
   std::size_t position_ = 0;
   Output out_;
 };
 
 }  // namespace
 
-AnsiString Format(const AnsiString& pattern, std::span<const TVarRec> args) {
-  Formatter formatter(pattern, args);
+AnsiString Format(const AnsiString& pattern, std::span<const TVarRec> args, const TFormatSettings& settings) {
+  Formatter formatter(pattern, args, settings);
   return formatter.Run();
 }
 
+AnsiString Format(const AnsiString& pattern, std::initializer_list<TVarRec> args, const TFormatSettings& settings) {
+  return Format(pattern, std::span<const TVarRec>(args.begin(), args.size()), settings);
+}
+
+AnsiString Format(const AnsiString& pattern, std::span<const TVarRec> args) {
+  return Format(pattern, args, FormatSettings);
+}
+
 AnsiString Format(const AnsiString& pattern, std::initializer_list<TVarRec> args) {
-  return Format(pattern, std::span<const TVarRec>(args.begin(), args.size()));
+  return Format(pattern, std::span<const TVarRec>(args.begin(), args.size()), FormatSettings);
 }
 
 }  // namespace brindle

@@ -2,6 +2,7 @@
 #include "brindle/strings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -13,15 +14,31 @@ namespace brindle {
 
 namespace {
 
-// The block header sits just before the first character.
+// The block header sits just before the first character. The count is
+// atomic so that copies of one string may be made and dropped on any number
+// of threads at once, as with the platform's strings:
+// - taking a reference is relaxed: the new holder got the handle from an
+//   existing one, which keeps the block alive and already made its text
+//   visible to it;
+// - giving one back is acquire-release, so that every holder's reads of the
+//   block happen before the last holder frees it;
+// - the copy-on-write test (a count of 1) reads with acquire, so that the
+//   other holders' reads happen before this one writes in place.
+// The length is written only by the block's sole holder.
 struct BlockHeader {
-  std::int32_t refCount;
+  std::atomic<std::int32_t> refCount;
   std::int32_t length;
 };
+static_assert(sizeof(BlockHeader) == 2 * sizeof(std::int32_t) && std::atomic<std::int32_t>::is_always_lock_free,
+              "the block header is [int32 reference count][int32 length]");
 
 BlockHeader* HeaderOf(const char* handle) noexcept {
   return reinterpret_cast<BlockHeader*>(const_cast<char*>(handle) - sizeof(BlockHeader));
 }
+
+void AddReference(const char* handle) noexcept { HeaderOf(handle)->refCount.fetch_add(1, std::memory_order_relaxed); }
+
+bool IsUnique(const char* handle) noexcept { return HeaderOf(handle)->refCount.load(std::memory_order_acquire) == 1; }
 
 // Allocates a block for length characters (plus the terminating zero) with a
 // reference count of 1, and returns its handle.
@@ -31,9 +48,7 @@ char* NewBlock(std::size_t length) {
   }
   void* raw = std::malloc(sizeof(BlockHeader) + length + 1);
   if (raw == nullptr) throw std::bad_alloc();
-  auto* header = static_cast<BlockHeader*>(raw);
-  header->refCount = 1;
-  header->length = static_cast<std::int32_t>(length);
+  new (raw) BlockHeader{1, static_cast<std::int32_t>(length)};
   char* handle = static_cast<char*>(raw) + sizeof(BlockHeader);
   handle[length] = '\0';
   return handle;
@@ -58,11 +73,11 @@ AnsiString::AnsiString(const char* text, std::size_t length) {
 }
 
 AnsiString::AnsiString(const AnsiString& other) noexcept : handle_(other.handle_) {
-  if (handle_) ++HeaderOf(handle_)->refCount;
+  if (handle_) AddReference(handle_);
 }
 
 AnsiString& AnsiString::operator=(const AnsiString& other) noexcept {
-  if (other.handle_) ++HeaderOf(other.handle_)->refCount;
+  if (other.handle_) AddReference(other.handle_);
   Release();
   handle_ = other.handle_;
   return *this;
@@ -82,7 +97,10 @@ AnsiString::~AnsiString() { Release(); }
 void AnsiString::Release() noexcept {
   if (handle_ == nullptr) return;
   BlockHeader* header = HeaderOf(handle_);
-  if (--header->refCount == 0) std::free(header);
+  if (header->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    header->~BlockHeader();
+    std::free(header);
+  }
   handle_ = nullptr;
 }
 
@@ -98,7 +116,7 @@ void AnsiString::Assign(const char* text, std::size_t length) {
 }
 
 char* AnsiString::UniqueData() {
-  if (handle_ && HeaderOf(handle_)->refCount != 1) {
+  if (handle_ && !IsUnique(handle_)) {
     const std::size_t n = size();
     char* fresh = NewBlock(n);
     std::memcpy(fresh, handle_, n);
@@ -121,7 +139,9 @@ AnsiString& AnsiString::operator+=(std::string_view text) {
 
 std::int32_t HandleLength(const char* handle) noexcept { return HeaderOf(handle)->length; }
 
-std::int32_t HandleRefCount(const char* handle) noexcept { return HeaderOf(handle)->refCount; }
+std::int32_t HandleRefCount(const char* handle) noexcept {
+  return HeaderOf(handle)->refCount.load(std::memory_order_acquire);
+}
 
 void SetHandleLength(char* handle, std::int32_t newLength) noexcept {
   HeaderOf(handle)->length = newLength;

@@ -41,26 +41,25 @@ class LayoutPattern {
   std::int32_t length() const noexcept { return static_cast<std::int32_t>(length_); }
 
  private:
-  // "%s" becomes the symbol and "%%" a percent sign. A percent sign of the
-  // symbol is doubled so that it matches itself: read as the start of a
+  // "%s" becomes the symbol and "%%m" the directive "%m". A percent sign of
+  // the symbol is doubled so that it matches itself: read as the start of a
   // directive it could store text or a wider value through the Currency
   // destination.
   template <typename Put>
   static void Build(const char* layout, const char* symbol, Put put) {
-    for (const char* p = layout; *p != '\0'; ++p) {
-      if (p[0] == '%' && p[1] == 's') {
-        for (const char* s = symbol; *s != '\0'; ++s) {
-          if (*s == '%') put('%');
-          put(*s);
-        }
-        ++p;
-      } else if (p[0] == '%' && p[1] == '%') {
-        put('%');
-        ++p;
-      } else {
-        put(*p);
-      }
-    }
+    ForEachLayoutPart(
+        layout,
+        [&] {
+          for (const char* s = symbol; *s != '\0'; ++s) {
+            if (*s == '%') put('%');
+            put(*s);
+          }
+        },
+        [&] {
+          put('%');
+          put('m');
+        },
+        put);
   }
 
   char inline_[128];
@@ -70,7 +69,9 @@ class LayoutPattern {
 };
 
 // Runs the engine once over the input with a layout's pattern. Returns the
-// engine's count; atPatternEnd tells whether the whole pattern matched.
+// engine's count; atPatternEnd tells whether the whole pattern matched. The
+// pattern's one directive is a lower-case m, which reads nothing but the
+// two separators: no setting beyond the arguments is read.
 std::int32_t RunLayout(const char*& input, std::int32_t width, Currency* destination, const char* layout,
                        const char* symbol, char decimalSeparator, char thousandSeparator, bool& atPatternEnd) {
   const LayoutPattern built(layout, symbol);
@@ -122,7 +123,13 @@ int ScanCurrencyAmount(const char*& input, std::int32_t width, Currency* destina
              : 0;
 }
 
-Currency TextToCurrency(const AnsiString& text) {
+int ScanCurrencyAmount(const char*& input, std::int32_t width, Currency* destination,
+                       const TFormatSettings& settings) {
+  return ScanCurrencyAmount(input, width, destination, settings.CurrencyString.c_str(), settings.CurrencyFormat,
+                            settings.NegCurrFormat, settings.DecimalSeparator, settings.ThousandSeparator);
+}
+
+Currency TextToCurrency(const AnsiString& text, const TFormatSettings& settings) {
   const auto invalid = [&text] {
     AnsiString message("'");
     message += std::string_view(text);
@@ -134,10 +141,7 @@ Currency TextToCurrency(const AnsiString& text) {
   Currency value = 0;
   int read = 0;
   try {
-    read = ScanCurrencyAmount(cursor, static_cast<std::int32_t>(text.size()), &value,
-                              FormatSettings.CurrencyString.c_str(), FormatSettings.CurrencyFormat,
-                              FormatSettings.NegCurrFormat, FormatSettings.DecimalSeparator,
-                              FormatSettings.ThousandSeparator);
+    read = ScanCurrencyAmount(cursor, static_cast<std::int32_t>(text.size()), &value, settings);
   } catch (const EOverflow&) {
     // An amount outside the Currency range is no valid value either.
     throw invalid();
@@ -145,5 +149,7 @@ Currency TextToCurrency(const AnsiString& text) {
   if (read <= 0) throw invalid();
   return value;
 }
+
+Currency TextToCurrency(const AnsiString& text) { return TextToCurrency(text, FormatSettings); }
 
 }  // namespace brindle

@@ -170,8 +170,11 @@ int ParseDeFormatPrefix(DeFormatRun& run) {
 namespace {
 
 // The engine's loop: DeFormatCore and DeFormat run it on a run they set up.
-// Returns the number of values stored, with the run's cursors where it ended.
-std::int32_t ScanDirectives(DeFormatRun& run, char decimalSeparator, char thousandSeparator) {
+// Numbers are read with the two separators; an upper-case M takes the
+// symbol and layouts from currency. Returns the number of values stored,
+// with the run's cursors where it ended.
+std::int32_t ScanDirectives(DeFormatRun& run, char decimalSeparator, char thousandSeparator,
+                            const TFormatSettings& currency) {
   std::int32_t count = 0;
   ScanSet set;
 
@@ -282,8 +285,8 @@ std::int32_t ScanDirectives(DeFormatRun& run, char decimalSeparator, char thousa
         }
         if (code & CurrencySymbol) {
           carriedOut = ScanCurrencyAmount(run.Input, width, static_cast<Currency*>(destination),
-                                          FormatSettings.CurrencyString.c_str(), FormatSettings.CurrencyFormat,
-                                          FormatSettings.NegCurrFormat, decimalSeparator, thousandSeparator) >= 1;
+                                          currency.CurrencyString.c_str(), currency.CurrencyFormat,
+                                          currency.NegCurrFormat, decimalSeparator, thousandSeparator) >= 1;
         } else {
           // With no destination the amount is read and dropped, as every
           // other field is.
@@ -317,21 +320,41 @@ std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const ch
                           std::int32_t patternLength, std::span<const TVarRec> destinations,
                           char decimalSeparator, char thousandSeparator) {
   DeFormatRun run = MakeRun(input, inputLength, pattern, patternLength, destinations);
-  const std::int32_t count = ScanDirectives(run, decimalSeparator, thousandSeparator);
+  const std::int32_t count = ScanDirectives(run, decimalSeparator, thousandSeparator, FormatSettings);
   input = run.Input;
   pattern = run.Pattern;
   return count;
 }
 
-std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::span<const TVarRec> args) {
+std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const char*& pattern,
+                          std::int32_t patternLength, std::span<const TVarRec> destinations,
+                          const TFormatSettings& settings) {
+  DeFormatRun run = MakeRun(input, inputLength, pattern, patternLength, destinations);
+  const std::int32_t count = ScanDirectives(run, settings.DecimalSeparator, settings.ThousandSeparator, settings);
+  input = run.Input;
+  pattern = run.Pattern;
+  return count;
+}
+
+std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::span<const TVarRec> args,
+                      const TFormatSettings& settings) {
   // The engine runs directly: the final cursors are not wanted.
   DeFormatRun run = MakeRun(input.data(), static_cast<std::int32_t>(input.size()), pattern.data(),
                             static_cast<std::int32_t>(pattern.size()), args);
-  return ScanDirectives(run, FormatSettings.DecimalSeparator, FormatSettings.ThousandSeparator);
+  return ScanDirectives(run, settings.DecimalSeparator, settings.ThousandSeparator, settings);
+}
+
+std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::initializer_list<TVarRec> args,
+                      const TFormatSettings& settings) {
+  return DeFormat(input, pattern, std::span<const TVarRec>(args.begin(), args.size()), settings);
+}
+
+std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::span<const TVarRec> args) {
+  return DeFormat(input, pattern, args, FormatSettings);
 }
 
 std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::initializer_list<TVarRec> args) {
-  return DeFormat(input, pattern, std::span<const TVarRec>(args.begin(), args.size()));
+  return DeFormat(input, pattern, std::span<const TVarRec>(args.begin(), args.size()), FormatSettings);
 }
 
 }  // namespace brindle

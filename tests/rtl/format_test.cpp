@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "format_settings_scope.h"
+#include "threads/sample_settings.h"
 #include "brindle/exceptions.h"
 #include "brindle/format.h"
 #include "brindle/format_settings.h"
@@ -410,6 +411,38 @@ TEST_F(FormatTest, CurrencyDirectiveReadsSymbolSeparatorsAndDecimalsFromTheSetti
   FormatSettings.CurrencyString = "$";
   FormatSettings.NegCurrFormat = 200;
   EXPECT_EQ(Format("%m", {TVarRec::FromCurrency(&negativeAmount)}), "($987.654.321)");
+}
+
+TEST_F(FormatTest, SettingsPassedInGiveWhatTheSameGlobalSettingsGiveAndTheGlobalIsNotRead) {
+  TFormatSettings euro = test::EuroSettings();
+  euro.CurrencyDecimals = 3;
+  const TFormatSettings franc = test::FrancSettings();
+  const TFormatSettings decoy = test::DecoySettings();
+
+  const std::vector<Case> cases = {
+      {"%m|%m", {TVarRec::FromCurrency(CurrencyOf(12345678)), TVarRec::FromCurrency(CurrencyOf(-12345678))}, nullptr},
+      {"%.1m|%m", {TVarRec::FromExtended(ExtendedOf(-0.04L)), TVarRec::FromExtended(ExtendedOf(9876543.21L))}, nullptr},
+      {"%n|%f|%e|%g", {TVarRec::FromExtended(ExtendedOf(1234567.5L)), TVarRec::FromExtended(ExtendedOf(-2.5L)),
+                       TVarRec::FromExtended(ExtendedOf(1e-7L)), TVarRec::FromExtended(ExtendedOf(0.125L))}, nullptr},
+      {"%d %x %s", {I(-12), I(255), TVarRec::FromChar('c')}, nullptr},
+  };
+  for (const TFormatSettings& settings : {euro, franc}) {
+    for (const Case& c : cases) {
+      FormatSettings = settings;
+      const AnsiString expected = Format(c.pattern, c.args);
+      FormatSettings = decoy;
+      EXPECT_EQ(Format(c.pattern, c.args, settings), expected) << "pattern " << c.pattern;
+      EXPECT_EQ(Format(c.pattern, std::span<const TVarRec>(c.args), settings), expected) << "pattern " << c.pattern;
+    }
+  }
+  // The two overloads agree on the defaults too, and on what the settings spell.
+  FormatSettings = TFormatSettings{};
+  EXPECT_EQ(Format("%m", {TVarRec::FromCurrency(CurrencyOf(-12345678))}, euro), "-1.234,568 EUR");
+  EXPECT_EQ(Format("%m", {TVarRec::FromCurrency(CurrencyOf(-12345678))}, franc), "Fr. -1'234.57");
+  EXPECT_EQ(Format("%m", {TVarRec::FromCurrency(CurrencyOf(-12345678))}, TFormatSettings{}),
+            Format("%m", {TVarRec::FromCurrency(CurrencyOf(-12345678))}));
+  // Errors are the same as well.
+  EXPECT_THROW(Format("%d", {TVarRec::FromChar('c')}, euro), EConvertError);
 }
 
 void ExpectConvertError(const AnsiString& pattern, std::span<const TVarRec> args, std::string_view message) {

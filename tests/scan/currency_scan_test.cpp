@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "format_settings_scope.h"
+#include "threads/sample_settings.h"
 #include "brindle/currency.h"
 #include "brindle/deformat.h"
 #include "brindle/exceptions.h"
@@ -312,6 +313,49 @@ TEST_F(CurrencySettings, FormattedAmountsReadBackInEveryLayout) {
       }
     }
   }
+}
+
+TEST_F(CurrencySettings, SettingsPassedInReadWhatTheSameGlobalSettingsReadAndTheGlobalIsNotRead) {
+  const TFormatSettings euro = test::EuroSettings();
+  const TFormatSettings cruzeiro = test::MakeSettings('.', ',', "Cr", 0, 1);  // the fixture's settings
+  const TFormatSettings decoy = test::DecoySettings();
+
+  const char* const texts[] = {"-1.234,5 EUR", "7 EUR", "Cr12.5xyz", "-Cr1,234.5", "(Cr5)", "", "EUR", "12,5"};
+  for (const TFormatSettings& settings : {euro, cruzeiro}) {
+    for (const char* text : texts) {
+      SCOPED_TRACE(::testing::Message() << "'" << text << "' with " << settings.CurrencyString);
+      FormatSettings = settings;
+      std::string expected;
+      try {
+        expected = std::to_string(TextToCurrency(text));
+      } catch (const EConvertError& e) {
+        expected = e.Message().str();
+      }
+      const std::int32_t length = static_cast<std::int32_t>(std::strlen(text));
+      const char* globalCursor = text;
+      Currency globalValue = Untouched;
+      const int globalResult = ScanCurrencyAmount(globalCursor, length, &globalValue, settings.CurrencyString.c_str(),
+                                                  settings.CurrencyFormat, settings.NegCurrFormat,
+                                                  settings.DecimalSeparator, settings.ThousandSeparator);
+
+      FormatSettings = decoy;
+      std::string got;
+      try {
+        got = std::to_string(TextToCurrency(text, settings));
+      } catch (const EConvertError& e) {
+        got = e.Message().str();
+      }
+      EXPECT_EQ(got, expected);
+      const char* cursor = text;
+      Currency value = Untouched;
+      EXPECT_EQ(ScanCurrencyAmount(cursor, length, &value, settings), globalResult);
+      EXPECT_EQ(value, globalValue);
+      EXPECT_EQ(cursor, globalCursor);
+    }
+  }
+  FormatSettings = decoy;
+  EXPECT_EQ(TextToCurrency("-1.234,5 EUR", euro), -12345000);
+  EXPECT_EQ(TextToCurrency("-Cr1,234.5", cruzeiro), -12345000);
 }
 
 }  // namespace

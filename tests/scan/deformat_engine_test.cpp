@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "format_settings_scope.h"
+#include "threads/sample_settings.h"
 #include "brindle/deformat.h"
 #include "brindle/exceptions.h"
 #include "brindle/format_settings.h"
@@ -900,6 +901,86 @@ TEST_F(DeFormatSettings, PublicRoutineReadsTheLocaleSeparatorsAtTheCall) {
   EXPECT_EQ(whole, 99);
   EXPECT_EQ(DeFormat(AnsiString(), AnsiString("%d"), {TVarRec::FromPointer(&whole)}), 0);
   EXPECT_EQ(DeFormat(AnsiString("5"), AnsiString(), {TVarRec::FromPointer(&whole)}), 0);
+}
+
+TEST_F(DeFormatSettings, SettingsPassedInReadWhatTheSameGlobalSettingsReadAndTheGlobalIsNotRead) {
+  const TFormatSettings euro = test::EuroSettings();
+  const TFormatSettings franc = test::FrancSettings();
+  const TFormatSettings decoy = test::DecoySettings();
+
+  // Each case's destinations by kind: c a Currency, e an Extended, d an
+  // integer, s a text buffer.
+  const struct {
+    std::string_view input, pattern, kinds;
+  } cases[] = {
+      {"-1.234,5 EUR and 7,25", "%M and %n", "ce"},  {"Fr. -1'234.5 and 7.25", "%M and %n", "ce"},
+      {"12.345,678 | 9'876.5", "%m | %m", "cc"},     {"1.234,5 1'234.5", "%n %f", "ee"},
+      {"EUR 5 and 6", "%M and %d", "cd"},            {"Fr. 12 EUR", "%M %s", "cs"},
+  };
+  // Filled with the same bytes before each run.
+  struct Stored {
+    Currency amounts[2] = {Untouched, Untouched};
+    Extended reals[2] = {0, 0};
+    std::int32_t whole = 0;
+    char text[16] = {};
+    std::vector<TVarRec> List(std::string_view kinds) {
+      std::vector<TVarRec> list;
+      int amount = 0, real = 0;
+      for (char kind : kinds) {
+        if (kind == 'c') list.push_back(TVarRec::FromPointer(&amounts[amount++]));
+        if (kind == 'e') list.push_back(TVarRec::FromExtended(&reals[real++]));
+        if (kind == 'd') list.push_back(TVarRec::FromPointer(&whole));
+        if (kind == 's') list.push_back(TVarRec::FromPointer(text));
+      }
+      return list;
+    }
+    bool operator==(const Stored& other) const {
+      return std::memcmp(amounts, other.amounts, sizeof amounts) == 0 && reals[0] == other.reals[0] &&
+             reals[1] == other.reals[1] && whole == other.whole && std::string_view(text) == other.text;
+    }
+  };
+  // Every case is written for one of the two locales, where both of its
+  // directives store.
+  std::int32_t storedInAll = 0;
+  for (const TFormatSettings& settings : {euro, franc}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.input << " / " << c.pattern << " with " << settings.CurrencyString);
+      const std::string pattern(c.pattern);
+      FormatSettings = settings;
+      Stored expected;
+      const Stop global = Scan(c.input, pattern, expected.List(c.kinds), settings.DecimalSeparator,
+                               settings.ThousandSeparator);
+      Stored expectedWhole;
+      const std::int32_t globalCount = DeFormat(AnsiString(c.input), AnsiString(pattern), expectedWhole.List(c.kinds));
+      storedInAll += global.count;
+
+      FormatSettings = decoy;
+      Stored core;
+      const std::vector<TVarRec> coreList = core.List(c.kinds);
+      const char* in = c.input.data();
+      const char* pat = pattern.c_str();
+      const std::int32_t coreCount = DeFormatCore(in, static_cast<std::int32_t>(c.input.size()), pat,
+                                                  static_cast<std::int32_t>(pattern.size()), coreList, settings);
+      EXPECT_EQ(coreCount, global.count);
+      EXPECT_EQ(in - c.input.data(), global.input);
+      EXPECT_EQ(pat - pattern.c_str(), global.pattern);
+      EXPECT_TRUE(core == expected);
+      Stored whole;
+      EXPECT_EQ(DeFormat(AnsiString(c.input), AnsiString(pattern), whole.List(c.kinds), settings), globalCount);
+      EXPECT_TRUE(whole == expectedWhole);
+      const std::vector<TVarRec> wholeList = whole.List(c.kinds);
+      EXPECT_EQ(DeFormat(AnsiString(c.input), AnsiString(pattern), std::span<const TVarRec>(wholeList), settings),
+                globalCount);
+    }
+  }
+  EXPECT_GE(storedInAll, 2 * static_cast<std::int32_t>(std::size(cases)));
+  // What the passed settings read: a negative amount in each locale's layout.
+  FormatSettings = decoy;
+  Currency amount = Untouched;
+  EXPECT_EQ(DeFormat("-1.234,5 EUR", "%M", {TVarRec::FromPointer(&amount)}, euro), 1);
+  EXPECT_EQ(amount, -12345000);
+  EXPECT_EQ(DeFormat("Fr. -1'234.5", "%M", {TVarRec::FromPointer(&amount)}, franc), 1);
+  EXPECT_EQ(amount, -12345000);
 }
 
 }  // namespace
