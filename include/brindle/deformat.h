@@ -6,6 +6,7 @@
 #include <span>
 
 #include "brindle/api.h"
+#include "brindle/format_settings.h"
 #include "brindle/strings.h"
 #include "brindle/var_rec.h"
 
@@ -29,6 +30,12 @@ namespace brindle {
 BRINDLE_API std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const char*& pattern,
                           std::int32_t patternLength, std::span<const TVarRec> destinations,
                           char decimalSeparator, char thousandSeparator);
+
+// DeFormatCore with the separators of settings (DecimalSeparator and
+// ThousandSeparator), for threads with settings of their own.
+BRINDLE_API std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const char*& pattern,
+                                      std::int32_t patternLength, std::span<const TVarRec> destinations,
+                                      const TFormatSettings& settings);
 
 // DeFormatCore over whole strings with FormatSettings' DecimalSeparator and
 // ThousandSeparator as they are at the call. Returns the number of values
