@@ -327,7 +327,9 @@ constexpr std::string_view SpelledType() noexcept {
   } else {
     constexpr std::string_view function = __PRETTY_FUNCTION__;
     constexpr std::size_t start = function.find("T = ") + 4;
-    constexpr std::size_t end = function.find_first_of(";]", start);
+    // "[with T = char [8]; ...]" or "[T = char[8]]": the type may hold brackets itself.
+    constexpr std::size_t semicolon = function.find(';', start);
+    constexpr std::size_t end = semicolon != std::string_view::npos ? semicolon : function.rfind(']');
     return function.substr(start, end - start);
   }
 }

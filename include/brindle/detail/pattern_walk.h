@@ -233,12 +233,13 @@ class PatternWalker {
     WalkedDirective& d;
     const char* numberAt = nullptr;
     std::int64_t lastAsterisk = -1;
-    std::int64_t missing = -1;
+    bool missing = false;  // an asterisk read past the list (the walk reads on, to the directive's end)
+    std::int64_t missingIndex = 0;
     bool indexFromList = false;
     constexpr bool Integer(std::int64_t index, std::int32_t& value) {
-      if (index < 0 || index >= walker.argumentCount_) {
-        missing = index;
-        return false;
+      if ((index < 0 || index >= walker.argumentCount_) && !missing) {
+        missing = true;
+        missingIndex = index;
       }
       lastAsterisk = index;
       value = 0;
@@ -258,21 +259,12 @@ class PatternWalker {
     Elements elements{*this, d};
     std::int64_t index = nextArgument_;
     std::int32_t width = 0;
-    const int prefix = detail::ParseDeFormatPrefix(p, index, width, elements);
-    if (prefix == -1) {
-      issue.argument = elements.missing < 0 ? -1 : static_cast<std::int32_t>(elements.missing);
-      if (elements.missing >= 0) return Fail(issue, IssueKind::NeedsMoreArguments);
-      return Invalid(p, d, issue);
-    }
-    if (prefix == 1) return Invalid(p, d, issue);
-    if (elements.indexFromList) return Fail(issue, IssueKind::IndexFromAnArgument);
-    if (elements.lastAsterisk >= 0) {
-      d.widthArgument = static_cast<std::int32_t>(elements.lastAsterisk);
-    } else if (width < 0 || WrittenNumberWraps(elements.numberAt)) {
-      // A width past 31 bits wraps; the engine would read it as none or
-      // as some other number. Refused rather than guessed at.
-      return Invalid(p, d, issue);
-    }
+    const char* const prefixStart = p;
+    if (detail::ParseDeFormatPrefix(p, index, width, elements) != 0) return Invalid(p, d, issue);
+    // An index or width past 31 bits wraps; the engine would read it as
+    // none or as some other number. Refused rather than guessed at.
+    if (NumberWraps(prefixStart, p)) return Invalid(p, d, issue);
+    d.widthArgument = elements.lastAsterisk >= 0 ? static_cast<std::int32_t>(elements.lastAsterisk) : -1;
     d.width = elements.lastAsterisk >= 0 ? 0 : width;
     // Width digits inserted after any written ones keep their value (a written 0 means none).
     const char* digits = elements.numberAt != nullptr ? elements.numberAt : p;
@@ -282,8 +274,14 @@ class PatternWalker {
     const ConversionCode code = detail::ParseConversionType(p);
     if (code == InvalidCode) return Invalid(p, d, issue);
     if (!ReadTypeEnd(p, code, d, issue)) return false;
-    if (index < 0 || index >= argumentCount_ || index > INT32_MAX) {
-      if (index < 0 || index > INT32_MAX) return Invalid(p, d, issue);
+    if (elements.indexFromList) return Fail(issue, IssueKind::IndexFromAnArgument);
+    if (elements.missing) {
+      if (elements.missingIndex < 0) return Invalid(p, d, issue);
+      issue.argument = static_cast<std::int32_t>(elements.missingIndex);
+      return Fail(issue, IssueKind::NeedsMoreArguments);
+    }
+    if (index < 0 || index > INT32_MAX) return Invalid(p, d, issue);
+    if (index >= argumentCount_) {
       issue.argument = static_cast<std::int32_t>(index);
       return Fail(issue, IssueKind::NeedsMoreArguments);
     }
@@ -293,11 +291,14 @@ class PatternWalker {
     return true;
   }
 
-  // A decimal number written at p (an index or width) that does not fit in 31 bits.
-  static constexpr bool WrittenNumberWraps(const char* p) noexcept {
-    if (p == nullptr) return false;
+  // A run of digits in the prefix [p, end), before any precision, whose value does not fit in 31 bits.
+  static constexpr bool NumberWraps(const char* p, const char* end) noexcept {
     std::int64_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
+    for (; p < end && *p != '.'; ++p) {
+      if (*p < '0' || *p > '9') {
+        value = 0;
+        continue;
+      }
       value = value * 10 + (*p - '0');
       if (value > INT32_MAX) return true;
     }
