@@ -12,10 +12,10 @@ namespace {
 // The message the check gives for pattern read by syntax with arguments of
 // the types T... (as a forwarding parameter deduces them: U& for a
 // variable, U for a value); empty when the pattern fits.
-template <class... T>
-std::string ScanfMessage(const char* pattern) {
+template <PatternSyntax Syntax, class... T>
+std::string Message(const char* pattern) {
   try {
-    const ScanPattern<T...> checked(runtime_pattern(pattern));
+    const detail::BasicPattern<Syntax, T...> checked(runtime_pattern(pattern));
     (void)checked;
     return "";
   } catch (const EConvertError& e) {
@@ -24,14 +24,13 @@ std::string ScanfMessage(const char* pattern) {
 }
 
 template <class... T>
+std::string ScanfMessage(const char* pattern) {
+  return Message<PatternSyntax::Scanf, T...>(pattern);
+}
+
+template <class... T>
 std::string DeFormatMessage(const char* pattern) {
-  try {
-    const DeFormatPattern<T...> checked(runtime_pattern(pattern));
-    (void)checked;
-    return "";
-  } catch (const EConvertError& e) {
-    return e.what();
-  }
+  return Message<PatternSyntax::DeFormat, T...>(pattern);
 }
 
 struct MessageCase {
