@@ -23,6 +23,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string>
@@ -213,66 +214,68 @@ struct Slot<T, true> {
 template <class... T>
 inline constexpr bool AnyStdString = (std::is_same_v<std::remove_cvref_t<T>, std::string> || ...);
 
-// Runs the engine on the pattern as the plan has it, with the insertions
-// made; run(pattern, length) is the engine call. Offsets the engine reports
-// in that text map back to the pattern as written with Original.
-class EnginePattern {
- public:
-  template <std::size_t N>
-  EnginePattern(const char* text, const PatternPlan<N>& plan) : insertions_(plan.insertions), count_(plan.insertionCount) {
-    if (count_ == 0) {
-      data_ = text;
-      size_ = plan.length;
-      return;
-    }
-    Build(text, plan.length);
-  }
-  EnginePattern(const EnginePattern&) = delete;
-  EnginePattern& operator=(const EnginePattern&) = delete;
+// The pattern text the engine reads: the pattern as written, or a copy with
+// the plan's insertions made. Offsets the engine reports in it map back to
+// the pattern as written with Original.
+struct EngineText {
+  const char* data;
+  std::size_t size;
+  const Insertion* insertions;
+  std::uint8_t count;
 
-  const char* data() const noexcept { return data_; }
-  std::size_t size() const noexcept { return size_; }
-
-  // The offset in the pattern as written of an offset in the engine's text.
   std::size_t Original(std::size_t offset) const noexcept {
     std::size_t removed = 0;
     std::size_t shift = 0;
-    for (std::uint8_t i = 0; i < count_; ++i) {
-      const std::size_t at = insertions_[i].at + shift;  // where it stands in the engine's text
+    for (std::uint8_t i = 0; i < count; ++i) {
+      const std::size_t at = insertions[i].at + shift;  // where it stands in the engine's text
       if (offset <= at) break;
-      const std::size_t inside = offset - at < insertions_[i].length ? offset - at : insertions_[i].length;
+      const std::size_t inside = offset - at < insertions[i].length ? offset - at : insertions[i].length;
       removed += inside;
-      shift += insertions_[i].length;
+      shift += insertions[i].length;
     }
     return offset - removed;
   }
-
- private:
-  // Insertions come in pattern order; a pattern up to the local buffer's size
-  // is built there, a longer one on the heap.
-  void Build(const char* text, std::size_t length) {
-    std::size_t total = length;
-    for (std::uint8_t i = 0; i < count_; ++i) total += insertions_[i].length;
-    char* out = total < sizeof local_ ? local_ : (heap_.resize(total), heap_.data());
-    std::size_t from = 0, to = 0;
-    for (std::uint8_t i = 0; i < count_; ++i) {
-      const Insertion& insertion = insertions_[i];
-      for (; from < insertion.at; ++from) out[to++] = text[from];
-      for (std::uint8_t k = 0; k < insertion.length; ++k) out[to++] = insertion.text[k];
-    }
-    for (; from < length; ++from) out[to++] = text[from];
-    if (out == local_) local_[to] = '\0';  // a std::string keeps its own zero after size()
-    data_ = out;
-    size_ = total;
-  }
-
-  const Insertion* insertions_;
-  std::uint8_t count_;
-  const char* data_ = nullptr;
-  std::size_t size_ = 0;
-  char local_[256];
-  std::string heap_;
 };
+
+// Copies the pattern with the insertions made (they come in pattern order)
+// to out, which has room for total characters and a zero.
+[[gnu::always_inline]] inline void BuildEngineText(char* out, const char* text, std::size_t length,
+                                                   const Insertion* insertions, std::uint8_t count) noexcept {
+  std::size_t from = 0;
+  for (std::uint8_t i = 0; i < count; ++i) {
+    const Insertion& insertion = insertions[i];
+    std::memcpy(out, text + from, insertion.at - from);
+    out += insertion.at - from;
+    std::memcpy(out, insertion.text, insertion.length);
+    out += insertion.length;
+    from = insertion.at;
+  }
+  std::memcpy(out, text + from, length - from);
+  out[length - from] = '\0';
+}
+
+// A pattern too long for the stack buffer, built on the heap.
+template <class Run>
+[[gnu::noinline]] auto WithHeapText(const char* text, std::size_t length, std::size_t total,
+                                    const Insertion* insertions, std::uint8_t count, Run& run) {
+  std::string heap(total, '\0');
+  BuildEngineText(heap.data(), text, length, insertions, count);
+  return run(EngineText{heap.data(), total, insertions, count});
+}
+
+// Runs run(EngineText) over the pattern as the plan has it: as written, or
+// a copy with the insertions made, on the stack up to a few hundred
+// characters.
+template <std::size_t N, class Run>
+[[gnu::always_inline]] inline auto WithEngineText(const char* text, const PatternPlan<N>& plan, Run&& run) {
+  if (plan.insertionCount == 0) return run(EngineText{text, plan.length, nullptr, 0});
+  std::size_t total = plan.length;
+  for (std::uint8_t i = 0; i < plan.insertionCount; ++i) total += plan.insertions[i].length;
+  char local[256];
+  if (total >= sizeof local) return WithHeapText(text, plan.length, total, plan.insertions, plan.insertionCount, run);
+  BuildEngineText(local, text, plan.length, plan.insertions, plan.insertionCount);
+  return run(EngineText{local, total, plan.insertions, plan.insertionCount});
+}
 
 // Finishes every slot (the std::string copies), on return and on an exception alike.
 template <class ArgumentSlots, class... T, std::size_t... K>
@@ -281,7 +284,7 @@ void FinishSlots(ArgumentSlots& argumentSlots, std::index_sequence<K...>, T&... 
 }
 
 template <class Run, class... T>
-auto WithSlots(Run&& run, T&... out) {
+[[gnu::always_inline]] inline auto WithSlots(Run&& run, T&... out) {
   std::tuple<Slot<T&>...> argumentSlots;
   std::array<void*, sizeof...(T)> addresses = {};
   {
@@ -302,73 +305,86 @@ auto WithSlots(Run&& run, T&... out) {
   }
 }
 
-// scan over text: the bounded engine for a view, the zero-terminated one otherwise.
+// scan over text: the bounded engine for a view, the zero-terminated one
+// otherwise. Inlined into the caller, where the pattern's plan is a
+// constant: what the plan does not ask for (insertions, slots) is then
+// compiled out, and the pattern object is never built.
 template <class... T>
-ScanResult ScanText(const BasicPattern<PatternSyntax::Scanf, T...>& pattern, const char* input, std::size_t length,
-                    bool bounded, T&... out) {
-  const EnginePattern engine(pattern.text(), pattern.plan());
-  const ScanfTextStop stop = WithSlots(
-      [&](std::span<void* const> destinations) {
-        return bounded ? ScanfTextBounded(input, length, engine.data(), destinations)
-                       : ScanfText(input, engine.data(), destinations);
-      },
-      out...);
-  ScanResult r;
-  r.count = stop.count == 0 && stop.inputEnded ? -1 : stop.count;
-  r.input_stop = static_cast<std::size_t>(stop.input - input);
-  r.pattern_stop = engine.Original(static_cast<std::size_t>(stop.pattern - engine.data()));
-  r.stored = stop.destinationsUsed;
-  r.storing = pattern.plan().storing;
-  return r;
+[[gnu::always_inline]] inline ScanResult ScanText(const BasicPattern<PatternSyntax::Scanf, T...>& pattern,
+                                                  const char* input, std::size_t length, bool bounded, T&... out) {
+  return WithEngineText(pattern.text(), pattern.plan(), [&](const EngineText& engine) {
+    const ScanfTextStop stop = WithSlots(
+        [&](std::span<void* const> destinations) {
+          return bounded ? ScanfTextBounded(input, length, engine.data, destinations)
+                         : ScanfText(input, engine.data, destinations);
+        },
+        out...);
+    ScanResult r;
+    r.count = stop.count == 0 && stop.inputEnded ? -1 : stop.count;
+    r.input_stop = static_cast<std::size_t>(stop.input - input);
+    r.pattern_stop = engine.Original(static_cast<std::size_t>(stop.pattern - engine.data));
+    r.stored = stop.destinationsUsed;
+    r.storing = pattern.plan().storing;
+    return r;
+  });
 }
 
 template <class... T>
-ScanResult ScanStream(const BasicPattern<PatternSyntax::Scanf, T...>& pattern, TStream& stream, T&... out) {
-  const EnginePattern engine(pattern.text(), pattern.plan());
-  const std::int64_t start = stream.Position();
-  const char* cursor = engine.data();
-  const std::int32_t count = WithSlots(
-      [&](std::span<void* const> destinations) { return fscanfCore(stream, cursor, destinations); }, out...);
-  ScanResult r;
-  r.count = count;
-  r.input_stop = static_cast<std::size_t>(stream.Position() - start);
-  r.pattern_stop = engine.Original(static_cast<std::size_t>(cursor - engine.data()));
-  r.storing = pattern.plan().storing;
-  // The stream engine counts what it stores, %n aside; a %n was carried out
-  // when the scan went past it (the engine stops on the percent sign of one
-  // that meets the end of the stream).
-  r.stored = count > 0 ? count : 0;
-  for (std::size_t k = 0; k < sizeof...(T); ++k) {
-    const ArgumentPlan& arg = pattern.plan().arguments[k];
-    if (arg.isCount && arg.directiveOffset + arg.directiveLength <= r.pattern_stop) ++r.stored;
-  }
-  return r;
+[[gnu::always_inline]] inline ScanResult ScanStream(const BasicPattern<PatternSyntax::Scanf, T...>& pattern,
+                                                    TStream& stream, T&... out) {
+  return WithEngineText(pattern.text(), pattern.plan(), [&](const EngineText& engine) {
+    const std::int64_t start = stream.Position();
+    const char* cursor = engine.data;
+    const std::int32_t count = WithSlots(
+        [&](std::span<void* const> destinations) { return fscanfCore(stream, cursor, destinations); }, out...);
+    ScanResult r;
+    r.count = count;
+    r.input_stop = static_cast<std::size_t>(stream.Position() - start);
+    r.pattern_stop = engine.Original(static_cast<std::size_t>(cursor - engine.data));
+    r.storing = pattern.plan().storing;
+    // The stream engine counts what it stores, %n aside; a %n was carried out
+    // when the scan went past it (the engine stops on the percent sign of one
+    // that meets the end of the stream).
+    r.stored = count > 0 ? count : 0;
+    for (std::size_t k = 0; k < sizeof...(T); ++k) {
+      const ArgumentPlan& arg = pattern.plan().arguments[k];
+      if (arg.isCount && arg.directiveOffset + arg.directiveLength <= r.pattern_stop) ++r.stored;
+    }
+    return r;
+  });
+}
+
+// Refuses an asterisk's width that a character array cannot take, in the
+// check's words. Out of line: the calls that get here are the rare ones.
+template <class... All>
+[[noreturn, gnu::noinline, gnu::cold]] void RefuseWidth(const BasicPattern<PatternSyntax::DeFormat, All...>& pattern,
+                                                        const ArgumentPlan& arg, int width) {
+  const std::array<std::string, sizeof...(All)> names = {ArgumentTypeName<All>()...};
+  Issue issue;
+  issue.kind = IssueKind::DirectiveExpects;
+  issue.directive = arg.directive;
+  issue.offset = arg.directiveOffset;
+  issue.length = arg.directiveLength;
+  issue.argument = arg.limitArgument;
+  issue.expected = arg.limitExpects;
+  issue.size = arg.limitExpects == Expectation::TextArray ? static_cast<std::int64_t>(width) + 1 : width;
+  throw EConvertError(AnsiString(
+      IssueMessage(issue, std::string_view(pattern.text(), pattern.plan().length), names.data(), sizeof...(All))));
 }
 
 // The TVarRec an argument becomes: its address, or for an asterisk its int
 // (a width 0 or below for a character array is the array's, a larger one
 // is refused).
 template <class T, class... All>
-TVarRec Element(const BasicPattern<PatternSyntax::DeFormat, All...>& pattern, std::size_t k, void* address, T& value) {
+[[gnu::always_inline]] inline TVarRec Element(const BasicPattern<PatternSyntax::DeFormat, All...>& pattern,
+                                              std::size_t k, void* address, T& value) {
   const ArgumentPlan& arg = pattern.plan().arguments[k];
   if (arg.role != ArgumentRole::Integer) return TVarRec::FromPointer(address);
   if constexpr (std::is_same_v<std::remove_cvref_t<T>, int>) {
     int width = value;
     if (arg.widthLimit > 0) {
       if (width <= 0) width = arg.widthLimit;
-      if (width > arg.widthLimit) {
-        const std::array<std::string, sizeof...(All)> names = {ArgumentTypeName<All>()...};
-        Issue issue;
-        issue.kind = IssueKind::DirectiveExpects;
-        issue.directive = arg.directive;
-        issue.offset = arg.directiveOffset;
-        issue.length = arg.directiveLength;
-        issue.argument = arg.limitArgument;
-        issue.expected = arg.limitExpects;
-        issue.size = arg.limitExpects == Expectation::TextArray ? static_cast<std::int64_t>(width) + 1 : width;
-        throw EConvertError(AnsiString(IssueMessage(
-            issue, std::string_view(pattern.text(), pattern.plan().length), names.data(), sizeof...(All))));
-      }
+      if (width > arg.widthLimit) RefuseWidth(pattern, arg, width);
     }
     return TVarRec::FromInteger(width);
   } else {
@@ -377,32 +393,35 @@ TVarRec Element(const BasicPattern<PatternSyntax::DeFormat, All...>& pattern, st
 }
 
 template <class... T, std::size_t... K>
-ScanResult DeFormatText(const BasicPattern<PatternSyntax::DeFormat, T...>& pattern, std::string_view input,
-                        const TFormatSettings* settings, std::index_sequence<K...>, T&... out) {
-  const EnginePattern engine(pattern.text(), pattern.plan());
-  // The engine takes 32-bit lengths: a longer text is read as its first 2^31-1 characters.
-  constexpr std::size_t Limit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-  const auto inputLength = static_cast<std::int32_t>(input.size() < Limit ? input.size() : Limit);
-  const auto patternLength = static_cast<std::int32_t>(engine.size() < Limit ? engine.size() : Limit);
-  const char* in = input.data();
-  const char* pat = engine.data();
-  const std::int32_t count = WithSlots(
-      [&](std::span<void* const> addresses) {
-        const std::array<TVarRec, sizeof...(T)> elements = {Element<T>(pattern, K, addresses[K], out)...};
-        const std::span<const TVarRec> list(elements.data(), elements.size());
-        return settings != nullptr
-                   ? DeFormatCore(in, inputLength, pat, patternLength, list, *settings)
-                   : DeFormatCore(in, inputLength, pat, patternLength, list, FormatSettings.DecimalSeparator,
-                                  FormatSettings.ThousandSeparator);
-      },
-      out...);
-  ScanResult r;
-  r.count = count;
-  r.input_stop = static_cast<std::size_t>(in - input.data());
-  r.pattern_stop = engine.Original(static_cast<std::size_t>(pat - engine.data()));
-  r.stored = count;
-  r.storing = pattern.plan().storing;
-  return r;
+[[gnu::always_inline]] inline ScanResult DeFormatText(const BasicPattern<PatternSyntax::DeFormat, T...>& pattern,
+                                                      std::string_view input, const TFormatSettings* settings,
+                                                      std::index_sequence<K...>, T&... out) {
+  return WithEngineText(pattern.text(), pattern.plan(), [&](const EngineText& engine) {
+    // The engine takes 32-bit lengths: a longer text is read as its first 2^31-1 characters.
+    constexpr std::size_t Limit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    const auto inputLength = static_cast<std::int32_t>(input.size() < Limit ? input.size() : Limit);
+    const auto patternLength = static_cast<std::int32_t>(engine.size < Limit ? engine.size : Limit);
+    const char* in = input.data();
+    const char* pat = engine.data;
+    const std::int32_t count = WithSlots(
+        [&](std::span<void* const> addresses) {
+          (void)addresses;  // a pattern without arguments has none
+          const std::array<TVarRec, sizeof...(T)> elements = {Element<T>(pattern, K, addresses[K], out)...};
+          const std::span<const TVarRec> list(elements.data(), elements.size());
+          return settings != nullptr
+                     ? DeFormatCore(in, inputLength, pat, patternLength, list, *settings)
+                     : DeFormatCore(in, inputLength, pat, patternLength, list, FormatSettings.DecimalSeparator,
+                                    FormatSettings.ThousandSeparator);
+        },
+        out...);
+    ScanResult r;
+    r.count = count;
+    r.input_stop = static_cast<std::size_t>(in - input.data());
+    r.pattern_stop = engine.Original(static_cast<std::size_t>(pat - engine.data));
+    r.stored = count;
+    r.storing = pattern.plan().storing;
+    return r;
+  });
 }
 
 }  // namespace detail
@@ -415,22 +434,22 @@ ScanResult DeFormatText(const BasicPattern<PatternSyntax::DeFormat, T...>& patte
 // the engine throws (EOverflow when a real overflows its destination; the
 // values stored before stay stored).
 template <class... T>
-ScanResult scan(std::string_view input, ScanPattern<T...> pattern, T&&... out) {
+[[gnu::always_inline]] inline ScanResult scan(std::string_view input, ScanPattern<T...> pattern, T&&... out) {
   return detail::ScanText<T...>(pattern, input.data(), input.size(), true, out...);
 }
 template <class... T>
-ScanResult scan(const char* input, ScanPattern<T...> pattern, T&&... out) {
+[[gnu::always_inline]] inline ScanResult scan(const char* input, ScanPattern<T...> pattern, T&&... out) {
   return detail::ScanText<T...>(pattern, input != nullptr ? input : "", 0, false, out...);
 }
 template <class... T>
-ScanResult scan(const std::string& input, ScanPattern<T...> pattern, T&&... out) {
+[[gnu::always_inline]] inline ScanResult scan(const std::string& input, ScanPattern<T...> pattern, T&&... out) {
   return detail::ScanText<T...>(pattern, input.c_str(), input.size(), false, out...);
 }
 
 // Scans the stream from its position (the stream engine, with its results);
 // input_stop counts the bytes consumed.
 template <class... T>
-ScanResult scan(TStream& stream, ScanPattern<T...> pattern, T&&... out) {
+[[gnu::always_inline]] inline ScanResult scan(TStream& stream, ScanPattern<T...> pattern, T&&... out) {
   return detail::ScanStream<T...>(pattern, stream, out...);
 }
 
@@ -439,15 +458,16 @@ ScanResult scan(TStream& stream, ScanPattern<T...> pattern, T&&... out) {
 // asterisk width or precision reads an int argument. Allocates nothing for
 // numeric, character and char-array directives.
 template <class... T>
-ScanResult deformat(std::string_view input, DeFormatPattern<T...> pattern, T&&... args) {
+[[gnu::always_inline]] inline ScanResult deformat(std::string_view input, DeFormatPattern<T...> pattern,
+                                                  T&&... args) {
   return detail::DeFormatText<T...>(pattern, input, nullptr, std::index_sequence_for<T...>{}, args...);
 }
 
 // The same with settings of the caller's own, for threads that do not read
 // the global FormatSettings.
 template <class... T>
-ScanResult deformat(const TFormatSettings& settings, std::string_view input, DeFormatPattern<T...> pattern,
-                    T&&... args) {
+[[gnu::always_inline]] inline ScanResult deformat(const TFormatSettings& settings, std::string_view input,
+                                                  DeFormatPattern<T...> pattern, T&&... args) {
   return detail::DeFormatText<T...>(pattern, input, &settings, std::index_sequence_for<T...>{}, args...);
 }
 
