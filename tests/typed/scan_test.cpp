@@ -110,6 +110,23 @@ TEST(Scan, ChecksALiteralPatternAtCompileTimeAndFillsTheArrayWithinItsSize) {
   EXPECT_EQ(std::string_view(letters, 4), "abcd");
 }
 
+TEST(Scan, ReportsThePatternStopInThePatternAsWrittenAroundAnInsertedWidth) {
+  std::int32_t first = 0, second = 0;
+  char text[4];
+  // The engine reads "%d %3s| %d" and stops on the bar.
+  ScanResult r = scan("1 abcdef", "%d %s| %d", first, text, second);
+  EXPECT_EQ(r.count, 2);
+  EXPECT_STREQ(text, "abc");
+  EXPECT_EQ(r.pattern_stop, 5u);
+  EXPECT_EQ(r.input_stop, 5u);
+  // A pattern too long for the stack buffer has its width inserted on the heap.
+  const std::string longPattern = std::string(300, ' ') + "%s";
+  r = scan("   abcdef", runtime_pattern(longPattern), text);
+  EXPECT_EQ(r.count, 1);
+  EXPECT_STREQ(text, "abc");
+  EXPECT_EQ(r.pattern_stop, 302u);
+}
+
 TEST(Scan, TakesATextWholeIntoAStdString) {
   const std::string word(1000, 'w');
   const std::string input = word + " 42";

@@ -96,12 +96,11 @@ constexpr void Finish(const Spelling& s) {
   }
 }
 
-template <char C>
-constexpr void argument_number(Spelling s);
-template <char C>
-constexpr void array_size(Spelling s);
-template <char C>
-constexpr void directive_text(Spelling s);
+// The steps between the layers, defined after the layers they name (a
+// constant evaluation needs a template's definition where it is used).
+constexpr void AfterText(Spelling s);
+constexpr void StartText(Spelling s);
+constexpr void NextCharacter(Spelling s);
 
 // One layer per character. The switch names the next layer by the next
 // character, so that each layer's name carries its own.
@@ -130,6 +129,17 @@ constexpr void array_size(Spelling s) {
   BRINDLE_NEXT_DIGIT(array_size, Finish(s))
 }
 
+// The directive's number comes first; its text follows.
+template <char C>
+constexpr void directive_number(Spelling s) {
+  BRINDLE_NEXT_DIGIT(directive_number, StartText(s))
+}
+
+template <char C>
+constexpr void directive_text(Spelling s) {
+  NextCharacter(s);
+}
+
 // A number's layers start before its first digit.
 constexpr void StartNumber(Spelling& s, std::int64_t value) noexcept {
   s.numberLength = DecimalDigits(s.number, value);
@@ -152,15 +162,10 @@ constexpr void AfterText(Spelling s) {
   Finish(s);
 }
 
-// The directive's number comes first; its text follows, and always opens with '%'.
+// The text always opens with '%'.
 constexpr void StartText(Spelling s) {
   s.position = 0;
   directive_text<'%'>(s);
-}
-
-template <char C>
-constexpr void directive_number(Spelling s) {
-  BRINDLE_NEXT_DIGIT(directive_number, StartText(s))
 }
 
 // The directive, number first.
@@ -196,11 +201,6 @@ constexpr void NextCharacter(Spelling s) {
 #undef BRINDLE_TEXT_CASE
     default: return directive_text<'?'>(s);
   }
-}
-
-template <char C>
-constexpr void directive_text(Spelling s) {
-  NextCharacter(s);
 }
 
 // The outermost layers, which name the argument concerned by its number and type.
