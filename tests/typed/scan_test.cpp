@@ -127,6 +127,21 @@ TEST(Scan, ReportsThePatternStopInThePatternAsWrittenAroundAnInsertedWidth) {
   EXPECT_EQ(r.pattern_stop, 302u);
 }
 
+TEST(Scan, GivesAnArrayWiderThanAnyWidthTheWidestTheEngineTakes) {
+  // No array this large is made here: the check is held to the type alone.
+  detail::ArgumentInfo huge;
+  huge.kind = detail::ArgumentClass::CharArray;
+  huge.arraySize = std::size_t{5} << 30;
+  huge.writable = true;
+  constexpr auto plan = [](detail::ArgumentInfo info) {
+    return detail::Analyze<1>(PatternSyntax::Scanf, "%s", &info);
+  };
+  const detail::PatternPlan<1> p = plan(huge);
+  EXPECT_EQ(p.issue.kind, detail::IssueKind::None);
+  ASSERT_EQ(p.insertionCount, 1);
+  EXPECT_EQ(std::string_view(p.insertions[0].text, p.insertions[0].length), "2147483647");
+}
+
 TEST(Scan, TakesATextWholeIntoAStdString) {
   const std::string word(1000, 'w');
   const std::string input = word + " 42";

@@ -150,6 +150,11 @@ constexpr bool IntegerFits(const ArgumentInfo& a, std::uint8_t bytes) noexcept {
   return a.kind == ArgumentClass::Integer && a.size == bytes;
 }
 
+// The characters an array holds, as a width: no width is wider than 2^31 - 1.
+constexpr std::int64_t Room(std::size_t characters) noexcept {
+  return characters < static_cast<std::size_t>(INT32_MAX) ? static_cast<std::int64_t>(characters) : INT32_MAX;
+}
+
 // Holds the argument of directive d to what d stores. Returns false with the
 // issue filled in when it does not fit; otherwise fills the argument's plan
 // and, where the call must add to the pattern, an insertion; widthLimit
@@ -187,7 +192,7 @@ constexpr bool FitDestination(const WalkedDirective& d, const ArgumentInfo& a, A
         fits = widthFromList || width <= 1;
         widthLimit = 1;
       } else if (a.kind == ArgumentClass::CharArray) {
-        const auto room = static_cast<std::int64_t>(a.arraySize);
+        const std::int64_t room = Room(a.arraySize);
         fits = widthFromList || width <= room;
         widthLimit = static_cast<std::int32_t>(room);
         // An array without a width is filled whole.
@@ -213,7 +218,7 @@ constexpr bool FitDestination(const WalkedDirective& d, const ArgumentInfo& a, A
         inserts = true;
       } else if (a.kind == ArgumentClass::CharArray) {
         // Room for the characters and the zero after them.
-        const auto room = static_cast<std::int64_t>(a.arraySize) - 1;
+        const std::int64_t room = Room(a.arraySize - 1);
         fits = room >= 1 && (widthFromList || d.width <= room);
         if (room < 1 && size == 0) size = 2;
         widthLimit = static_cast<std::int32_t>(room);
