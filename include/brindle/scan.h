@@ -127,7 +127,8 @@ class BasicPattern {
   BasicPattern(RuntimePattern runtime) : text_(runtime.text()), plan_(Analyze<Arity>(Syntax, text_, Infos.data())) {
     if (plan_.issue.kind == IssueKind::None) return;
     const std::array<std::string, Arity> names = {ArgumentTypeName<T>()...};
-    throw EConvertError(AnsiString(IssueMessage(plan_.issue, std::string_view(text_, plan_.length), names.data(), Arity)));
+    const std::string_view text(text_, plan_.length);
+    throw EConvertError(AnsiString(IssueMessage(plan_.issue, text, names.data(), Arity)));
   }
 
   const char* text() const noexcept { return text_; }
@@ -477,8 +478,9 @@ template <class... T>
   requires(sizeof...(T) > 0)
 [[nodiscard]] ScanValues<T...> scan(std::string_view input, ScanPattern<T&...> pattern) {
   ScanValues<T...> v;
-  v.result = std::apply([&](T&... values) { return detail::ScanText<T&...>(pattern, input.data(), input.size(), true, values...); },
-                        v.values());
+  v.result = std::apply(
+      [&](T&... values) { return detail::ScanText<T&...>(pattern, input.data(), input.size(), true, values...); },
+      v.values());
   return v;
 }
 template <class... T>
@@ -486,7 +488,9 @@ template <class... T>
 [[nodiscard]] ScanValues<T...> scan(const char* input, ScanPattern<T&...> pattern) {
   ScanValues<T...> v;
   v.result = std::apply(
-      [&](T&... values) { return detail::ScanText<T&...>(pattern, input != nullptr ? input : "", 0, false, values...); },
+      [&](T&... values) {
+        return detail::ScanText<T&...>(pattern, input != nullptr ? input : "", 0, false, values...);
+      },
       v.values());
   return v;
 }
@@ -559,7 +563,8 @@ inline std::vector<PatternDirective> ListDirectives(const char* pattern, Pattern
                     d.precisionArgument});
   }
   if (issue.kind != detail::IssueKind::None)
-    throw EConvertError(AnsiString(detail::IssueMessage(issue, std::string_view(pattern, walker.Length()), nullptr, 0)));
+    throw EConvertError(
+        AnsiString(detail::IssueMessage(issue, std::string_view(pattern, walker.Length()), nullptr, 0)));
   return list;
 }
 inline std::vector<PatternDirective> ListDirectives(const std::string& pattern, PatternSyntax syntax) {

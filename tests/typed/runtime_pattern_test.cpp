@@ -1,4 +1,4 @@
-// Tests of the pattern check at run time: runtime_pattern refuses what the compile-time check refuses, in the same words.
+// Tests of the check at run time: runtime_pattern refuses what the compile-time check refuses, in its words.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -114,7 +114,8 @@ const MessageCase kCases[] = {
     {"a modifier twice", [] { return ScanfMessage<int&>("%hhd"); }, "directive 1 \"%hh\" is invalid"},
     {"a width at the end", [] { return ScanfMessage<int&>("ab %5"); }, "directive 1 \"%5\" is invalid"},
     {"a width of 0", [] { return ScanfMessage<int&>("%0d"); }, "directive 1 \"%0d\" is invalid"},
-    {"a modifier the letter refuses", [] { return ScanfMessage<int&, char&>("%d%hc"); }, "directive 2 \"%hc\" is invalid"},
+    {"a modifier the letter refuses", [] { return ScanfMessage<int&, char&>("%d%hc"); },
+     "directive 2 \"%hc\" is invalid"},
     {"no type letter", [] { return ScanfMessage<int&>("%q"); }, "directive 1 \"%q\" is invalid"},
     {"a set not closed", [] { return ScanfMessage<char (&)[8]>("%[abc"); },
      "directive 1 \"%[abc\": scan set is not closed"},
@@ -179,7 +180,8 @@ TEST(RuntimePattern, RefusesWhatTheCompileTimeCheckRefusesInTheSameWords) {
 }
 
 TEST(RuntimePattern, NamesThePatternInTheMessage) {
-  EXPECT_EQ(ScanfMessage<double&>("x=%f"), "Pattern \"x=%f\": directive 1 \"%f\" expects float, but argument 1 is double");
+  EXPECT_EQ(ScanfMessage<double&>("x=%f"),
+            "Pattern \"x=%f\": directive 1 \"%f\" expects float, but argument 1 is double");
 }
 
 TEST(RuntimePattern, RaisesBeforeAnythingIsStoredOrRead) {

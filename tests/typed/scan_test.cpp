@@ -1,4 +1,4 @@
-// Tests of brindle::scan: the sscanf and stream engines' results through typed arguments, bounded inputs, widths for arrays.
+// Tests of brindle::scan: the sscanf and stream engines' results through typed arguments, views, array widths.
 #include <gtest/gtest.h>
 
 #include <cstring>

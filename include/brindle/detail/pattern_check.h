@@ -179,7 +179,9 @@ constexpr bool FitDestination(const WalkedDirective& d, const ArgumentInfo& a, A
     case StoredType::Single: expected = Expectation::Single, fits = a.kind == ArgumentClass::Float; break;
     case StoredType::Double: expected = Expectation::Double, fits = a.kind == ArgumentClass::Double; break;
     case StoredType::Extended: expected = Expectation::Extended, fits = a.kind == ArgumentClass::LongDouble; break;
-    case StoredType::ShortString: expected = Expectation::ShortString, fits = a.kind == ArgumentClass::ShortString; break;
+    case StoredType::ShortString:
+      expected = Expectation::ShortString, fits = a.kind == ArgumentClass::ShortString;
+      break;
     case StoredType::AnsiString:
       expected = Expectation::AnsiString;
       fits = a.kind == ArgumentClass::AnsiString || a.kind == ArgumentClass::StdString;
@@ -386,7 +388,9 @@ inline std::string IssueMessage(const Issue& issue, std::string_view pattern, co
   switch (issue.kind) {
     case IssueKind::DirectiveIsInvalid: text = directive + " is invalid"; break;
     case IssueKind::ScanSetIsNotClosed: text = directive + ": scan set is not closed"; break;
-    case IssueKind::ScanDoesNotConvertCurrency: text = directive + ": scan does not convert currency, use deformat"; break;
+    case IssueKind::ScanDoesNotConvertCurrency:
+      text = directive + ": scan does not convert currency, use deformat";
+      break;
     case IssueKind::IndexFromAnArgument:
       text = directive + ": argument index taken from an argument cannot be checked";
       break;
