@@ -12,6 +12,7 @@
 #include "brindle/int64_text.h"
 #include "brindle/number_scan.h"
 #include "brindle/real48.h"
+#include "brindle/scan.h"
 #include "brindle/sscanf.h"
 #include "brindle/streams.h"
 #include "brindle/strings.h"

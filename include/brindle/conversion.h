@@ -46,27 +46,31 @@ constexpr ConversionCode MakeCode(ConversionCode kind, char modifier, Conversion
                                      static_cast<std::uint32_t>(kind));
 }
 
-// A set of the 256 character codes, one membership bit per code, by value.
+// A set of the 256 character codes, one membership bit per code, by value;
+// usable in constant evaluation, where the typed layer parses patterns.
 struct ScanSet {
   std::uint64_t Bits[4] = {0, 0, 0, 0};
 
-  bool Contains(unsigned char c) const noexcept { return (Bits[c >> 6] >> (c & 63)) & 1u; }
-  void Add(unsigned char c) noexcept { Bits[c >> 6] |= std::uint64_t{1} << (c & 63); }
+  constexpr bool Contains(unsigned char c) const noexcept { return (Bits[c >> 6] >> (c & 63)) & 1u; }
+  constexpr void Add(unsigned char c) noexcept { Bits[c >> 6] |= std::uint64_t{1} << (c & 63); }
   // Adds the codes first to last (first <= last), a word at a time.
-  void AddRange(unsigned char first, unsigned char last) noexcept {
+  constexpr void AddRange(unsigned char first, unsigned char last) noexcept {
     for (unsigned word = first >> 6; word <= static_cast<unsigned>(last >> 6); ++word) {
       const unsigned low = word == static_cast<unsigned>(first >> 6) ? (first & 63u) : 0u;
       const unsigned high = word == static_cast<unsigned>(last >> 6) ? (last & 63u) : 63u;
       Bits[word] |= (~std::uint64_t{0} >> (63 - high)) & (~std::uint64_t{0} << low);
     }
   }
-  void Remove(unsigned char c) noexcept { Bits[c >> 6] &= ~(std::uint64_t{1} << (c & 63)); }
-  void Clear() noexcept { Bits[0] = Bits[1] = Bits[2] = Bits[3] = 0; }
-  void Complement() noexcept {
+  constexpr void Remove(unsigned char c) noexcept { Bits[c >> 6] &= ~(std::uint64_t{1} << (c & 63)); }
+  constexpr void Clear() noexcept { Bits[0] = Bits[1] = Bits[2] = Bits[3] = 0; }
+  constexpr void Complement() noexcept {
     for (auto& word : Bits) word = ~word;
   }
   friend bool operator==(const ScanSet&, const ScanSet&) = default;
 };
+
+// The three parsers below run the rules of brindle/detail/directive_rules.h,
+// which the typed layer also runs at compile time.
 
 // Reads an optional size modifier and the type letter at cursor. Returns the
 // code with the cursor just after the letter, or -1 for an invalid directive

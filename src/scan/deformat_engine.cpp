@@ -24,7 +24,6 @@ constexpr ConversionCode RadixFlags = RadixHex | RadixDecimal | RadixOctal;
 // White space for this engine includes the zero character: its texts are
 // bounded by lengths, so a zero inside them is just another blank.
 constexpr bool IsWhite(char c) noexcept { return static_cast<unsigned char>(c) <= 32; }
-constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 constexpr char FoldLetter(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 constexpr ConversionCode WithModifier(ConversionCode code, char modifier) noexcept {
@@ -117,54 +116,20 @@ inline bool MatchLiteral(DeFormatRun& run) noexcept {
 bool MatchDeFormatLiteral(DeFormatRun& run) { return MatchLiteral(run); }
 
 int ParseDeFormatPrefix(DeFormatRun& run) {
-  bool indexRead = false;
-  for (;;) {
-    // Read a number: an asterisk takes it from the list, else decimal digits
-    // after an optional hyphen, wrapping in 32 bits as the platform does.
-    bool numberRead = false;
-    std::int32_t number = 0;
-    if (*run.Pattern == '*') {
-      ++run.Pattern;
-      if (!InList(run, run.ArgIndex) || run.Destinations[run.ArgIndex].VType != vtInteger) return -1;
-      number = run.Destinations[run.ArgIndex].VInteger;
-      ++run.ArgIndex;
-      numberRead = true;
-    } else {
-      if (*run.Pattern == '-') ++run.Pattern;
-      std::uint32_t value = 0;
-      while (IsDigit(*run.Pattern)) {
-        value = value * 10u + static_cast<std::uint32_t>(*run.Pattern - '0');
-        ++run.Pattern;
-        numberRead = true;
-      }
-      number = static_cast<std::int32_t>(value);
+  // The engine's side of the prefix rules, which the typed layer's check
+  // follows too: an asterisk reads a vtInteger element of the list.
+  struct RunElements {
+    const DeFormatRun& run;
+    bool Integer(std::int64_t index, std::int32_t& value) const noexcept {
+      if (!InList(run, index) || run.Destinations[index].VType != vtInteger) return false;
+      value = run.Destinations[index].VInteger;
+      return true;
     }
-
-    // What follows the number says what it was.
-    switch (*run.Pattern) {
-      case '.':
-        // The precision changes nothing on reading; a '*' one still uses up
-        // its element, unexamined.
-        if (numberRead) run.Width = number;
-        ++run.Pattern;
-        if (*run.Pattern == '*') {
-          ++run.Pattern;
-          ++run.ArgIndex;
-        } else {
-          while (IsDigit(*run.Pattern)) ++run.Pattern;
-        }
-        return 0;
-      case ':':
-        if (!numberRead || indexRead) return 1;
-        run.ArgIndex = number;
-        ++run.Pattern;
-        indexRead = true;
-        continue;
-      default:
-        if (numberRead) run.Width = number;
-        return 0;
-    }
-  }
+    void PassedOver(std::int64_t) const noexcept {}
+    void IndexFromList() const noexcept {}
+    void NumberAt(const char*) const noexcept {}
+  } elements{run};
+  return detail::ParseDeFormatPrefix(run.Pattern, run.ArgIndex, run.Width, elements);
 }
 
 namespace {

@@ -32,7 +32,7 @@ inline void PrepareScanfField(ConversionCode& code, std::int32_t& width, const c
       break;
     case KindScanSet:
       if (limit == nullptr) limit = pattern + std::strlen(pattern);
-      if (ParseScanSet(pattern, limit, set)) {
+      if (brindle::ParseScanSet(pattern, limit, set)) {
         set.Remove(0);
       } else {
         code = InvalidCode;

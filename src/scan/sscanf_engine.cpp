@@ -1,10 +1,11 @@
-// Brindle - the sscanf engine: C scanf directives over a zero-terminated input
+// Brindle - the sscanf engine: C scanf directives over a zero-terminated input, or over a bounded one
 #include "brindle/sscanf.h"
 
 #include <climits>
 #include <cstring>
 
 #include "brindle/conversion.h"
+#include "brindle/detail/scan_cores.h"
 #include "brindle/number_scan.h"
 #include "brindle/strings.h"
 #include "scan/directive_table.h"
@@ -65,8 +66,10 @@ inline void StoreText(char modifier, void* destination, const char* source, std:
 // Converts the field at in for a directive whose code is valid or -1, with
 // the white space before it already skipped and a width that is never 0.
 // Returns false when the scan ends here.
-bool ConvertField(const char*& in, const char* start, ConversionCode code, std::int32_t width,
-                  void* destination, const ScanSet& set) {
+// Inlined into each instantiation of the loop, as it was into the one loop
+// before there were two.
+[[gnu::always_inline]] inline bool ConvertField(const char*& in, const char* start, ConversionCode code,
+                                                std::int32_t width, void* destination, const ScanSet& set) {
   if (code == InvalidCode) return false;
   const char* const field = in;
   switch (KindOf(code)) {
@@ -133,32 +136,59 @@ void StoreScannedText(char modifier, void* destination, const char* source, std:
 
 namespace {
 
+// Where the input ends. A zero-terminated input ends at its zero; a bounded
+// one at its end as well, or at a zero before it, so that both read the same
+// characters of the same text. A field's width is cut to the characters left,
+// so that nothing the scanners read lies past the end.
+struct ZeroTerminatedInput {
+  static bool AtEnd(const char* p) noexcept { return *p == '\0'; }
+  static char Peek(const char* p) noexcept { return *p; }
+  static std::int32_t FieldWidth(const char*, std::int32_t width) noexcept { return width; }
+};
+
+struct BoundedInput {
+  const char* end;
+  bool AtEnd(const char* p) const noexcept { return p == end || *p == '\0'; }
+  char Peek(const char* p) const noexcept { return p == end ? '\0' : *p; }
+  std::int32_t FieldWidth(const char* p, std::int32_t width) const noexcept {
+    const std::ptrdiff_t left = end - p;
+    return left < width ? static_cast<std::int32_t>(left) : width;
+  }
+};
+
 // MatchScanfLiteral's loop, inlined into the engine.
-inline bool MatchLiteral(const char*& input, const char*& pattern) noexcept {
+template <class Input>
+inline bool MatchLiteral(const char*& input, const char*& pattern, const Input& text) noexcept {
   for (;;) {
     const char p = *pattern;
     if (p == '\0') return false;
     if (IsScanfSpace(p)) {
       SkipSpace(pattern);
-      SkipSpace(input);
+      while (IsScanfSpace(text.Peek(input))) ++input;
       continue;
     }
     if (p == '%') {
       ++pattern;
       if (*pattern != '%') return true;
-      if (*input != '%') return false;
+      if (text.Peek(input) != '%') return false;
       ++pattern;
       ++input;
       continue;
     }
-    // The terminating zero of the input differs from every pattern character.
-    if (*input != p) return false;
+    // The end of the input differs from every pattern character.
+    if (text.Peek(input) != p) return false;
     ++pattern;
     ++input;
   }
 }
 
-std::int32_t ScanDirectives(const char*& in, const char*& pat, std::span<void* const> destinations) {
+// The engine's loop over either kind of input. Returns the count, with both
+// cursors where it stopped and destinationsUsed the number of destinations
+// stored into (%n's included).
+template <class Input>
+[[gnu::always_inline]] inline std::int32_t ScanDirectives(const char*& in, const char*& pat,
+                                                          std::span<void* const> destinations, const Input& text,
+                                                          std::size_t& destinationsUsed) {
   const char* const start = in;
   // The pattern's limit bounds a scan set; it is found on the first one.
   const char* limit = nullptr;
@@ -166,7 +196,7 @@ std::int32_t ScanDirectives(const char*& in, const char*& pat, std::span<void* c
   std::int32_t count = 0;
   std::size_t index = 0;
 
-  while (MatchLiteral(in, pat)) {
+  while (MatchLiteral(in, pat, text)) {
     // The common directives are read inline; anything else goes to the parser.
     std::int32_t width = 0;
     ConversionCode code = ParseCommonScanfDirective(pat);
@@ -180,10 +210,13 @@ std::int32_t ScanDirectives(const char*& in, const char*& pat, std::span<void* c
 
     const ConversionCode kind = code == InvalidCode ? InvalidCode : KindOf(code);
     ScanSet set;
-    detail::PrepareScanfField(code, width, pat, limit, set, [&in] { SkipSpace(in); });
+    detail::PrepareScanfField(code, width, pat, limit, set, [&] {
+      while (IsScanfSpace(text.Peek(in))) ++in;
+    });
 
-    if (*in == '\0') break;
+    if (text.AtEnd(in)) break;
     if (width == 0) width = INT32_MAX;
+    width = text.FieldWidth(in, width);
 
     if (!ConvertField(in, start, code, width, destination, set)) break;
 
@@ -192,12 +225,15 @@ std::int32_t ScanDirectives(const char*& in, const char*& pat, std::span<void* c
       ++index;
     }
   }
+  destinationsUsed = index;
   return count;
 }
 
 }  // namespace
 
-bool MatchScanfLiteral(const char*& input, const char*& pattern) { return MatchLiteral(input, pattern); }
+bool MatchScanfLiteral(const char*& input, const char*& pattern) {
+  return MatchLiteral(input, pattern, ZeroTerminatedInput{});
+}
 
 std::int32_t sscanfCore(const char*& input, const char*& pattern, std::span<void* const> destinations) {
   if (input == nullptr || pattern == nullptr) return 0;
@@ -208,8 +244,9 @@ std::int32_t sscanfCore(const char*& input, const char*& pattern, std::span<void
   const char* in = input;
   const char* pat = pattern;
   std::int32_t count;
+  std::size_t used = 0;
   try {
-    count = ScanDirectives(in, pat, destinations);
+    count = ScanDirectives(in, pat, destinations, ZeroTerminatedInput{}, used);
   } catch (...) {
     pattern = pat + std::strlen(pat);
     throw;
@@ -229,5 +266,29 @@ std::int32_t sscanf(const char* input, const char* pattern, std::span<void* cons
 std::int32_t sscanf(const char* input, const char* pattern, std::initializer_list<void*> destinations) {
   return sscanf(input, pattern, std::span<void* const>(destinations.begin(), destinations.size()));
 }
+
+namespace detail {
+
+ScanfTextStop ScanfText(const char* input, const char* pattern, std::span<void* const> destinations) {
+  ScanfTextStop stop{0, 0, input, pattern, false};
+  std::size_t used = 0;
+  stop.count = ScanDirectives(stop.input, stop.pattern, destinations, ZeroTerminatedInput{}, used);
+  stop.destinationsUsed = static_cast<std::int32_t>(used);
+  stop.inputEnded = *stop.input == '\0';
+  return stop;
+}
+
+ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const char* pattern,
+                               std::span<void* const> destinations) {
+  const BoundedInput text{input + length};
+  ScanfTextStop stop{0, 0, input, pattern, false};
+  std::size_t used = 0;
+  stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, used);
+  stop.destinationsUsed = static_cast<std::int32_t>(used);
+  stop.inputEnded = text.AtEnd(stop.input);
+  return stop;
+}
+
+}  // namespace detail
 
 }  // namespace brindle

@@ -6,7 +6,7 @@
 # are every header under src/, by its path there and by the path it would have
 # among the public ones; the names are a few of the machinery's own.
 set(BRINDLE_MACHINERY_NAMES
-  TypeLetterTable ParseCommonScanfDirective DeFormatRun ParseDeFormatPrefix MatchDeFormatLiteral
+  TypeLetters ParseCommonScanfDirective DeFormatRun ParseDeFormatPrefix MatchDeFormatLiteral
   StoreInteger StoreCount StoreScannedText MatchScanfLiteral HandleLength HandleRefCount
   SetHandleLength PositiveCurrencyLayouts NegativeCurrencyLayouts)
 

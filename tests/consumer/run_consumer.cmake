@@ -33,13 +33,24 @@ function(list_installed prefix out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# The installed headers are exactly brindle.h and what it includes; neither
-# learn's header nor its library is installed; the library is of one kind.
+# The installed headers are exactly brindle.h and what it includes, directly
+# or through another installed header; neither learn's header nor its library
+# is installed; the library is of one kind.
 function(check_installed prefix kind)
   list_installed(${prefix} files)
-  file(STRINGS ${SOURCE_DIR}/include/brindle/brindle.h includes REGEX "^#include \"brindle/")
-  list(TRANSFORM includes REPLACE "^#include \"(brindle/[^\"]+)\".*$" "include/\\1")
-  set(expected ${includes} include/brindle/brindle.h)
+  set(expected include/brindle/brindle.h)
+  set(pending include/brindle/brindle.h)
+  while(pending)
+    list(POP_FRONT pending header)
+    file(STRINGS ${SOURCE_DIR}/${header} includes REGEX "^#include \"brindle/")
+    list(TRANSFORM includes REPLACE "^#include \"(brindle/[^\"]+)\".*$" "include/\\1")
+    foreach(included IN LISTS includes)
+      if(NOT included IN_LIST expected)
+        list(APPEND expected ${included})
+        list(APPEND pending ${included})
+      endif()
+    endforeach()
+  endwhile()
   list(SORT expected)
   set(headers ${files})
   list(FILTER headers INCLUDE REGEX "^include/")

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "brindle/conversion.h"
+#include "brindle/detail/directive_rules.h"
 #include "scan/directive_table.h"
 
 namespace brindle {
@@ -18,7 +19,7 @@ struct TypeCase {
   std::ptrdiff_t cursorAfter;
 };
 
-const TypeCase kTypeCases[] = {
+constexpr TypeCase kTypeCases[] = {
     // Letters and their flags.
     {"%d", MakeCode(KindInteger, 0, RadixDecimal), 2},
     {"%D", MakeCode(KindInteger, 0, RadixDecimal), 2},
@@ -158,7 +159,7 @@ struct PrefixCase {
   std::ptrdiff_t cursorAfter;
 };
 
-const PrefixCase kPrefixCases[] = {
+constexpr PrefixCase kPrefixCases[] = {
     {"%d", MakeCode(KindInteger, 0, RadixDecimal), 0, 2},
     {"%*d", MakeCode(KindInteger, 0, RadixDecimal) | Suppressed, 0, 3},
     {"%*5d", MakeCode(KindInteger, 0, RadixDecimal) | Suppressed, 5, 4},
@@ -218,7 +219,7 @@ struct SetCase {
   const char* outside;  // for a complemented set: exactly these codes are missing
 };
 
-const SetCase kSetCases[] = {
+constexpr SetCase kSetCases[] = {
     {"abc]", true, 4, "abc", nullptr},
     {"abc]rest", true, 4, "abc", nullptr},
     {"]abc]", true, 5, "]abc", nullptr},
@@ -348,6 +349,78 @@ TEST(ParseScanSet, CursorAtOrBeyondTheLimitFailsAtOnce) {
   ScanSet set;
   EXPECT_FALSE(ParseScanSet(cursor, text, set));
   EXPECT_EQ(cursor, text + 1);
+}
+
+// The typed layer checks patterns at compile time with these very parsers:
+// every table above holds in constant evaluation as it does at run time.
+constexpr bool Holds(const char* text, char c) {
+  for (; *text != '\0'; ++text)
+    if (*text == c) return true;
+  return false;
+}
+
+constexpr bool TypeCasesHold() {
+  for (const auto& c : kTypeCases) {
+    const char* cursor = c.directive + 1;
+    if (detail::ParseConversionType(cursor) != c.expected || cursor - c.directive != c.cursorAfter) return false;
+  }
+  return true;
+}
+
+constexpr bool PrefixCasesHold() {
+  for (const auto& c : kPrefixCases) {
+    const char* cursor = c.directive + 1;
+    std::int32_t width = 0;
+    if (detail::ParseScanfPrefix(cursor, width) != c.expected || width != c.width ||
+        cursor - c.directive != c.cursorAfter)
+      return false;
+  }
+  return true;
+}
+
+constexpr bool SetCasesHold() {
+  for (const auto& c : kSetCases) {
+    const char* cursor = c.text;
+    const char* limit = c.text;
+    while (*limit != '\0') ++limit;
+    ScanSet set;
+    if (detail::ParseScanSet(cursor, limit, set) != c.expected || cursor - c.text != c.cursorAfter) return false;
+    if (!c.expected) continue;
+    for (int code = 1; code < 256; ++code) {
+      const bool member = c.members != nullptr ? Holds(c.members, static_cast<char>(code))
+                                               : !Holds(c.outside, static_cast<char>(code));
+      if (set.Contains(static_cast<unsigned char>(code)) != member) return false;
+    }
+  }
+  return true;
+}
+
+static_assert(TypeCasesHold());
+static_assert(PrefixCasesHold());
+static_assert(SetCasesHold());
+
+TEST(DirectiveRules, HoldTheSameCasesAtRunTimeAsInConstantEvaluation) {
+  // Evaluated again here, at run time, beside the static_asserts above.
+  EXPECT_TRUE(TypeCasesHold());
+  EXPECT_TRUE(PrefixCasesHold());
+  EXPECT_TRUE(SetCasesHold());
+}
+
+TEST(TypeLetters, HoldEachCharactersCodeWithoutModifierAndExactlyTheModifiersTheParserAccepts) {
+  for (int c = 1; c < 256; ++c) {
+    SCOPED_TRACE("code " + std::to_string(c));
+    const char plain[2] = {static_cast<char>(c), '\0'};
+    const char* cursor = plain;
+    const ConversionCode parsed = ParseConversionType(cursor);
+    const bool isLetter = parsed != InvalidCode && cursor == plain + 1;
+    EXPECT_EQ(TypeLetters.CodeWithoutModifier[c], isLetter ? parsed : InvalidCode);
+    for (const char modifier : {'H', 'h', 'l', 'L'}) {
+      const char text[3] = {modifier, static_cast<char>(c), '\0'};
+      cursor = text;
+      const bool accepted = isLetter && ParseConversionType(cursor) != InvalidCode;
+      EXPECT_EQ((TypeLetters.ModifiersAccepted[c] & ModifierBit(modifier)) != 0, accepted) << modifier;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+// Patterns that do not fit their arguments: each case must fail to compile, with a message that names the directive.
+//
+// Built by check_compile_failure.cmake with one CASE_ macro defined; CASE_FITS
+// is the control, which must compile, so that a failure is the check's and
+// not the harness's.
+#include <brindle/scan.h>
+
+#include <cstdint>
+
+void Case() {
+#if defined(CASE_FITS)
+  double real = 0;
+  short half = 0;
+  char name[8];
+  std::int32_t first = 0;
+  brindle::Currency amount = 0;
+  (void)brindle::scan("1.5 2 Bart 3", "%lf %hd %s %d", real, half, name, first);
+  (void)brindle::deformat("1 $2.50", "%0:d %M", first, amount);
+#elif defined(CASE_FLOAT_DIRECTIVE_WITH_DOUBLE)
+  double real = 0;
+  (void)brindle::scan("1.5", "%f", real);
+#elif defined(CASE_INT_DIRECTIVE_WITH_SHORT)
+  short half = 0;
+  (void)brindle::scan("1", "%d", half);
+#elif defined(CASE_TOO_FEW_ARGUMENTS)
+  int first = 0;
+  (void)brindle::scan("1 2", "%d %d", first);
+#elif defined(CASE_TOO_MANY_ARGUMENTS)
+  int first = 0, second = 0;
+  (void)brindle::scan("1", "%d", first, second);
+#elif defined(CASE_WIDTH_LARGER_THAN_ARRAY)
+  char name[8];
+  (void)brindle::scan("Bartholomew", "%20s", name);
+#elif defined(CASE_INDEX_PAST_THE_ARGUMENTS)
+  int first = 0;
+  (void)brindle::deformat("1", "%1:d", first);
+#elif defined(CASE_CURRENCY_IN_SCAN)
+  brindle::Currency amount = 0;
+  (void)brindle::scan("1.50", "%m", amount);
+#else
+#error "no CASE_ given"
+#endif
+}
