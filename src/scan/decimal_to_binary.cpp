@@ -1,0 +1,497 @@
+// Brindle - decimal to binary: the real reader's digit accumulation, powers of ten, scaling and the exact narrowing
+#include "scan/decimal_to_binary.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace brindle {
+
+namespace {
+
+// The powers 10^0 to 10^5119 as a 64-bit significand (leading bit set) and
+// the binary exponent of that leading bit. Made at compile time by repeated
+// multiplication by ten with a 128-bit significand that is cut (never
+// rounded) after each step: the powers up to 10^55 stay exact, and after 5119
+// steps the cut loses less than 2^-114 of the value, far below the half unit
+// of the 64th bit that decides the rounding (the tests check every power the
+// format can hold against correctly rounded decimal conversion).
+struct PowerTable {
+  std::uint64_t Significand[MaxDecimalScale + 1];
+  std::int16_t Exponent[MaxDecimalScale + 1];
+};
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr PowerTable MakePowerTable() {
+  PowerTable table{};
+  std::uint64_t high = std::uint64_t{1} << 63;  // 1 as a 128-bit significand
+  std::uint64_t low = 0;
+  int exponent = 0;
+  for (int n = 0; n <= MaxDecimalScale; ++n) {
+    // Round the 128-bit significand to 64 bits, half up: no power has an
+    // exact tie, since 5^n is odd and never exactly 65 bits long.
+    std::uint64_t rounded = high + (low >> 63);
+    int roundedExponent = exponent;
+    if (rounded == 0) {  // all 64 bits carried out
+      rounded = std::uint64_t{1} << 63;
+      ++roundedExponent;
+    }
+    table.Significand[n] = rounded;
+    table.Exponent[n] = static_cast<std::int16_t>(roundedExponent);
+
+    // Multiply by ten and renormalise, cutting the bits shifted out.
+    Wide lowProduct = static_cast<Wide>(low) * 10;
+    Wide highProduct = static_cast<Wide>(high) * 10 + (lowProduct >> 64);
+    int shift = 0;
+    while ((highProduct >> (64 + shift)) != 0) ++shift;
+    low = static_cast<std::uint64_t>((highProduct << (64 - shift)) |
+                                     (static_cast<std::uint64_t>(lowProduct) >> shift));
+    high = static_cast<std::uint64_t>(highProduct >> shift);
+    exponent += shift;
+  }
+  return table;
+}
+
+constexpr PowerTable Powers = MakePowerTable();
+
+constexpr int ExtendedBias = 16383;
+constexpr int LargestFinitePower = 4932;  // 10^4933 exceeds the largest extended value
+
+// Builds the extended value significand × 2^(exponent - 63); exponent must
+// lie in the normal range.
+Extended FromParts(std::uint64_t significand, int exponent) noexcept {
+  unsigned char bytes[sizeof(Extended)] = {};
+  const std::uint16_t signAndExponent = static_cast<std::uint16_t>(exponent + ExtendedBias);
+  std::memcpy(bytes, &significand, 8);
+  std::memcpy(bytes + 8, &signAndExponent, 2);
+  Extended value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+Extended PowerOfTen(std::int32_t n) noexcept {
+  if (n < 0) return 1.0L;
+  if (n > LargestFinitePower) return std::numeric_limits<Extended>::infinity();
+  return FromParts(Powers.Significand[n], Powers.Exponent[n]);
+}
+
+Extended ScaleByPowerOfTen(Extended value, std::int64_t n) noexcept {
+  if (n == 0) return value;
+  if (n > MaxDecimalScale) return std::numeric_limits<Extended>::infinity();
+  if (n < MinDecimalScale) return 0.0L;
+  const int magnitude = static_cast<int>(n < 0 ? -n : n);
+  if (magnitude <= LargestFinitePower) {
+    const Extended power = FromParts(Powers.Significand[magnitude], Powers.Exponent[magnitude]);
+    return n > 0 ? value * power : value / power;
+  }
+  // The power itself has no extended form: apply its significand (in [1, 2))
+  // and then its power of two, which is exact unless the result leaves the
+  // normal range, so a finite result is the one a wider exponent would give.
+  const Extended significand = FromParts(Powers.Significand[magnitude], 0);
+  const int exponent = Powers.Exponent[magnitude];
+  return n > 0 ? std::ldexp(value * significand, exponent) : std::ldexp(value / significand, -exponent);
+}
+
+bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, Extended& result) noexcept {
+  ExtendedBits bits;
+  if (!ScaleIntegerByPowerOfTen(v, n, bits)) return false;
+  result = ExtendedOfBits(bits);
+  return true;
+}
+
+bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, ExtendedBits& result) noexcept {
+  if (n < -LargestFinitePower || n > LargestFinitePower) return false;
+  if (v == 0) {  // 0 × 10^n and 0 ÷ 10^n are +0
+    result = {0, 0};
+    return true;
+  }
+  // v as a significand a with its leading bit set, times 2^(exponent - 63).
+  const int shift = std::countl_zero(v);
+  const std::uint64_t a = v << shift;
+  int exponent = 63 - shift;
+  const int magnitude = static_cast<int>(n < 0 ? -n : n);
+  const std::uint64_t p = Powers.Significand[magnitude];
+  const int powerExponent = Powers.Exponent[magnitude];
+
+  // The 64 leading bits q of the exact result, and whether the rest is above
+  // half a unit of q's last bit (or exactly half with q odd): round to nearest,
+  // ties to even, as the x87 unit does in its 64-bit precision.
+  std::uint64_t q;
+  bool roundUp;
+  if (n >= 0) {
+    // a × p lies in [2^126, 2^128).
+    const Wide product = static_cast<Wide>(a) * p;
+    std::uint64_t high = static_cast<std::uint64_t>(product >> 64);
+    std::uint64_t low = static_cast<std::uint64_t>(product);
+    exponent += powerExponent;
+    if ((high >> 63) == 0) {
+      high = (high << 1) | (low >> 63);
+      low <<= 1;
+    } else {
+      ++exponent;
+    }
+    q = high;
+    roundUp = (low >> 63) != 0 && ((low << 1) != 0 || (q & 1) != 0);
+  } else {
+    // (a × 2^63) ÷ p or (a × 2^64) ÷ p, whichever quotient has exactly 64 bits;
+    // its high word stays below p, so the hardware division cannot overflow.
+    std::uint64_t high = a;
+    std::uint64_t low = 0;
+    exponent -= powerExponent;
+    if (a >= p) {
+      high = a >> 1;
+      low = a << 63;
+    } else {
+      --exponent;
+    }
+    std::uint64_t remainder;
+    asm("divq %4" : "=a"(q), "=d"(remainder) : "a"(low), "d"(high), "rm"(p) : "cc");
+    // The fraction remainder/p against one half, without forming 2 × remainder.
+    roundUp = remainder > p - remainder || (remainder == p - remainder && (q & 1) != 0);
+  }
+  if (roundUp && ++q == 0) {
+    q = std::uint64_t{1} << 63;
+    ++exponent;
+  }
+  if (exponent + ExtendedBias < 1 || exponent + ExtendedBias > 0x7FFE) return false;
+  result = {q, static_cast<std::uint16_t>(exponent + ExtendedBias)};
+  return true;
+}
+
+namespace {
+
+// Rounds the significand of a normal extended value to Bits bits, to nearest
+// with ties to even, and returns the IEEE encoding with ExponentBits exponent
+// bits, or false where the result is not a normal number of that format (a
+// value that would round as a subnormal is refused before rounding, since it
+// rounds at a coarser place).
+template <typename Bits, int SignificandBits, int ExponentBits>
+bool NarrowExactly(ExtendedBits value, Bits& encoded) noexcept {
+  const std::uint64_t significand = value.Significand;
+  const std::uint16_t signAndExponent = value.SignAndExponent;
+  const Bits sign = static_cast<Bits>(signAndExponent >> 15) << (sizeof(Bits) * 8 - 1);
+  const int biased = signAndExponent & 0x7FFF;
+  if (biased == 0 && significand == 0) {  // ±0
+    encoded = sign;
+    return true;
+  }
+  if (biased == 0 || biased == 0x7FFF || (significand >> 63) == 0) return false;
+  constexpr int Bias = (1 << (ExponentBits - 1)) - 1;
+  int exponent = biased - ExtendedBias;
+  if (exponent < 1 - Bias) return false;
+  constexpr int Dropped = 64 - SignificandBits;
+  std::uint64_t kept = significand >> Dropped;
+  const std::uint64_t rest = significand & ((std::uint64_t{1} << Dropped) - 1);
+  constexpr std::uint64_t Half = std::uint64_t{1} << (Dropped - 1);
+  if (rest > Half || (rest == Half && (kept & 1) != 0)) ++kept;
+  if ((kept >> SignificandBits) != 0) {
+    kept >>= 1;
+    ++exponent;
+  }
+  if (exponent > Bias) return false;
+  constexpr std::uint64_t FractionMask = (std::uint64_t{1} << (SignificandBits - 1)) - 1;
+  encoded = static_cast<Bits>(sign | (static_cast<Bits>(exponent + Bias) << (SignificandBits - 1)) |
+                              static_cast<Bits>(kept & FractionMask));
+  return true;
+}
+
+}  // namespace
+
+bool TryStoreDouble(Extended value, void* destination) noexcept {
+  return TryStoreDouble(BitsOfExtended(value), destination);
+}
+
+bool TryStoreSingle(Extended value, void* destination) noexcept {
+  return TryStoreSingle(BitsOfExtended(value), destination);
+}
+
+void StoreExtendedBits(ExtendedBits value, void* destination) noexcept {
+  auto* bytes = static_cast<unsigned char*>(destination);
+  std::memcpy(bytes, &value.Significand, 8);
+  std::memcpy(bytes + 8, &value.SignAndExponent, 2);
+}
+
+bool TryStoreDouble(ExtendedBits value, void* destination) noexcept {
+  std::uint64_t encoded;
+  if (!NarrowExactly<std::uint64_t, 53, 11>(value, encoded)) return false;
+  std::memcpy(destination, &encoded, sizeof encoded);
+  return true;
+}
+
+bool TryStoreSingle(ExtendedBits value, void* destination) noexcept {
+  std::uint32_t encoded;
+  if (!NarrowExactly<std::uint32_t, 24, 8>(value, encoded)) return false;
+  std::memcpy(destination, &encoded, sizeof encoded);
+  return true;
+}
+
+namespace {
+
+// The real accumulator V, folded as V = V × multiplier + digits with each
+// operation rounded to extended precision. While V is an integer below 2^64
+// both operations are exact, so it is gathered in a 64-bit integer until the
+// next step could leave that range; from then on it is an extended value
+// seeded with the same exact number, and the mode guard is engaged for that
+// arithmetic. The results are therefore identical to folding every digit in
+// extended precision.
+// Powers of ten that fit in 64 bits, 10^0 to 10^19.
+constexpr std::uint64_t DecimalPowers[20] = {1u,
+                                             10u,
+                                             100u,
+                                             1000u,
+                                             10000u,
+                                             100000u,
+                                             1000000u,
+                                             10000000u,
+                                             100000000u,
+                                             1000000000u,
+                                             10000000000u,
+                                             100000000000u,
+                                             1000000000000u,
+                                             10000000000000u,
+                                             100000000000000u,
+                                             1000000000000000u,
+                                             10000000000000000u,
+                                             100000000000000000u,
+                                             1000000000000000000u,
+                                             10000000000000000000u};
+
+// How many steps V*10+d can surely take from v without passing 2^64: 19
+// less the number of v's decimal digits (none counted for 0).
+constexpr std::uint64_t SafeDecimalSteps(std::uint64_t v) noexcept {
+  // bit_width × log10(2), less by at most one than the digit count.
+  int digits = (std::bit_width(v) * 1233) >> 12;
+  if (v >= DecimalPowers[digits]) ++digits;
+  return digits >= 19 ? 0 : static_cast<std::uint64_t>(19 - digits);
+}
+
+class RealAccumulator {
+ public:
+  explicit RealAccumulator(LazyFpuModeGuard& guard) noexcept : guard_(guard) {}
+
+  template <unsigned Multiplier>
+  void Fold(unsigned digits) noexcept {
+    if (!wide_) {
+      constexpr std::uint64_t Limit = (NoWidthBound - (Multiplier - 1)) / Multiplier;
+      if (whole_ <= Limit) {
+        whole_ = whole_ * Multiplier + digits;
+        return;
+      }
+      guard_.Engage();
+      extended_ = static_cast<Extended>(whole_);
+      wide_ = true;
+    }
+    extended_ = extended_ * static_cast<Extended>(Multiplier) + static_cast<Extended>(digits);
+  }
+
+  // Folds the run of decimal digits at p, at most `remaining` of them, moves
+  // both on and returns how many it took. The first steps run in a register
+  // without the overflow test: while V has k digits, the next 19 - k steps
+  // start below 10^18, where the test always passes.
+  std::uint64_t FoldDigits(const char*& p, std::uint64_t& remaining) noexcept {
+    const char* q = p;
+    std::uint64_t left = remaining;
+    if (!wide_) {
+      std::uint64_t w = whole_;
+      std::uint64_t safe = SafeDecimalSteps(w);
+      if (safe > left) safe = left;
+      std::uint64_t steps = 0;
+      for (unsigned digit; steps < safe && (digit = static_cast<unsigned char>(q[steps] - '0')) < 10; ++steps)
+        w = w * 10 + digit;
+      whole_ = w;
+      q += steps;
+      left -= steps;
+    }
+    while (left != 0 && IsDecimalDigit(*q)) {
+      Fold<10>(static_cast<unsigned>(*q - '0'));
+      ++q;
+      --left;
+    }
+    const auto taken = static_cast<std::uint64_t>(q - p);
+    p = q;
+    remaining = left;
+    return taken;
+  }
+
+  // V × 10^n: exactly in integer arithmetic while V is still whole and the
+  // result normal (no x87 flag is raised, so none needs clearing), otherwise
+  // by the x87 scaling under the engaged guard; the two agree bit for bit.
+  ExtendedBits Scaled(std::int64_t n) noexcept {
+    ExtendedBits result;
+    if (!wide_ && ScaleIntegerByPowerOfTen(whole_, n, result)) return result;
+    guard_.Engage();
+    return BitsOfExtended(ScaleByPowerOfTen(wide_ ? extended_ : static_cast<Extended>(whole_), n));
+  }
+
+ private:
+  LazyFpuModeGuard& guard_;
+  std::uint64_t whole_ = 0;
+  Extended extended_ = 0;
+  bool wide_ = false;
+};
+
+// The fields the plain reader below takes: at most this many characters.
+constexpr std::uint64_t PlainFieldLimit = 64;
+
+// The general reader's fast path for the plain form, digits, an optional
+// decimal separator and digits, and an optional exponent, with no thousand
+// groups, a width longer than PlainFieldLimit and a field of fewer than that
+// many characters with no more than 19 significant digits. In such a field
+// the width never binds and V stays whole, so no count needs keeping and V
+// lives in a register; the result is the general reader's own. Returns false
+// with nothing changed for any other field, which the general reader then
+// reads from the start; otherwise true with result set as that reader's.
+bool ScanPlainReal(const char*& cursor, std::int32_t scaleAdjustment, char decimalSeparator,
+                   LazyFpuModeGuard& guard, ExtendedBits& value, int& result) noexcept {
+  constexpr std::uint64_t Limit = (NoWidthBound - 9) / 10;
+  // The width exceeds PlainFieldLimit, so every character before that offset
+  // lies inside the field; nothing at or past it is read. A field that reaches
+  // it is left to the general reader.
+  std::uint64_t i = 0;
+  const auto at = [cursor](std::uint64_t offset) noexcept {
+    return offset < PlainFieldLimit ? cursor[offset] : '\0';
+  };
+  std::uint64_t whole = 0;
+
+  // Integer digits.
+  for (unsigned digit; (digit = static_cast<unsigned char>(at(i) - '0')) < 10; ++i) {
+    if (whole > Limit) return false;
+    whole = whole * 10 + digit;
+  }
+  const std::int64_t integerDigits = static_cast<std::int64_t>(i);
+
+  // Decimal separator and fraction digits.
+  std::int64_t fractionDigits = 0;
+  if (at(i) == decimalSeparator && decimalSeparator != '\0') {
+    ++i;
+    const std::uint64_t fraction = i;
+    for (unsigned digit; (digit = static_cast<unsigned char>(at(i) - '0')) < 10; ++i) {
+      if (whole > Limit) return false;
+      whole = whole * 10 + digit;
+    }
+    fractionDigits = static_cast<std::int64_t>(i - fraction);
+  }
+
+  // Exponent, only after a digit.
+  const bool read = integerDigits + fractionDigits != 0;
+  std::uint32_t exponent = 0;
+  if (read && (at(i) == 'E' || at(i) == 'e')) {
+    ++i;
+    bool negativeExponent = false;
+    if (at(i) == '+' || at(i) == '-') {
+      negativeExponent = at(i) == '-';
+      ++i;
+    }
+    std::uint32_t magnitude = 0;
+    for (unsigned digit; (digit = static_cast<unsigned char>(at(i) - '0')) < 10; ++i)
+      magnitude = magnitude * 10 + digit;
+    exponent = negativeExponent ? 0u - magnitude : magnitude;
+  }
+  if (i >= PlainFieldLimit) return false;
+
+  cursor += i;
+  result = read ? 1 : 0;
+  if (!read) return true;
+  const std::int64_t n = static_cast<std::int64_t>(static_cast<std::int32_t>(exponent)) - fractionDigits +
+                         scaleAdjustment;
+  if (!ScaleIntegerByPowerOfTen(whole, n, value)) {
+    guard.Engage();
+    value = BitsOfExtended(ScaleByPowerOfTen(static_cast<Extended>(whole), n));
+  }
+  return true;
+}
+
+}  // namespace
+
+int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment,
+                       char decimalSeparator, char thousandSeparator, LazyFpuModeGuard& guard,
+                       ExtendedBits& value) noexcept {
+  if (width == 0 || cursor == nullptr) return 0;
+  std::uint64_t remaining = WidthBound(width);
+  if (thousandSeparator == '\0' && remaining > PlainFieldLimit) {
+    int result;
+    if (ScanPlainReal(cursor, scaleAdjustment, decimalSeparator, guard, value, result)) return result;
+  }
+  const char* p = cursor;
+  RealAccumulator accumulator(guard);
+  std::int64_t integerDigits = 0;
+  std::int64_t groups = 0;
+  std::int64_t fractionDigits = 0;
+  std::uint32_t exponent = 0;  // 32-bit, wrapping without a test
+
+  // Steps that end the field early jump straight to the scaling; a return of
+  // false is a failed scan with p where it stopped.
+  const bool read = [&]() noexcept {
+    // Integer digits.
+    integerDigits = static_cast<std::int64_t>(accumulator.FoldDigits(p, remaining));
+    if (remaining == 0) return true;
+
+    // Thousand groups: only after one to three integer digits, and each group
+    // is the separator and exactly three digits.
+    if (thousandSeparator != '\0' && integerDigits >= 1 && integerDigits <= 3 && remaining >= 4) {
+      while (*p == thousandSeparator) {
+        ++p;
+        unsigned group = 0;
+        for (int i = 0; i < 3; ++i, ++p) {
+          if (!IsDecimalDigit(*p)) return false;
+          group = group * 10 + static_cast<unsigned>(*p - '0');
+        }
+        accumulator.Fold<1000>(group);
+        ++groups;
+        remaining -= 4;
+        if (remaining < 4) break;
+      }
+    }
+
+    // Decimal separator and fraction digits. A zero separator would match the
+    // terminating zero, so it is never taken.
+    if (remaining == 0) return true;
+    if (*p == decimalSeparator && decimalSeparator != '\0') {
+      ++p;
+      // A lone separator that fills the field holds no digit: no number.
+      if (--remaining == 0) return integerDigits > 0;
+      fractionDigits = static_cast<std::int64_t>(accumulator.FoldDigits(p, remaining));
+    }
+
+    // A number written with thousand groups takes no exponent.
+    if (groups > 0) return true;
+    if (integerDigits + fractionDigits == 0) return false;
+
+    // Exponent: the letter and sign count as consumed even without digits.
+    // A field that the fraction filled has no room for one.
+    if (remaining != 0 && (*p == 'E' || *p == 'e')) {
+      ++p;
+      if (--remaining == 0) return true;
+      bool negativeExponent = false;
+      if (*p == '+' || *p == '-') {
+        negativeExponent = *p == '-';
+        ++p;
+        if (--remaining == 0) return true;
+      }
+      std::uint32_t magnitude = 0;
+      while (remaining != 0 && IsDecimalDigit(*p)) {
+        magnitude = magnitude * 10 + static_cast<std::uint32_t>(*p - '0');
+        ++p;
+        --remaining;
+      }
+      exponent = negativeExponent ? 0u - magnitude : magnitude;
+    }
+    return true;
+  }();
+
+  cursor = p;
+  if (!read) return 0;
+
+  // Scaling: one multiplication or division by the power of ten. The power is
+  // taken in 64 bits so that a wrapped exponent cannot wrap again here.
+  const std::int64_t n = static_cast<std::int64_t>(static_cast<std::int32_t>(exponent)) - fractionDigits +
+                         scaleAdjustment;
+  value = accumulator.Scaled(n);
+  return 1;
+}
+
+}  // namespace brindle

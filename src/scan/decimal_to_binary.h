@@ -1,0 +1,67 @@
+// Brindle - decimal to binary: the real reader's digits to an extended value, scaling, exact narrowing
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "brindle/types.h"
+#include "rtl/extended.h"
+
+namespace brindle {
+
+// A width below zero sets no bound; otherwise it counts down to 0.
+inline constexpr std::uint64_t NoWidthBound = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t WidthBound(std::int32_t width) noexcept {
+  return width < 0 ? NoWidthBound : static_cast<std::uint64_t>(width);
+}
+
+constexpr bool IsDecimalDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
+
+// Reads the integer digits, thousand groups (never when thousandSeparator is
+// the zero character), decimal separator, fraction digits and exponent of a
+// real within width characters (width != 0, cursor not null), as
+// ScanRealDigits does, and sets value to the digits scaled by
+// 10^(exponent - fraction digits + scaleAdjustment). Engages guard before
+// any x87 arithmetic. Returns 1 with the cursor after the last character
+// consumed, or 0 with the cursor where reading stopped and value untouched.
+int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment, char decimalSeparator,
+                       char thousandSeparator, LazyFpuModeGuard& guard, ExtendedBits& value) noexcept;
+
+// Powers of ten beyond these bounds scale any value to infinity or to zero.
+inline constexpr std::int64_t MaxDecimalScale = 5119;
+inline constexpr std::int64_t MinDecimalScale = -5119;
+
+// 10^n correctly rounded to extended precision, for 0 <= n <= 4932 (the
+// largest power below the format's limit); exact for n <= 27. Returns
+// infinity for larger n and 1 for negative n.
+Extended PowerOfTen(std::int32_t n) noexcept;
+
+// value × 10^n (value ÷ 10^-n for negative n) as one extended-precision
+// multiplication or division by the correctly rounded power. n of 5120 or
+// more gives +infinity and n of -5120 or less gives +0, whatever value is.
+// Powers past the format's exponent range (4933 to 5119) are applied as a
+// rounded significand and an exact power of two. Call it under FpuModeGuard.
+Extended ScaleByPowerOfTen(Extended value, std::int64_t n) noexcept;
+
+// v × 10^n worked out in integer arithmetic, bit for bit the value that
+// ScaleByPowerOfTen(v, n) gives under FpuModeGuard (one x87 multiplication or
+// division rounds the exact result once, to nearest with ties to even, and so
+// does this), without touching the x87 unit. Returns false with result
+// untouched where that value is not a normal number or |n| exceeds 4932; the
+// caller then takes the x87 path.
+bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, ExtendedBits& result) noexcept;
+bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, Extended& result) noexcept;
+
+// StoreDouble and StoreSingle without the x87 unit, for the values whose
+// rounded result is a normal number or zero: they write exactly what the
+// stores would and return true. Otherwise (subnormal or overflowing results,
+// infinities, NaN) they write nothing and return false, and the caller uses
+// the store under FpuModeGuard.
+bool TryStoreDouble(ExtendedBits value, void* destination) noexcept;
+bool TryStoreSingle(ExtendedBits value, void* destination) noexcept;
+bool TryStoreDouble(Extended value, void* destination) noexcept;
+bool TryStoreSingle(Extended value, void* destination) noexcept;
+// StoreExtended of the value these bits hold.
+void StoreExtendedBits(ExtendedBits value, void* destination) noexcept;
+
+}  // namespace brindle
