@@ -231,13 +231,6 @@ bool TryStoreSingle(ExtendedBits value, void* destination) noexcept {
 
 namespace {
 
-// The real accumulator V, folded as V = V × multiplier + digits with each
-// operation rounded to extended precision. While V is an integer below 2^64
-// both operations are exact, so it is gathered in a 64-bit integer until the
-// next step could leave that range; from then on it is an extended value
-// seeded with the same exact number, and the mode guard is engaged for that
-// arithmetic. The results are therefore identical to folding every digit in
-// extended precision.
 // Powers of ten that fit in 64 bits, 10^0 to 10^19.
 constexpr std::uint64_t DecimalPowers[20] = {1u,
                                              10u,
@@ -269,12 +262,30 @@ constexpr std::uint64_t SafeDecimalSteps(std::uint64_t v) noexcept {
   return digits >= 19 ? 0 : static_cast<std::uint64_t>(19 - digits);
 }
 
+// The real accumulator V, folded as V = V × multiplier + digits with each
+// operation rounded to extended precision. While V is an integer below 2^64
+// both operations are exact, so it is gathered in a 64-bit integer until the
+// next step could leave that range; from then on it is an extended value
+// seeded with the same exact number, and the mode guard is engaged for that
+// arithmetic. The results are therefore identical to folding every digit in
+// extended precision.
+//
+// Folding every digit lets a long run drive V to infinity (past about 4933
+// significant digits) and the power of ten past -5119, whatever the number
+// written: "1." and 4933 zeros would read as infinity, "0.1" and 6000 ones
+// as zero. The integer gathered before V went wide holds every digit that
+// can still change the result at 64 bits; the rest are counted, so that such
+// a value is read again from those digits alone, the others moving only the
+// power of ten. That happens only where the full fold gives infinity or
+// zero, so every finite non-zero result stays what folding every digit
+// gives, bit for bit.
 class RealAccumulator {
  public:
   explicit RealAccumulator(LazyFpuModeGuard& guard) noexcept : guard_(guard) {}
 
   template <unsigned Multiplier>
   void Fold(unsigned digits) noexcept {
+    constexpr std::int64_t DigitsPerFold = Multiplier == 1000 ? 3 : 1;
     if (!wide_) {
       constexpr std::uint64_t Limit = (NoWidthBound - (Multiplier - 1)) / Multiplier;
       if (whole_ <= Limit) {
@@ -285,13 +296,19 @@ class RealAccumulator {
       extended_ = static_cast<Extended>(whole_);
       wide_ = true;
     }
-    extended_ = extended_ * static_cast<Extended>(Multiplier) + static_cast<Extended>(digits);
+    dropped_ += DigitsPerFold;
+    // Infinity times ten plus a digit stays infinity: no need to fold on.
+    if (!infinite_) {
+      extended_ = extended_ * static_cast<Extended>(Multiplier) + static_cast<Extended>(digits);
+      infinite_ = extended_ > std::numeric_limits<Extended>::max();
+    }
   }
 
   // Folds the run of decimal digits at p, at most `remaining` of them, moves
   // both on and returns how many it took. The first steps run in a register
   // without the overflow test: while V has k digits, the next 19 - k steps
-  // start below 10^18, where the test always passes.
+  // start below 10^18, where the test always passes. Once V is infinite the
+  // rest of the run is only counted.
   std::uint64_t FoldDigits(const char*& p, std::uint64_t& remaining) noexcept {
     const char* q = p;
     std::uint64_t left = remaining;
@@ -306,10 +323,18 @@ class RealAccumulator {
       q += steps;
       left -= steps;
     }
-    while (left != 0 && IsDecimalDigit(*q)) {
+    while (left != 0 && IsDecimalDigit(*q) && !infinite_) {
       Fold<10>(static_cast<unsigned>(*q - '0'));
       ++q;
       --left;
+    }
+    if (infinite_) {
+      const char* const from = q;
+      while (left != 0 && IsDecimalDigit(*q)) {
+        ++q;
+        --left;
+      }
+      dropped_ += q - from;
     }
     const auto taken = static_cast<std::uint64_t>(q - p);
     p = q;
@@ -320,18 +345,27 @@ class RealAccumulator {
   // V × 10^n: exactly in integer arithmetic while V is still whole and the
   // result normal (no x87 flag is raised, so none needs clearing), otherwise
   // by the x87 scaling under the engaged guard; the two agree bit for bit.
+  // A wide V whose scaled value is infinite or zero is read again from the
+  // digits gathered whole, the dropped ones moving the power of ten.
   ExtendedBits Scaled(std::int64_t n) noexcept {
     ExtendedBits result;
     if (!wide_ && ScaleIntegerByPowerOfTen(whole_, n, result)) return result;
     guard_.Engage();
-    return BitsOfExtended(ScaleByPowerOfTen(wide_ ? extended_ : static_cast<Extended>(whole_), n));
+    if (!wide_) return BitsOfExtended(ScaleByPowerOfTen(static_cast<Extended>(whole_), n));
+    const Extended folded = ScaleByPowerOfTen(extended_, n);
+    if (folded != 0 && folded <= std::numeric_limits<Extended>::max()) return BitsOfExtended(folded);
+    const std::int64_t kept = n + dropped_;
+    if (ScaleIntegerByPowerOfTen(whole_, kept, result)) return result;
+    return BitsOfExtended(ScaleByPowerOfTen(static_cast<Extended>(whole_), kept));
   }
 
  private:
   LazyFpuModeGuard& guard_;
-  std::uint64_t whole_ = 0;
+  std::uint64_t whole_ = 0;  // once wide, the digits gathered exactly
   Extended extended_ = 0;
+  std::int64_t dropped_ = 0;  // the digits folded since V went wide
   bool wide_ = false;
+  bool infinite_ = false;
 };
 
 // The fields the plain reader below takes: at most this many characters.
