@@ -48,16 +48,55 @@ constexpr unsigned DigitValue(char c) noexcept {
     return static_cast<unsigned char>(c - '0');
 }
 
+// The value of a decimal digit, or 10 or more for any other character.
+constexpr unsigned DecimalValue(char c) noexcept { return static_cast<unsigned char>(c) - unsigned{'0'}; }
+
+// Folds the decimal digits at p, at most `bound` of them (bound > 0), into
+// accumulator modulo 2^64 and returns how many it took. Two digits a step:
+// V*100 + (d0*10 + d1) is (V*10 + d0)*10 + d1 modulo 2^64 with half the
+// steps in the dependency chain. The second character is read only once the
+// first is a digit, so never past the terminating zero.
+inline std::uint64_t FoldDecimalRun(const char* p, std::uint64_t bound, std::uint64_t& accumulator) noexcept {
+  std::uint64_t v = accumulator;
+  std::uint64_t i = 0;
+  for (; i + 1 < bound; i += 2) {
+    const unsigned first = DecimalValue(p[i]);
+    if (first > 9) {
+      accumulator = v;
+      return i;
+    }
+    const unsigned second = DecimalValue(p[i + 1]);
+    if (second > 9) {
+      accumulator = v * 10 + first;
+      return i + 1;
+    }
+    v = v * 100 + (first * 10 + second);
+  }
+  if (i < bound) {
+    const unsigned digit = DecimalValue(p[i]);
+    if (digit <= 9) {
+      v = v * 10 + digit;
+      ++i;
+    }
+  }
+  accumulator = v;
+  return i;
+}
+
 template <unsigned Radix>
 inline int ScanDigitRun(const char*& cursor, std::uint64_t* value, std::int32_t width) noexcept {
   if (width == 0 || cursor == nullptr) return 0;
   std::uint64_t remaining = WidthBound(width);
   const char* p = cursor;
   std::uint64_t accumulator = 0;
-  for (unsigned digit; (digit = DigitValue<Radix>(*p)) < Radix;) {
-    accumulator = accumulator * Radix + digit;  // wraps modulo 2^64
-    ++p;
-    if (--remaining == 0) break;
+  if constexpr (Radix == 10) {
+    p += FoldDecimalRun(p, remaining, accumulator);
+  } else {
+    for (unsigned digit; (digit = DigitValue<Radix>(*p)) < Radix;) {
+      accumulator = accumulator * Radix + digit;  // wraps modulo 2^64
+      ++p;
+      if (--remaining == 0) break;
+    }
   }
   if (p == cursor) return 0;
   cursor = p;
@@ -146,44 +185,22 @@ constexpr std::int32_t FieldWidth(std::int64_t remaining) noexcept {
   return 1;
 }
 
-}  // namespace
-
-int ScanHexDigits(const char*& cursor, std::uint64_t* value, std::int32_t width) {
-  return ScanDigitRun<16>(cursor, value, width);
-}
-
-int ScanOctalDigits(const char*& cursor, std::uint64_t* value, std::int32_t width) {
-  return ScanDigitRun<8>(cursor, value, width);
-}
-
-int ScanDecimalDigits(const char*& cursor, std::uint64_t* value, std::int32_t width) {
-  return ScanDigitRun<10>(cursor, value, width);
-}
-
-int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment, char decimalSeparator,
-                   char thousandSeparator, Extended& value) {
-  if (width == 0 || cursor == nullptr) return 0;
-  LazyFpuModeGuard guard;
-  ExtendedBits bits;
-  if (!ScanRealDigitsWith(cursor, width, scaleAdjustment, decimalSeparator, thousandSeparator, guard, bits)) return 0;
-  value = ExtendedOfBits(bits);
-  return 1;
-}
-
-int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
-               char decimalSeparator, char thousandSeparator) {
+// ScanNumber for every field but the decimal integers of its fast path.
+[[gnu::noinline]] int ScanAnyNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
+                                    char decimalSeparator, char thousandSeparator) {
   if (cursor == nullptr) return 0;
   // The width left for the field; a width below zero sets no bound.
   std::int64_t remaining = width < 0 ? std::numeric_limits<std::int64_t>::max() : width;
   const bool store = code > 0 && destination != nullptr;
 
-  // Consume sign: it stays consumed even when no number follows.
-  bool negative = false;
-  if (remaining > 0 && (*cursor == '+' || *cursor == '-')) {
-    negative = *cursor == '-';
-    ++cursor;
-    --remaining;
-  }
+  // Consume sign: it stays consumed even when no number follows. Worked
+  // out without a branch, since the signs of a run of numbers are seldom a
+  // pattern the branch predictor could learn.
+  const char first = remaining > 0 ? *cursor : '\0';
+  const bool signed_ = (first == '+') | (first == '-');
+  const bool negative = first == '-';
+  cursor += signed_;
+  remaining -= signed_;
 
   switch (KindOf(code)) {
     case KindInteger: {
@@ -242,6 +259,53 @@ int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, voi
     default:
       return 0;
   }
+}
+
+}  // namespace
+
+int ScanHexDigits(const char*& cursor, std::uint64_t* value, std::int32_t width) {
+  return ScanDigitRun<16>(cursor, value, width);
+}
+
+int ScanOctalDigits(const char*& cursor, std::uint64_t* value, std::int32_t width) {
+  return ScanDigitRun<8>(cursor, value, width);
+}
+
+int ScanDecimalDigits(const char*& cursor, std::uint64_t* value, std::int32_t width) {
+  return ScanDigitRun<10>(cursor, value, width);
+}
+
+int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment, char decimalSeparator,
+                   char thousandSeparator, Extended& value) {
+  if (width == 0 || cursor == nullptr) return 0;
+  LazyFpuModeGuard guard;
+  ExtendedBits bits;
+  if (!ScanRealDigitsWith(cursor, width, scaleAdjustment, decimalSeparator, thousandSeparator, guard, bits)) return 0;
+  value = ExtendedOfBits(bits);
+  return 1;
+}
+
+int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
+               char decimalSeparator, char thousandSeparator) {
+  // Decimal integers (%d, %u), the most common field of all, read here with
+  // the fewest steps; every other field, and a width of 0, in ScanAnyNumber.
+  if ((code & (0xFF | RadixHex | RadixDecimal | RadixOctal)) != (KindInteger | RadixDecimal) || width == 0 ||
+      cursor == nullptr)
+    return ScanAnyNumber(cursor, width, code, destination, decimalSeparator, thousandSeparator);
+  const char* p = cursor;
+  std::uint64_t remaining = WidthBound(width);
+  // Consume sign, as ScanAnyNumber does.
+  const bool signed_ = (*p == '+') | (*p == '-');
+  const bool negative = *p == '-';
+  p += signed_;
+  remaining -= signed_;
+  std::uint64_t value = 0;
+  const std::uint64_t taken = remaining == 0 ? 0 : FoldDecimalRun(p, remaining, value);
+  cursor = p + taken;
+  if (taken == 0) return 0;
+  if (negative) value = 0 - value;  // two's complement
+  if (code > 0 && destination != nullptr) StoreInteger(value, ModifierOf(code), destination);
+  return 1;
 }
 
 }  // namespace brindle
