@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "rtl/extended.h"
+
 namespace brindle {
 
 namespace {
@@ -56,8 +58,26 @@ constexpr PowerTable MakePowerTable() {
 
 constexpr PowerTable Powers = MakePowerTable();
 
-constexpr int ExtendedBias = 16383;
 constexpr int LargestFinitePower = 4932;  // 10^4933 exceeds the largest extended value
+
+// For each power that the integer path divides by, the reciprocal of its
+// significand d that turns a division of a two-word number by d into two
+// multiplications: v = floor((2^128 - 1) / d) - 2^64 (Moller and Granlund,
+// "Improved division by invariant integers", 2011).
+struct ReciprocalTable {
+  std::uint64_t Of[LargestFinitePower + 1];
+};
+
+constexpr ReciprocalTable MakeReciprocalTable() {
+  ReciprocalTable table{};
+  for (int n = 0; n <= LargestFinitePower; ++n)
+    table.Of[n] = static_cast<std::uint64_t>(~Wide{0} / Powers.Significand[n]);  // less 2^64: the cut drops it
+  return table;
+}
+
+constexpr ReciprocalTable Reciprocals = MakeReciprocalTable();
+
+constexpr int ExtendedBias = 16383;
 
 // Builds the extended value significand × 2^(exponent - 63); exponent must
 // lie in the normal range.
@@ -96,14 +116,34 @@ Extended ScaleByPowerOfTen(Extended value, std::int64_t n) noexcept {
   return n > 0 ? std::ldexp(value * significand, exponent) : std::ldexp(value / significand, -exponent);
 }
 
-bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, Extended& result) noexcept {
-  ExtendedBits bits;
-  if (!ScaleIntegerByPowerOfTen(v, n, bits)) return false;
-  result = ExtendedOfBits(bits);
-  return true;
+namespace {
+
+// DivideByPowerOfTen, inlined into the integer scaling.
+[[gnu::always_inline]] inline std::uint64_t DivideExactly(std::uint64_t high, std::uint64_t low, int n,
+                                                          std::uint64_t& remainder) noexcept {
+  const std::uint64_t d = Powers.Significand[n];
+  const std::uint64_t v = Reciprocals.Of[n];
+  // The estimate (v × high + high × 2^64 + low) / 2^64 + 1 is the quotient or
+  // one above it; the remainder it leaves says which, and at most one more
+  // correction (seldom taken) makes the remainder less than d.
+  const Wide estimate = static_cast<Wide>(v) * high + ((static_cast<Wide>(high) << 64) | low);
+  std::uint64_t q = static_cast<std::uint64_t>(estimate >> 64) + 1;
+  std::uint64_t r = low - q * d;
+  // Taken about half the time, at random: worked out without a branch.
+  const std::uint64_t over = r > static_cast<std::uint64_t>(estimate);
+  q -= over;
+  r += d & (0 - over);
+  if (r >= d) [[unlikely]] {
+    ++q;
+    r -= d;
+  }
+  remainder = r;
+  return q;
 }
 
-bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, ExtendedBits& result) noexcept {
+
+// ScaleIntegerByPowerOfTen, inlined into the readers.
+[[gnu::always_inline]] inline bool ScaleExactly(std::uint64_t v, std::int64_t n, ExtendedBits& result) noexcept {
   if (n < -LargestFinitePower || n > LargestFinitePower) return false;
   if (v == 0) {  // 0 × 10^n and 0 ÷ 10^n are +0
     result = {0, 0};
@@ -127,18 +167,17 @@ bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, ExtendedBits& res
     const Wide product = static_cast<Wide>(a) * p;
     std::uint64_t high = static_cast<std::uint64_t>(product >> 64);
     std::uint64_t low = static_cast<std::uint64_t>(product);
-    exponent += powerExponent;
-    if ((high >> 63) == 0) {
-      high = (high << 1) | (low >> 63);
-      low <<= 1;
-    } else {
-      ++exponent;
-    }
+    // Normalised by a shift of one or none, chosen without a branch.
+    const unsigned top = static_cast<unsigned>(high >> 63);
+    const unsigned shift = 1 - top;
+    exponent += powerExponent + static_cast<int>(top);
+    high = (high << shift) | ((low >> 63) & shift);
+    low <<= shift;
     q = high;
     roundUp = (low >> 63) != 0 && ((low << 1) != 0 || (q & 1) != 0);
   } else {
     // (a × 2^63) ÷ p or (a × 2^64) ÷ p, whichever quotient has exactly 64 bits;
-    // its high word stays below p, so the hardware division cannot overflow.
+    // its high word stays below p, so the quotient fits one word.
     std::uint64_t high = a;
     std::uint64_t low = 0;
     exponent -= powerExponent;
@@ -149,11 +188,13 @@ bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, ExtendedBits& res
       --exponent;
     }
     std::uint64_t remainder;
-    asm("divq %4" : "=a"(q), "=d"(remainder) : "a"(low), "d"(high), "rm"(p) : "cc");
+    q = DivideExactly(high, low, magnitude, remainder);
     // The fraction remainder/p against one half, without forming 2 × remainder.
     roundUp = remainder > p - remainder || (remainder == p - remainder && (q & 1) != 0);
   }
-  if (roundUp && ++q == 0) {
+  // Whether to round up is as good as random: added, not branched on.
+  q += roundUp;
+  if (q == 0) [[unlikely]] {  // all 64 bits carried out
     q = std::uint64_t{1} << 63;
     ++exponent;
   }
@@ -161,6 +202,24 @@ bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, ExtendedBits& res
   result = {q, static_cast<std::uint16_t>(exponent + ExtendedBias)};
   return true;
 }
+
+}  // namespace
+
+std::uint64_t DivideByPowerOfTen(std::uint64_t high, std::uint64_t low, int n, std::uint64_t& remainder) noexcept {
+  return DivideExactly(high, low, n, remainder);
+}
+
+bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, ExtendedBits& result) noexcept {
+  return ScaleExactly(v, n, result);
+}
+
+bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, Extended& result) noexcept {
+  ExtendedBits bits;
+  if (!ScaleIntegerByPowerOfTen(v, n, bits)) return false;
+  result = ExtendedOfBits(bits);
+  return true;
+}
+
 
 namespace {
 
@@ -170,7 +229,7 @@ namespace {
 // value that would round as a subnormal is refused before rounding, since it
 // rounds at a coarser place).
 template <typename Bits, int SignificandBits, int ExponentBits>
-bool NarrowExactly(ExtendedBits value, Bits& encoded) noexcept {
+[[gnu::always_inline]] inline bool NarrowExactly(ExtendedBits value, Bits& encoded) noexcept {
   const std::uint64_t significand = value.Significand;
   const std::uint16_t signAndExponent = value.SignAndExponent;
   const Bits sign = static_cast<Bits>(signAndExponent >> 15) << (sizeof(Bits) * 8 - 1);
@@ -187,7 +246,7 @@ bool NarrowExactly(ExtendedBits value, Bits& encoded) noexcept {
   std::uint64_t kept = significand >> Dropped;
   const std::uint64_t rest = significand & ((std::uint64_t{1} << Dropped) - 1);
   constexpr std::uint64_t Half = std::uint64_t{1} << (Dropped - 1);
-  if (rest > Half || (rest == Half && (kept & 1) != 0)) ++kept;
+  kept += (rest > Half) | ((rest == Half) & (kept & 1));  // as good as random: added, not branched on
   if ((kept >> SignificandBits) != 0) {
     kept >>= 1;
     ++exponent;
@@ -368,74 +427,78 @@ class RealAccumulator {
   bool infinite_ = false;
 };
 
-// The fields the plain reader below takes: at most this many characters.
+// The fields the plain reader below takes: at most this many characters,
+// and at most 19 significant digits, which always fit a 64-bit integer.
 constexpr std::uint64_t PlainFieldLimit = 64;
+constexpr std::uint64_t PlainDigitLimit = 19;
 
-// The general reader's fast path for the plain form, digits, an optional
+// A plain field as ParsePlainReal reads it.
+struct PlainReal {
+  std::uint64_t Whole = 0;   // the digits, gathered exactly
+  std::int64_t Power = 0;    // the exponent less the fraction digits
+  std::uint64_t Length = 0;  // the characters consumed
+  bool Read = false;         // whether any digit was read
+};
+
+// The general reader's fast path for the plain form: digits, an optional
 // decimal separator and digits, and an optional exponent, with no thousand
-// groups, a width longer than PlainFieldLimit and a field of fewer than that
-// many characters with no more than 19 significant digits. In such a field
-// the width never binds and V stays whole, so no count needs keeping and V
-// lives in a register; the result is the general reader's own. Returns false
-// with nothing changed for any other field, which the general reader then
-// reads from the start; otherwise true with result set as that reader's.
-bool ScanPlainReal(const char*& cursor, std::int32_t scaleAdjustment, char decimalSeparator,
-                   LazyFpuModeGuard& guard, ExtendedBits& value, int& result) noexcept {
-  constexpr std::uint64_t Limit = (NoWidthBound - 9) / 10;
-  // The width exceeds PlainFieldLimit, so every character before that offset
-  // lies inside the field; nothing at or past it is read. A field that reaches
-  // it is left to the general reader.
+// groups, no more than 19 significant digits and fewer than PlainFieldLimit
+// characters in all, read where the width exceeds PlainFieldLimit. In such a
+// field the width never binds and V stays whole, so no count needs keeping
+// and V lives in a register; the result is the general reader's own. Returns
+// false for any other field, which the general reader then reads from the
+// start. Reads nothing at or past cursor[PlainFieldLimit], and nothing after
+// the character that ends the field.
+inline bool ParsePlainReal(const char* cursor, char decimalSeparator, PlainReal& field) noexcept {
   std::uint64_t i = 0;
-  const auto at = [cursor](std::uint64_t offset) noexcept {
-    return offset < PlainFieldLimit ? cursor[offset] : '\0';
-  };
   std::uint64_t whole = 0;
 
-  // Integer digits.
-  for (unsigned digit; (digit = static_cast<unsigned char>(at(i) - '0')) < 10; ++i) {
-    if (whole > Limit) return false;
-    whole = whole * 10 + digit;
-  }
-  const std::int64_t integerDigits = static_cast<std::int64_t>(i);
+  // Integer digits: leading zeros carry no weight, the rest are folded until
+  // the bound of significant digits or of the field.
+  while (i < PlainFieldLimit && cursor[i] == '0') ++i;
+  if (i == PlainFieldLimit) return false;
+  std::uint64_t bound = std::min(i + PlainDigitLimit, PlainFieldLimit);
+  const std::uint64_t significant = FoldDecimalRun(cursor + i, bound - i, whole);
+  i += significant;
+  if (i == bound && (bound == PlainFieldLimit || IsDecimalDigit(cursor[i]))) return false;
+  const std::uint64_t integerDigits = i;
 
-  // Decimal separator and fraction digits.
-  std::int64_t fractionDigits = 0;
-  if (at(i) == decimalSeparator && decimalSeparator != '\0') {
-    ++i;
-    const std::uint64_t fraction = i;
-    for (unsigned digit; (digit = static_cast<unsigned char>(at(i) - '0')) < 10; ++i) {
-      if (whole > Limit) return false;
-      whole = whole * 10 + digit;
+  // Decimal separator and fraction digits; while no significant digit has
+  // come, zeros count as fraction digits only.
+  std::uint64_t fractionDigits = 0;
+  if (cursor[i] == decimalSeparator && decimalSeparator != '\0') {
+    const std::uint64_t fraction = ++i;
+    if (significant == 0) {
+      while (i < PlainFieldLimit && cursor[i] == '0') ++i;
+      if (i == PlainFieldLimit) return false;
     }
-    fractionDigits = static_cast<std::int64_t>(i - fraction);
+    bound = std::min(i + (PlainDigitLimit - significant), PlainFieldLimit);
+    if (bound > i) i += FoldDecimalRun(cursor + i, bound - i, whole);
+    if (i == bound && (bound == PlainFieldLimit || IsDecimalDigit(cursor[i]))) return false;
+    fractionDigits = i - fraction;
   }
 
-  // Exponent, only after a digit.
-  const bool read = integerDigits + fractionDigits != 0;
+  // Exponent, only after a digit: the letter and sign count as consumed even
+  // without digits, and the digits wrap in 32 bits without a test.
+  field.Read = integerDigits + fractionDigits != 0;
   std::uint32_t exponent = 0;
-  if (read && (at(i) == 'E' || at(i) == 'e')) {
+  if (field.Read && (cursor[i] == 'E' || cursor[i] == 'e')) {
     ++i;
     bool negativeExponent = false;
-    if (at(i) == '+' || at(i) == '-') {
-      negativeExponent = at(i) == '-';
+    if (i < PlainFieldLimit && (cursor[i] == '+' || cursor[i] == '-')) {
+      negativeExponent = cursor[i] == '-';
       ++i;
     }
     std::uint32_t magnitude = 0;
-    for (unsigned digit; (digit = static_cast<unsigned char>(at(i) - '0')) < 10; ++i)
+    for (unsigned digit; i < PlainFieldLimit && (digit = DecimalValue(cursor[i])) <= 9; ++i)
       magnitude = magnitude * 10 + digit;
     exponent = negativeExponent ? 0u - magnitude : magnitude;
   }
   if (i >= PlainFieldLimit) return false;
 
-  cursor += i;
-  result = read ? 1 : 0;
-  if (!read) return true;
-  const std::int64_t n = static_cast<std::int64_t>(static_cast<std::int32_t>(exponent)) - fractionDigits +
-                         scaleAdjustment;
-  if (!ScaleIntegerByPowerOfTen(whole, n, value)) {
-    guard.Engage();
-    value = BitsOfExtended(ScaleByPowerOfTen(static_cast<Extended>(whole), n));
-  }
+  field.Whole = whole;
+  field.Power = static_cast<std::int64_t>(static_cast<std::int32_t>(exponent)) - static_cast<std::int64_t>(fractionDigits);
+  field.Length = i;
   return true;
 }
 
@@ -446,9 +509,18 @@ int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t sca
                        ExtendedBits& value) noexcept {
   if (width == 0 || cursor == nullptr) return 0;
   std::uint64_t remaining = WidthBound(width);
-  if (thousandSeparator == '\0' && remaining > PlainFieldLimit) {
-    int result;
-    if (ScanPlainReal(cursor, scaleAdjustment, decimalSeparator, guard, value, result)) return result;
+  if (PlainFieldLimit < remaining && thousandSeparator == '\0') {
+    PlainReal field;
+    if (ParsePlainReal(cursor, decimalSeparator, field)) {
+      cursor += field.Length;
+      if (!field.Read) return 0;
+      const std::int64_t n = field.Power + scaleAdjustment;
+      if (!ScaleExactly(field.Whole, n, value)) {
+        guard.Engage();
+        value = BitsOfExtended(ScaleByPowerOfTen(static_cast<Extended>(field.Whole), n));
+      }
+      return 1;
+    }
   }
   const char* p = cursor;
   RealAccumulator accumulator(guard);
@@ -525,6 +597,92 @@ int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t sca
   const std::int64_t n = static_cast<std::int64_t>(static_cast<std::int32_t>(exponent)) - fractionDigits +
                          scaleAdjustment;
   value = accumulator.Scaled(n);
+  return 1;
+}
+
+namespace {
+
+// Single and Double are narrowed without the x87 unit when the result is
+// normal or zero; the rest goes through the stores under the engaged guard.
+void StoreReal(ExtendedBits value, char modifier, void* destination, LazyFpuModeGuard& guard) {
+  switch (modifier) {
+    case 'H':
+      guard.Engage();
+      StoreReal48(ExtendedOfBits(value), destination);
+      break;
+    case 'h':
+      if (TryStoreSingle(value, destination)) break;
+      guard.Engage();
+      StoreSingle(ExtendedOfBits(value), destination);
+      break;
+    case 'l':
+      if (TryStoreDouble(value, destination)) break;
+      guard.Engage();
+      StoreDouble(ExtendedOfBits(value), destination);
+      break;
+    case 'L':
+      StoreExtendedBits(value, destination);
+      break;
+    default:  // a real without a size stores nothing
+      break;
+  }
+}
+
+}  // namespace
+
+int ScanRealField(const char*& cursor, std::int64_t remaining, bool negative, ConversionCode code, void* destination,
+                  char decimalSeparator, char thousandSeparator) {
+  const char* p = cursor;
+  const std::uint16_t sign = negative ? 0x8000 : 0;
+  // Fast path: a plain field (it starts with a digit or the separator, so
+  // it is no INF or NAN) whose value the integer arithmetic gives and whose
+  // store needs no x87 unit; anything else is read again below.
+  if (PlainFieldLimit < static_cast<std::uint64_t>(remaining) && thousandSeparator == '\0' &&
+      (IsDecimalDigit(p[0]) || (p[0] == decimalSeparator && decimalSeparator != '\0'))) {
+    PlainReal field;
+    if (ParsePlainReal(p, decimalSeparator, field)) {
+      if (!field.Read || destination == nullptr) {
+        cursor = p + field.Length;
+        return field.Read;
+      }
+      ExtendedBits value;
+      if (ScaleExactly(field.Whole, field.Power, value)) {
+        value.SignAndExponent |= sign;
+        const char modifier = ModifierOf(code);
+        bool stored = false;
+        if (modifier == 'l') {
+          std::uint64_t encoded;
+          stored = NarrowExactly<std::uint64_t, 53, 11>(value, encoded);
+          if (stored) std::memcpy(destination, &encoded, sizeof encoded);
+        } else if (modifier == 'L') {
+          StoreExtendedBits(value, destination);
+          stored = true;
+        } else if (modifier == 'h') {
+          std::uint32_t encoded;
+          stored = NarrowExactly<std::uint32_t, 24, 8>(value, encoded);
+          if (stored) std::memcpy(destination, &encoded, sizeof encoded);
+        }
+        if (stored) {
+          cursor = p + field.Length;
+          return 1;
+        }
+      }
+    }
+  }
+
+  LazyFpuModeGuard guard;
+  ExtendedBits value;
+  if (remaining >= 3 && ((p[0] == 'I' && p[1] == 'N' && p[2] == 'F') || (p[0] == 'N' && p[1] == 'A' && p[2] == 'N'))) {
+    // The single-precision infinity and default quiet NaN.
+    guard.Engage();
+    value = BitsOfExtended(static_cast<Extended>(std::bit_cast<float>(p[0] == 'I' ? 0x7F800000u : 0x7FC00000u)));
+    cursor += 3;
+  } else if (!ScanRealDigitsWith(cursor, FieldWidth(remaining), 0, decimalSeparator, thousandSeparator, guard,
+                                 value)) {
+    return 0;
+  }
+  value.SignAndExponent ^= sign;  // what fchs does, with no x87 instruction
+  if (destination != nullptr) StoreReal(value, ModifierOf(code), destination, guard);
   return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "brindle/conversion.h"
 #include "brindle/types.h"
 #include "rtl/extended.h"
 
@@ -15,7 +16,60 @@ constexpr std::uint64_t WidthBound(std::int32_t width) noexcept {
   return width < 0 ? NoWidthBound : static_cast<std::uint64_t>(width);
 }
 
+// The width left for a field as the digit scanners take it: below zero for
+// no bound.
+constexpr std::int32_t FieldWidth(std::int64_t remaining) noexcept {
+  return remaining > std::numeric_limits<std::int32_t>::max() ? std::int32_t{-1}
+                                                              : static_cast<std::int32_t>(remaining);
+}
+
 constexpr bool IsDecimalDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The value of a decimal digit, or 10 or more for any other character.
+constexpr unsigned DecimalValue(char c) noexcept { return static_cast<unsigned char>(c) - unsigned{'0'}; }
+
+// Folds the decimal digits at p, at most `bound` of them (bound > 0), into
+// accumulator modulo 2^64 and returns how many it took. Two digits a step:
+// V*100 + (d0*10 + d1) is (V*10 + d0)*10 + d1 modulo 2^64 with half the
+// steps in the dependency chain. The second character is read only once the
+// first is a digit, so never past the terminating zero.
+inline std::uint64_t FoldDecimalRun(const char* p, std::uint64_t bound, std::uint64_t& accumulator) noexcept {
+  std::uint64_t v = accumulator;
+  std::uint64_t i = 0;
+  for (; i + 1 < bound; i += 2) {
+    const unsigned first = DecimalValue(p[i]);
+    if (first > 9) {
+      accumulator = v;
+      return i;
+    }
+    const unsigned second = DecimalValue(p[i + 1]);
+    if (second > 9) {
+      accumulator = v * 10 + first;
+      return i + 1;
+    }
+    v = v * 100 + (first * 10 + second);
+  }
+  if (i < bound) {
+    const unsigned digit = DecimalValue(p[i]);
+    if (digit <= 9) {
+      v = v * 10 + digit;
+      ++i;
+    }
+  }
+  accumulator = v;
+  return i;
+}
+
+// ScanNumber's real field after the sign, with remaining > 0 characters of
+// width left: "INF" or "NAN" (upper case, three characters of width), or the
+// digits as ScanRealDigits reads them, negated for a minus and, when
+// destination is not null, stored at the size of code's modifier ('H' the
+// 6-byte Real, 'h' Single, 'l' Double, 'L' the 10 bytes of an Extended,
+// nothing for any other). Returns 1 for a number read, 0 for none, with the
+// cursor where reading stopped. Throws EOverflow as the narrowing stores do,
+// leaving the destination untouched.
+int ScanRealField(const char*& cursor, std::int64_t remaining, bool negative, ConversionCode code, void* destination,
+                  char decimalSeparator, char thousandSeparator);
 
 // Reads the integer digits, thousand groups (never when thousandSeparator is
 // the zero character), decimal separator, fraction digits and exponent of a
@@ -51,6 +105,12 @@ Extended ScaleByPowerOfTen(Extended value, std::int64_t n) noexcept;
 // caller then takes the x87 path.
 bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, ExtendedBits& result) noexcept;
 bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, Extended& result) noexcept;
+
+// The quotient (high × 2^64 + low) ÷ s and its remainder, where s is the
+// 64-bit significand of 10^n (0 <= n <= 4932, leading bit set) and high < s:
+// what a hardware division gives, with two multiplications by a reciprocal
+// made at compile time.
+std::uint64_t DivideByPowerOfTen(std::uint64_t high, std::uint64_t low, int n, std::uint64_t& remainder) noexcept;
 
 // StoreDouble and StoreSingle without the x87 unit, for the values whose
 // rounded result is a normal number or zero: they write exactly what the

@@ -1,6 +1,7 @@
 // Brindle - digit scanners and ScanNumber: signs, radix prefixes, INF and NAN, currency amounts and the stores
 #include "brindle/number_scan.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -48,41 +49,6 @@ constexpr unsigned DigitValue(char c) noexcept {
     return static_cast<unsigned char>(c - '0');
 }
 
-// The value of a decimal digit, or 10 or more for any other character.
-constexpr unsigned DecimalValue(char c) noexcept { return static_cast<unsigned char>(c) - unsigned{'0'}; }
-
-// Folds the decimal digits at p, at most `bound` of them (bound > 0), into
-// accumulator modulo 2^64 and returns how many it took. Two digits a step:
-// V*100 + (d0*10 + d1) is (V*10 + d0)*10 + d1 modulo 2^64 with half the
-// steps in the dependency chain. The second character is read only once the
-// first is a digit, so never past the terminating zero.
-inline std::uint64_t FoldDecimalRun(const char* p, std::uint64_t bound, std::uint64_t& accumulator) noexcept {
-  std::uint64_t v = accumulator;
-  std::uint64_t i = 0;
-  for (; i + 1 < bound; i += 2) {
-    const unsigned first = DecimalValue(p[i]);
-    if (first > 9) {
-      accumulator = v;
-      return i;
-    }
-    const unsigned second = DecimalValue(p[i + 1]);
-    if (second > 9) {
-      accumulator = v * 10 + first;
-      return i + 1;
-    }
-    v = v * 100 + (first * 10 + second);
-  }
-  if (i < bound) {
-    const unsigned digit = DecimalValue(p[i]);
-    if (digit <= 9) {
-      v = v * 10 + digit;
-      ++i;
-    }
-  }
-  accumulator = v;
-  return i;
-}
-
 template <unsigned Radix>
 inline int ScanDigitRun(const char*& cursor, std::uint64_t* value, std::int32_t width) noexcept {
   if (width == 0 || cursor == nullptr) return 0;
@@ -104,32 +70,6 @@ inline int ScanDigitRun(const char*& cursor, std::uint64_t* value, std::int32_t 
   return 1;
 }
 
-// Single and Double are narrowed without the x87 unit when the result is
-// normal or zero; the rest goes through the stores under the engaged guard.
-void StoreReal(ExtendedBits value, char modifier, void* destination, LazyFpuModeGuard& guard) {
-  switch (modifier) {
-    case 'H':
-      guard.Engage();
-      StoreReal48(ExtendedOfBits(value), destination);
-      break;
-    case 'h':
-      if (TryStoreSingle(value, destination)) break;
-      guard.Engage();
-      StoreSingle(ExtendedOfBits(value), destination);
-      break;
-    case 'l':
-      if (TryStoreDouble(value, destination)) break;
-      guard.Engage();
-      StoreDouble(ExtendedOfBits(value), destination);
-      break;
-    case 'L':
-      StoreExtendedBits(value, destination);
-      break;
-    default:  // a real without a size stores nothing
-      break;
-  }
-}
-
 // Rounds to the nearest integer, ties to even (the guard's rounding mode),
 // and stores it as a Currency; an amount outside the 64-bit range (infinity
 // included) is refused with the overflow error rather than left unwritten
@@ -142,35 +82,9 @@ void StoreCurrency(Extended value, void* destination) {
   std::memcpy(destination, &amount, sizeof amount);
 }
 
-// The width left for a field as the digit scanners take it: below zero for
-// no bound.
-constexpr std::int32_t FieldWidth(std::int64_t remaining) noexcept {
-  return remaining > std::numeric_limits<std::int32_t>::max() ? std::int32_t{-1}
-                                                              : static_cast<std::int32_t>(remaining);
-}
-
-// ScanNumber's real and currency fields after the sign, with remaining > 0
+// ScanNumber's currency fields after the sign, with remaining > 0
 // characters of width left; destination is null when nothing is stored. Out
 // of line, so that the integer path does not pay for their mode guard.
-[[gnu::noinline]] int ScanRealField(const char*& cursor, std::int64_t remaining, bool negative, ConversionCode code,
-                                    void* destination, char decimalSeparator, char thousandSeparator) {
-  LazyFpuModeGuard guard;
-  ExtendedBits value;
-  const char* p = cursor;
-  if (remaining >= 3 && ((p[0] == 'I' && p[1] == 'N' && p[2] == 'F') || (p[0] == 'N' && p[1] == 'A' && p[2] == 'N'))) {
-    // The single-precision infinity and default quiet NaN.
-    guard.Engage();
-    value = BitsOfExtended(static_cast<Extended>(std::bit_cast<float>(p[0] == 'I' ? 0x7F800000u : 0x7FC00000u)));
-    cursor += 3;
-  } else if (!ScanRealDigitsWith(cursor, FieldWidth(remaining), 0, decimalSeparator, thousandSeparator, guard,
-                                 value)) {
-    return 0;
-  }
-  if (negative) value.SignAndExponent ^= 0x8000;  // what fchs does, with no x87 instruction
-  if (destination != nullptr) StoreReal(value, ModifierOf(code), destination, guard);
-  return 1;
-}
-
 [[gnu::noinline]] int ScanCurrencyField(const char*& cursor, std::int64_t remaining, bool negative, void* destination,
                                         char decimalSeparator, char thousandSeparator) {
   LazyFpuModeGuard guard;
@@ -261,6 +175,21 @@ constexpr std::int32_t FieldWidth(std::int64_t remaining) noexcept {
   }
 }
 
+// ScanNumber's real fields with a width other than 0: the sign as
+// ScanAnyNumber takes it, then the field.
+[[gnu::noinline]] int ScanRealNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
+                                     char decimalSeparator, char thousandSeparator) {
+  const char* p = cursor;
+  std::int64_t remaining = width < 0 ? std::numeric_limits<std::int64_t>::max() : width;
+  const bool signed_ = (*p == '+') | (*p == '-');
+  const bool negative = *p == '-';
+  cursor = p + signed_;
+  remaining -= signed_;
+  if (remaining == 0) return 0;
+  return ScanRealField(cursor, remaining, negative, code, code > 0 ? destination : nullptr, decimalSeparator,
+                       (code & Thousands) != 0 ? thousandSeparator : '\0');
+}
+
 }  // namespace
 
 int ScanHexDigits(const char*& cursor, std::uint64_t* value, std::int32_t width) {
@@ -287,11 +216,15 @@ int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAd
 
 int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
                char decimalSeparator, char thousandSeparator) {
-  // Decimal integers (%d, %u), the most common field of all, read here with
-  // the fewest steps; every other field, and a width of 0, in ScanAnyNumber.
-  if ((code & (0xFF | RadixHex | RadixDecimal | RadixOctal)) != (KindInteger | RadixDecimal) || width == 0 ||
-      cursor == nullptr)
+  // Decimal integers (%d, %u), the most common field of all, are read here
+  // with the fewest steps, and reals with few; every other field, and a
+  // width of 0, in ScanAnyNumber.
+  if (width == 0 || cursor == nullptr)
     return ScanAnyNumber(cursor, width, code, destination, decimalSeparator, thousandSeparator);
+  if ((code & (0xFF | RadixHex | RadixDecimal | RadixOctal)) != (KindInteger | RadixDecimal)) {
+    if (KindOf(code) == KindReal) return ScanRealNumber(cursor, width, code, destination, decimalSeparator, thousandSeparator);
+    return ScanAnyNumber(cursor, width, code, destination, decimalSeparator, thousandSeparator);
+  }
   const char* p = cursor;
   std::uint64_t remaining = WidthBound(width);
   // Consume sign, as ScanAnyNumber does.

@@ -227,5 +227,33 @@ TEST(NarrowingStores, TryStoreSingleWritesWhatStoreSingleWritesOrLeavesItToIt) {
   ExpectTryStoreMatchesTheStore<float>(TryStoreSingle, StoreSingle, -126, 127);
 }
 
+TEST(DivideByPowerOfTen, GivesTheQuotientAndRemainderOfTheHardwareDivisionForEveryPower) {
+  __extension__ typedef unsigned __int128 Wide;
+  std::mt19937_64 random(4932);
+  for (int n = 0; n <= 4932; ++n) {
+    // The divisor: the power's significand, as the scaling divides by it.
+    long double power = 0;
+    {
+      FpuModeGuard guard;
+      power = ScaleByPowerOfTen(1.0L, n);
+    }
+    std::uint64_t d;
+    std::memcpy(&d, &power, 8);
+    // Numerators at the edges (the largest high word, the smallest and
+    // largest low words) and at random, each with high < d.
+    const std::uint64_t highs[] = {0, 1, d - 1, d >> 1, (d >> 1) + 1, random() % d, random() % d};
+    const std::uint64_t lows[] = {0, 1, ~std::uint64_t{0}, std::uint64_t{1} << 63, random(), random()};
+    for (const std::uint64_t high : highs) {
+      for (const std::uint64_t low : lows) {
+        const Wide numerator = (static_cast<Wide>(high) << 64) | low;
+        std::uint64_t remainder = 0;
+        const std::uint64_t quotient = DivideByPowerOfTen(high, low, n, remainder);
+        ASSERT_EQ(quotient, static_cast<std::uint64_t>(numerator / d)) << "10^" << n;
+        ASSERT_EQ(remainder, static_cast<std::uint64_t>(numerator % d)) << "10^" << n;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brindle
