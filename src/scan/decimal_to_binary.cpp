@@ -161,7 +161,7 @@ namespace {
   // half a unit of q's last bit (or exactly half with q odd): round to nearest,
   // ties to even, as the x87 unit does in its 64-bit precision.
   std::uint64_t q;
-  bool roundUp;
+  std::uint64_t roundUp;
   if (n >= 0) {
     // a × p lies in [2^126, 2^128).
     const Wide product = static_cast<Wide>(a) * p;
@@ -174,23 +174,20 @@ namespace {
     high = (high << shift) | ((low >> 63) & shift);
     low <<= shift;
     q = high;
-    roundUp = (low >> 63) != 0 && ((low << 1) != 0 || (q & 1) != 0);
+    roundUp = (low >> 63) & (static_cast<std::uint64_t>((low << 1) != 0) | (q & 1));
   } else {
     // (a × 2^63) ÷ p or (a × 2^64) ÷ p, whichever quotient has exactly 64 bits;
-    // its high word stays below p, so the quotient fits one word.
-    std::uint64_t high = a;
-    std::uint64_t low = 0;
-    exponent -= powerExponent;
-    if (a >= p) {
-      high = a >> 1;
-      low = a << 63;
-    } else {
-      --exponent;
-    }
+    // its high word stays below p, so the quotient fits one word. Which one
+    // depends on the digits, so it is chosen without a branch.
+    const std::uint64_t above = a >= p;
+    const std::uint64_t high = a >> above;
+    const std::uint64_t low = (a << 63) & (0 - above);
+    exponent -= powerExponent + 1 - static_cast<int>(above);
     std::uint64_t remainder;
     q = DivideExactly(high, low, magnitude, remainder);
     // The fraction remainder/p against one half, without forming 2 × remainder.
-    roundUp = remainder > p - remainder || (remainder == p - remainder && (q & 1) != 0);
+    const std::uint64_t rest = p - remainder;
+    roundUp = (remainder > rest) | ((remainder == rest) & (q & 1));
   }
   // Whether to round up is as good as random: added, not branched on.
   q += roundUp;
@@ -630,48 +627,17 @@ void StoreReal(ExtendedBits value, char modifier, void* destination, LazyFpuMode
 
 }  // namespace
 
-int ScanRealField(const char*& cursor, std::int64_t remaining, bool negative, ConversionCode code, void* destination,
-                  char decimalSeparator, char thousandSeparator) {
-  const char* p = cursor;
-  const std::uint16_t sign = negative ? 0x8000 : 0;
-  // Fast path: a plain field (it starts with a digit or the separator, so
-  // it is no INF or NAN) whose value the integer arithmetic gives and whose
-  // store needs no x87 unit; anything else is read again below.
-  if (PlainFieldLimit < static_cast<std::uint64_t>(remaining) && thousandSeparator == '\0' &&
-      (IsDecimalDigit(p[0]) || (p[0] == decimalSeparator && decimalSeparator != '\0'))) {
-    PlainReal field;
-    if (ParsePlainReal(p, decimalSeparator, field)) {
-      if (!field.Read || destination == nullptr) {
-        cursor = p + field.Length;
-        return field.Read;
-      }
-      ExtendedBits value;
-      if (ScaleExactly(field.Whole, field.Power, value)) {
-        value.SignAndExponent |= sign;
-        const char modifier = ModifierOf(code);
-        bool stored = false;
-        if (modifier == 'l') {
-          std::uint64_t encoded;
-          stored = NarrowExactly<std::uint64_t, 53, 11>(value, encoded);
-          if (stored) std::memcpy(destination, &encoded, sizeof encoded);
-        } else if (modifier == 'L') {
-          StoreExtendedBits(value, destination);
-          stored = true;
-        } else if (modifier == 'h') {
-          std::uint32_t encoded;
-          stored = NarrowExactly<std::uint32_t, 24, 8>(value, encoded);
-          if (stored) std::memcpy(destination, &encoded, sizeof encoded);
-        }
-        if (stored) {
-          cursor = p + field.Length;
-          return 1;
-        }
-      }
-    }
-  }
+namespace {
 
+// The real field by the general reader: "INF", "NAN" or the digits, then the
+// store. Out of line, so that the fast path below keeps its few values in
+// registers.
+[[gnu::noinline]] int ScanRealFieldGenerally(const char*& cursor, std::uint64_t remaining, bool negative,
+                                             ConversionCode code, void* destination, char decimalSeparator,
+                                             char thousandSeparator) {
   LazyFpuModeGuard guard;
   ExtendedBits value;
+  const char* p = cursor;
   if (remaining >= 3 && ((p[0] == 'I' && p[1] == 'N' && p[2] == 'F') || (p[0] == 'N' && p[1] == 'A' && p[2] == 'N'))) {
     // The single-precision infinity and default quiet NaN.
     guard.Engage();
@@ -681,9 +647,75 @@ int ScanRealField(const char*& cursor, std::int64_t remaining, bool negative, Co
                                  value)) {
     return 0;
   }
-  value.SignAndExponent ^= sign;  // what fchs does, with no x87 instruction
+  if (negative) value.SignAndExponent ^= 0x8000;  // what fchs does, with no x87 instruction
   if (destination != nullptr) StoreReal(value, ModifierOf(code), destination, guard);
   return 1;
+}
+
+}  // namespace
+
+int ScanReal(const char*& cursor, std::int32_t width, ConversionCode code, void* destination, char decimalSeparator,
+             char thousandSeparator) {
+  // Consume sign, without a branch: the signs of a run of numbers are seldom
+  // a pattern the branch predictor could learn. It stays consumed even when
+  // no number follows.
+  const char* const start = cursor;
+  const bool signed_ = (*start == '+') | (*start == '-');
+  const bool negative = *start == '-';
+  const char* const p = start + signed_;
+  const std::uint64_t remaining = WidthBound(width) - signed_;
+  if (remaining == 0) {
+    cursor = p;
+    return 0;
+  }
+  if ((code & Thousands) == 0) thousandSeparator = '\0';
+  if (code <= 0) destination = nullptr;
+
+  // Fast path: a plain field (it starts with a digit or the separator, so
+  // it is no INF or NAN) whose value the integer arithmetic gives and whose
+  // store needs no x87 unit. Anything else, the general reader reads from
+  // the start.
+  if (PlainFieldLimit < remaining && thousandSeparator == '\0' &&
+      (IsDecimalDigit(p[0]) || (p[0] == decimalSeparator && decimalSeparator != '\0'))) {
+    PlainReal field;
+    if (ParsePlainReal(p, decimalSeparator, field)) {
+      if (!field.Read || destination == nullptr) {
+        cursor = p + field.Length;
+        return field.Read;
+      }
+      ExtendedBits value;
+      if (ScaleExactly(field.Whole, field.Power, value)) {
+        value.SignAndExponent |= static_cast<std::uint16_t>(negative) << 15;
+        bool stored = false;
+        switch (ModifierOf(code)) {
+          case 'l': {
+            std::uint64_t encoded;
+            stored = NarrowExactly<std::uint64_t, 53, 11>(value, encoded);
+            if (stored) std::memcpy(destination, &encoded, sizeof encoded);
+            break;
+          }
+          case 'L':
+            StoreExtendedBits(value, destination);
+            stored = true;
+            break;
+          case 'h': {
+            std::uint32_t encoded;
+            stored = NarrowExactly<std::uint32_t, 24, 8>(value, encoded);
+            if (stored) std::memcpy(destination, &encoded, sizeof encoded);
+            break;
+          }
+          default:
+            break;
+        }
+        if (stored) {
+          cursor = p + field.Length;
+          return 1;
+        }
+      }
+    }
+  }
+  cursor = p;
+  return ScanRealFieldGenerally(cursor, remaining, negative, code, destination, decimalSeparator, thousandSeparator);
 }
 
 }  // namespace brindle

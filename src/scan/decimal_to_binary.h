@@ -18,7 +18,7 @@ constexpr std::uint64_t WidthBound(std::int32_t width) noexcept {
 
 // The width left for a field as the digit scanners take it: below zero for
 // no bound.
-constexpr std::int32_t FieldWidth(std::int64_t remaining) noexcept {
+constexpr std::int32_t FieldWidth(std::uint64_t remaining) noexcept {
   return remaining > std::numeric_limits<std::int32_t>::max() ? std::int32_t{-1}
                                                               : static_cast<std::int32_t>(remaining);
 }
@@ -60,16 +60,17 @@ inline std::uint64_t FoldDecimalRun(const char* p, std::uint64_t bound, std::uin
   return i;
 }
 
-// ScanNumber's real field after the sign, with remaining > 0 characters of
-// width left: "INF" or "NAN" (upper case, three characters of width), or the
-// digits as ScanRealDigits reads them, negated for a minus and, when
+// ScanNumber for a real, with a width other than 0 and a cursor: the sign,
+// then "INF" or "NAN" (upper case, three characters of width) or the digits
+// as ScanRealDigits reads them (with the thousand separator only when code
+// has Thousands), negated for a minus and, when code is positive and
 // destination is not null, stored at the size of code's modifier ('H' the
 // 6-byte Real, 'h' Single, 'l' Double, 'L' the 10 bytes of an Extended,
 // nothing for any other). Returns 1 for a number read, 0 for none, with the
 // cursor where reading stopped. Throws EOverflow as the narrowing stores do,
 // leaving the destination untouched.
-int ScanRealField(const char*& cursor, std::int64_t remaining, bool negative, ConversionCode code, void* destination,
-                  char decimalSeparator, char thousandSeparator);
+int ScanReal(const char*& cursor, std::int32_t width, ConversionCode code, void* destination, char decimalSeparator,
+             char thousandSeparator);
 
 // Reads the integer digits, thousand groups (never when thousandSeparator is
 // the zero character), decimal separator, fraction digits and exponent of a

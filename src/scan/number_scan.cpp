@@ -161,9 +161,9 @@ void StoreCurrency(Extended value, void* destination) {
     }
 
     case KindReal:
-      if (remaining <= 0) return 0;
-      return ScanRealField(cursor, remaining, negative, code, store ? destination : nullptr, decimalSeparator,
-                           (code & Thousands) != 0 ? thousandSeparator : '\0');
+      // Only a field with no width comes here: ScanNumber hands every other
+      // real to ScanReal.
+      return 0;
 
     case KindCurrency:
       if (remaining <= 0) return 0;
@@ -173,21 +173,6 @@ void StoreCurrency(Extended value, void* destination) {
     default:
       return 0;
   }
-}
-
-// ScanNumber's real fields with a width other than 0: the sign as
-// ScanAnyNumber takes it, then the field.
-[[gnu::noinline]] int ScanRealNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
-                                     char decimalSeparator, char thousandSeparator) {
-  const char* p = cursor;
-  std::int64_t remaining = width < 0 ? std::numeric_limits<std::int64_t>::max() : width;
-  const bool signed_ = (*p == '+') | (*p == '-');
-  const bool negative = *p == '-';
-  cursor = p + signed_;
-  remaining -= signed_;
-  if (remaining == 0) return 0;
-  return ScanRealField(cursor, remaining, negative, code, code > 0 ? destination : nullptr, decimalSeparator,
-                       (code & Thousands) != 0 ? thousandSeparator : '\0');
 }
 
 }  // namespace
@@ -222,7 +207,7 @@ int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, voi
   if (width == 0 || cursor == nullptr)
     return ScanAnyNumber(cursor, width, code, destination, decimalSeparator, thousandSeparator);
   if ((code & (0xFF | RadixHex | RadixDecimal | RadixOctal)) != (KindInteger | RadixDecimal)) {
-    if (KindOf(code) == KindReal) return ScanRealNumber(cursor, width, code, destination, decimalSeparator, thousandSeparator);
+    if (KindOf(code) == KindReal) return ScanReal(cursor, width, code, destination, decimalSeparator, thousandSeparator);
     return ScanAnyNumber(cursor, width, code, destination, decimalSeparator, thousandSeparator);
   }
   const char* p = cursor;
