@@ -35,29 +35,29 @@ constexpr unsigned DecimalValue(char c) noexcept { return static_cast<unsigned c
 // first is a digit, so never past the terminating zero.
 inline std::uint64_t FoldDecimalRun(const char* p, std::uint64_t bound, std::uint64_t& accumulator) noexcept {
   std::uint64_t v = accumulator;
-  std::uint64_t i = 0;
-  for (; i + 1 < bound; i += 2) {
-    const unsigned first = DecimalValue(p[i]);
+  const char* q = p;
+  for (std::uint64_t pairs = bound >> 1; pairs != 0; --pairs, q += 2) {
+    const unsigned first = DecimalValue(q[0]);
     if (first > 9) {
       accumulator = v;
-      return i;
+      return static_cast<std::uint64_t>(q - p);
     }
-    const unsigned second = DecimalValue(p[i + 1]);
+    const unsigned second = DecimalValue(q[1]);
     if (second > 9) {
       accumulator = v * 10 + first;
-      return i + 1;
+      return static_cast<std::uint64_t>(q - p) + 1;
     }
     v = v * 100 + (first * 10 + second);
   }
-  if (i < bound) {
-    const unsigned digit = DecimalValue(p[i]);
+  if ((bound & 1) != 0) {
+    const unsigned digit = DecimalValue(*q);
     if (digit <= 9) {
       v = v * 10 + digit;
-      ++i;
+      ++q;
     }
   }
   accumulator = v;
-  return i;
+  return static_cast<std::uint64_t>(q - p);
 }
 
 // ScanNumber for a real, with a width other than 0 and a cursor: the sign,
