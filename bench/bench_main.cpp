@@ -122,12 +122,12 @@ class SliceReporter : public benchmark::BenchmarkReporter {
   }
 };
 
+// A filter that selects the one benchmark of this name. Google Benchmark's
+// regular expressions do not take every escape, so a character with a
+// meaning there is matched by "." instead; no two names differ only there.
 std::string ExactPattern(const std::string& name) {
   std::string pattern = "^";
-  for (const char c : name) {
-    if (std::strchr("^$\\.*+?()[]{}|", c) != nullptr) pattern += '\\';
-    pattern += c;
-  }
+  for (const char c : name) pattern += std::strchr("^$\\.*+?()[]{}|", c) != nullptr ? '.' : c;
   return pattern + "(/|$)";
 }
 
@@ -162,7 +162,9 @@ std::vector<Sample> RunRounds(int process) {
       for (std::size_t i = 0; i < rows.size(); ++i) {
         const Entry& e = *rows[(i + static_cast<std::size_t>(round)) % rows.size()];
         reporter.last.reset();
-        benchmark::RunSpecifiedBenchmarks(&reporter, ExactPattern(BenchmarkName(e)));
+        const std::string pattern = ExactPattern(BenchmarkName(e));
+        if (benchmark::RunSpecifiedBenchmarks(&reporter, pattern) != 1)
+          std::fprintf(stderr, "%s selects other than one benchmark\n", pattern.c_str());
         if (!reporter.last) continue;
         Sample s = *reporter.last;
         s.process = process;

@@ -429,6 +429,16 @@ class RealAccumulator {
 constexpr std::uint64_t PlainFieldLimit = 64;
 constexpr std::uint64_t PlainDigitLimit = 19;
 
+// Folds the decimal digits at p, at most `bound` of them, into v (which has
+// room for them all) and returns how many it took: one digit a step, so that
+// the run has a single way out, which the branch predictor learns better
+// than the two of a loop taking pairs.
+[[gnu::always_inline]] inline std::uint64_t FoldShortRun(const char* p, std::uint64_t bound, std::uint64_t& v) noexcept {
+  std::uint64_t i = 0;
+  for (unsigned digit; i < bound && (digit = DecimalValue(p[i])) <= 9; ++i) v = v * 10 + digit;
+  return i;
+}
+
 // A plain field as ParsePlainReal reads it.
 struct PlainReal {
   std::uint64_t Whole = 0;   // the digits, gathered exactly
@@ -455,7 +465,7 @@ inline bool ParsePlainReal(const char* cursor, char decimalSeparator, PlainReal&
   while (i < PlainFieldLimit && cursor[i] == '0') ++i;
   if (i == PlainFieldLimit) return false;
   std::uint64_t bound = std::min(i + PlainDigitLimit, PlainFieldLimit);
-  const std::uint64_t significant = FoldDecimalRun(cursor + i, bound - i, whole);
+  const std::uint64_t significant = FoldShortRun(cursor + i, bound - i, whole);
   i += significant;
   if (i == bound && (bound == PlainFieldLimit || IsDecimalDigit(cursor[i]))) return false;
   const std::uint64_t integerDigits = i;
@@ -470,7 +480,7 @@ inline bool ParsePlainReal(const char* cursor, char decimalSeparator, PlainReal&
       if (i == PlainFieldLimit) return false;
     }
     bound = std::min(i + (PlainDigitLimit - significant), PlainFieldLimit);
-    if (bound > i) i += FoldDecimalRun(cursor + i, bound - i, whole);
+    i += FoldShortRun(cursor + i, bound - i, whole);
     if (i == bound && (bound == PlainFieldLimit || IsDecimalDigit(cursor[i]))) return false;
     fractionDigits = i - fraction;
   }
