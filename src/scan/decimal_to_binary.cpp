@@ -435,7 +435,22 @@ constexpr std::uint64_t PlainDigitLimit = 19;
 // than the two of a loop taking pairs.
 [[gnu::always_inline]] inline std::uint64_t FoldShortRun(const char* p, std::uint64_t bound, std::uint64_t& v) noexcept {
   std::uint64_t i = 0;
-  for (unsigned digit; i < bound && (digit = DecimalValue(p[i])) <= 9; ++i) v = v * 10 + digit;
+  std::uint64_t w = v;
+  // Four digits a step while four fit: the chunk's value is made apart from
+  // w, so w's chain of dependent steps is a quarter as long.
+  for (; i + 4 <= bound; i += 4) {
+    const unsigned d0 = DecimalValue(p[i]);
+    if (d0 > 9) break;
+    const unsigned d1 = DecimalValue(p[i + 1]);
+    if (d1 > 9) break;
+    const unsigned d2 = DecimalValue(p[i + 2]);
+    if (d2 > 9) break;
+    const unsigned d3 = DecimalValue(p[i + 3]);
+    if (d3 > 9) break;
+    w = w * 10000 + ((d0 * 10 + d1) * 100 + (d2 * 10 + d3));
+  }
+  for (unsigned digit; i < bound && (digit = DecimalValue(p[i])) <= 9; ++i) w = w * 10 + digit;
+  v = w;
   return i;
 }
 
