@@ -20,6 +20,16 @@ std::shared_ptr<std::vector<brindle::AnsiString>> AnsiStrings(const TextList& in
   return std::make_shared<std::vector<brindle::AnsiString>>(in.begin.begin(), in.begin.end());
 }
 
+// sscanf("%c") on the same texts: the engine's own cost for one directive,
+// the floor under any conversion it makes (not a peer: Brindle's own row).
+void RegisterEngineFloor(const char* workload, const TextList& in) {
+  Add({workload, "brindle sscanf %c (engine only)"}, [&in, c = Cycle(in.size())]() mutable {
+    char v = 0;
+    brindle::sscanf(in.begin[c.next()], "%c", {&v});
+    benchmark::DoNotOptimize(v);
+  });
+}
+
 void RegisterIntegers(const char* workload, const TextList& in, bool withDeFormat) {
   Add({workload, "brindle sscanf %d", true}, [&in, c = Cycle(in.size())]() mutable {
     int v = 0;
@@ -142,8 +152,10 @@ void RegisterNumberBenchmarks() {
   const Inputs& in = TheInputs();
   RegisterIntegers("int %d", in.integers, true);
   RegisterIntegers("int %d short", in.shortIntegers, false);
+  RegisterEngineFloor("int %d short", in.shortIntegers);
   RegisterReals<double>("real %lf", in.reals, "%lf");
   RegisterReals<double>("real %lf short", in.shortReals, "%lf");
+  RegisterEngineFloor("real %lf short", in.shortReals);
   RegisterReals<long double>("real %Lf", in.reals, "%Lf");
 }
 

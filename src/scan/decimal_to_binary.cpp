@@ -1,6 +1,7 @@
-// Brindle - decimal to binary: the real reader's digit accumulation, powers of ten, scaling and the exact narrowing
+// Brindle - decimal to binary: a real field read, scaled to an extended value and stored, with the exact paths it takes
 #include "scan/decimal_to_binary.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -430,14 +431,15 @@ constexpr std::uint64_t PlainFieldLimit = 64;
 constexpr std::uint64_t PlainDigitLimit = 19;
 
 // Folds the decimal digits at p, at most `bound` of them, into v (which has
-// room for them all) and returns how many it took: one digit a step, so that
-// the run has a single way out, which the branch predictor learns better
-// than the two of a loop taking pairs.
+// room for them all) and returns how many it took. Four digits a step while
+// four fit: the chunk's value is made apart from v, so v's chain of
+// dependent steps is a quarter as long. The rest go one at a time, in a loop
+// with a single way out, which the branch predictor learns better than the
+// two of a loop taking pairs. Each character is read only once the one
+// before it is a digit, so never past the terminating zero.
 [[gnu::always_inline]] inline std::uint64_t FoldShortRun(const char* p, std::uint64_t bound, std::uint64_t& v) noexcept {
   std::uint64_t i = 0;
   std::uint64_t w = v;
-  // Four digits a step while four fit: the chunk's value is made apart from
-  // w, so w's chain of dependent steps is a quarter as long.
   for (; i + 4 <= bound; i += 4) {
     const unsigned d0 = DecimalValue(p[i]);
     if (d0 > 9) break;

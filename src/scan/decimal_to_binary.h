@@ -1,4 +1,4 @@
-// Brindle - decimal to binary: the real reader's digits to an extended value, scaling, exact narrowing
+// Brindle - decimal to binary: a real field read, scaled to an extended value and stored, with the exact paths it takes
 #pragma once
 
 #include <cstdint>
@@ -27,38 +27,6 @@ constexpr bool IsDecimalDigit(char c) noexcept { return static_cast<unsigned cha
 
 // The value of a decimal digit, or 10 or more for any other character.
 constexpr unsigned DecimalValue(char c) noexcept { return static_cast<unsigned char>(c) - unsigned{'0'}; }
-
-// Folds the decimal digits at p, at most `bound` of them (bound > 0), into
-// accumulator modulo 2^64 and returns how many it took. Two digits a step:
-// V*100 + (d0*10 + d1) is (V*10 + d0)*10 + d1 modulo 2^64 with half the
-// steps in the dependency chain. The second character is read only once the
-// first is a digit, so never past the terminating zero.
-inline std::uint64_t FoldDecimalRun(const char* p, std::uint64_t bound, std::uint64_t& accumulator) noexcept {
-  std::uint64_t v = accumulator;
-  const char* q = p;
-  for (std::uint64_t pairs = bound >> 1; pairs != 0; --pairs, q += 2) {
-    const unsigned first = DecimalValue(q[0]);
-    if (first > 9) {
-      accumulator = v;
-      return static_cast<std::uint64_t>(q - p);
-    }
-    const unsigned second = DecimalValue(q[1]);
-    if (second > 9) {
-      accumulator = v * 10 + first;
-      return static_cast<std::uint64_t>(q - p) + 1;
-    }
-    v = v * 100 + (first * 10 + second);
-  }
-  if ((bound & 1) != 0) {
-    const unsigned digit = DecimalValue(*q);
-    if (digit <= 9) {
-      v = v * 10 + digit;
-      ++q;
-    }
-  }
-  accumulator = v;
-  return static_cast<std::uint64_t>(q - p);
-}
 
 // ScanNumber for a real, with a width other than 0 and a cursor: the sign,
 // then "INF" or "NAN" (upper case, three characters of width) or the digits

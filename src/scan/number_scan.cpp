@@ -1,8 +1,6 @@
-// Brindle - digit scanners and ScanNumber: signs, radix prefixes, INF and NAN, currency amounts and the stores
+// Brindle - digit scanners and ScanNumber: signs, radix prefixes, integer and currency fields and their stores
 #include "brindle/number_scan.h"
 
-#include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -47,6 +45,38 @@ constexpr unsigned DigitValue(char c) noexcept {
     return HexDigits.values[static_cast<unsigned char>(c)];
   else
     return static_cast<unsigned char>(c - '0');
+}
+
+// Folds the decimal digits at p, at most `bound` of them (bound > 0), into
+// accumulator modulo 2^64 and returns how many it took. Two digits a step:
+// V*100 + (d0*10 + d1) is (V*10 + d0)*10 + d1 modulo 2^64 with half the
+// steps in the dependency chain. The second character is read only once the
+// first is a digit, so never past the terminating zero.
+inline std::uint64_t FoldDecimalRun(const char* p, std::uint64_t bound, std::uint64_t& accumulator) noexcept {
+  std::uint64_t v = accumulator;
+  const char* q = p;
+  for (std::uint64_t pairs = bound >> 1; pairs != 0; --pairs, q += 2) {
+    const unsigned first = DecimalValue(q[0]);
+    if (first > 9) {
+      accumulator = v;
+      return static_cast<std::uint64_t>(q - p);
+    }
+    const unsigned second = DecimalValue(q[1]);
+    if (second > 9) {
+      accumulator = v * 10 + first;
+      return static_cast<std::uint64_t>(q - p) + 1;
+    }
+    v = v * 100 + (first * 10 + second);
+  }
+  if ((bound & 1) != 0) {
+    const unsigned digit = DecimalValue(*q);
+    if (digit <= 9) {
+      v = v * 10 + digit;
+      ++q;
+    }
+  }
+  accumulator = v;
+  return static_cast<std::uint64_t>(q - p);
 }
 
 template <unsigned Radix>
@@ -99,7 +129,8 @@ void StoreCurrency(Extended value, void* destination) {
   return 1;
 }
 
-// ScanNumber for every field but the decimal integers of its fast path.
+// ScanNumber for every field but those it reads itself (decimal integers)
+// or hands to ScanReal (reals), and for any field of width 0.
 [[gnu::noinline]] int ScanAnyNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
                                     char decimalSeparator, char thousandSeparator) {
   if (cursor == nullptr) return 0;
@@ -202,8 +233,8 @@ int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAd
 int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
                char decimalSeparator, char thousandSeparator) {
   // Decimal integers (%d, %u), the most common field of all, are read here
-  // with the fewest steps, and reals with few; every other field, and a
-  // width of 0, in ScanAnyNumber.
+  // with the fewest steps and reals by ScanReal; every other field, and a
+  // width of 0, by ScanAnyNumber.
   if (width == 0 || cursor == nullptr)
     return ScanAnyNumber(cursor, width, code, destination, decimalSeparator, thousandSeparator);
   if ((code & (0xFF | RadixHex | RadixDecimal | RadixOctal)) != (KindInteger | RadixDecimal)) {
