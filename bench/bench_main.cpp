@@ -39,8 +39,8 @@ namespace {
 // The driver's own options (Google Benchmark takes the rest).
 struct Options {
   int rounds = 7;           // rounds per process
-  int processes = 3;        // processes started afresh, one after another
-  double sliceSeconds = 0.03;  // the time one row runs in one round
+  int processes = 5;        // processes started afresh, one after another
+  double sliceSeconds = 0.02;  // the time one row runs in one round
   std::string childOutput;  // set in a process started by the driver: where its samples go
   bool checks = true;
 };
