@@ -425,7 +425,7 @@ class RealAccumulator {
   bool infinite_ = false;
 };
 
-// The fields the plain reader below takes: at most this many characters,
+// The fields the plain reader below takes: fewer than this many characters,
 // and at most 19 significant digits, which always fit a 64-bit integer.
 constexpr std::uint64_t PlainFieldLimit = 64;
 constexpr std::uint64_t PlainDigitLimit = 19;
@@ -466,39 +466,38 @@ struct PlainReal {
 
 // The general reader's fast path for the plain form: digits, an optional
 // decimal separator and digits, and an optional exponent, with no thousand
-// groups, no more than 19 significant digits and fewer than PlainFieldLimit
-// characters in all, read where the width exceeds PlainFieldLimit. In such a
-// field the width never binds and V stays whole, so no count needs keeping
-// and V lives in a register; the result is the general reader's own. Returns
-// false for any other field, which the general reader then reads from the
-// start. Reads nothing at or past cursor[PlainFieldLimit], and nothing after
-// the character that ends the field.
-inline bool ParsePlainReal(const char* cursor, char decimalSeparator, PlainReal& field) noexcept {
+// groups and no more than 19 significant digits, read within limit
+// characters, the width left or PlainFieldLimit, whichever is less. In such
+// a field V stays whole, so it lives in a register and only the counts that
+// the scaling needs are kept; where the width ends the field the reader
+// stops there, as the general one does, and the result is the general
+// reader's own. Returns false for any other field (one with more
+// significant digits, or one that reaches PlainFieldLimit), which the
+// general reader then reads from the start. Reads nothing at or past
+// cursor[limit], and nothing after the character that ends the field.
+inline bool ParsePlainReal(const char* cursor, std::uint64_t limit, char decimalSeparator, PlainReal& field) noexcept {
   std::uint64_t i = 0;
   std::uint64_t whole = 0;
 
   // Integer digits: leading zeros carry no weight, the rest are folded until
-  // the bound of significant digits or of the field.
-  while (i < PlainFieldLimit && cursor[i] == '0') ++i;
-  if (i == PlainFieldLimit) return false;
-  std::uint64_t bound = std::min(i + PlainDigitLimit, PlainFieldLimit);
+  // the bound of significant digits or the limit.
+  while (i < limit && cursor[i] == '0') ++i;
+  std::uint64_t bound = std::min(i + PlainDigitLimit, limit);
   const std::uint64_t significant = FoldShortRun(cursor + i, bound - i, whole);
   i += significant;
-  if (i == bound && (bound == PlainFieldLimit || IsDecimalDigit(cursor[i]))) return false;
+  if (i == bound && bound < limit && IsDecimalDigit(cursor[i])) return false;
   const std::uint64_t integerDigits = i;
 
   // Decimal separator and fraction digits; while no significant digit has
   // come, zeros count as fraction digits only.
   std::uint64_t fractionDigits = 0;
-  if (cursor[i] == decimalSeparator && decimalSeparator != '\0') {
+  if (i < limit && cursor[i] == decimalSeparator && decimalSeparator != '\0') {
     const std::uint64_t fraction = ++i;
-    if (significant == 0) {
-      while (i < PlainFieldLimit && cursor[i] == '0') ++i;
-      if (i == PlainFieldLimit) return false;
-    }
-    bound = std::min(i + (PlainDigitLimit - significant), PlainFieldLimit);
+    if (significant == 0)
+      while (i < limit && cursor[i] == '0') ++i;
+    bound = std::min(i + (PlainDigitLimit - significant), limit);
     i += FoldShortRun(cursor + i, bound - i, whole);
-    if (i == bound && (bound == PlainFieldLimit || IsDecimalDigit(cursor[i]))) return false;
+    if (i == bound && bound < limit && IsDecimalDigit(cursor[i])) return false;
     fractionDigits = i - fraction;
   }
 
@@ -506,19 +505,19 @@ inline bool ParsePlainReal(const char* cursor, char decimalSeparator, PlainReal&
   // without digits, and the digits wrap in 32 bits without a test.
   field.Read = integerDigits + fractionDigits != 0;
   std::uint32_t exponent = 0;
-  if (field.Read && (cursor[i] == 'E' || cursor[i] == 'e')) {
+  if (field.Read && i < limit && (cursor[i] == 'E' || cursor[i] == 'e')) {
     ++i;
     bool negativeExponent = false;
-    if (i < PlainFieldLimit && (cursor[i] == '+' || cursor[i] == '-')) {
+    if (i < limit && (cursor[i] == '+' || cursor[i] == '-')) {
       negativeExponent = cursor[i] == '-';
       ++i;
     }
     std::uint32_t magnitude = 0;
-    for (unsigned digit; i < PlainFieldLimit && (digit = DecimalValue(cursor[i])) <= 9; ++i)
-      magnitude = magnitude * 10 + digit;
+    for (unsigned digit; i < limit && (digit = DecimalValue(cursor[i])) <= 9; ++i) magnitude = magnitude * 10 + digit;
     exponent = negativeExponent ? 0u - magnitude : magnitude;
   }
-  if (i >= PlainFieldLimit) return false;
+  // A field that reaches PlainFieldLimit may go on past it.
+  if (i == PlainFieldLimit) return false;
 
   field.Whole = whole;
   field.Power = static_cast<std::int64_t>(static_cast<std::int32_t>(exponent)) - static_cast<std::int64_t>(fractionDigits);
@@ -533,9 +532,9 @@ int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t sca
                        ExtendedBits& value) noexcept {
   if (width == 0 || cursor == nullptr) return 0;
   std::uint64_t remaining = WidthBound(width);
-  if (PlainFieldLimit < remaining && thousandSeparator == '\0') {
+  if (thousandSeparator == '\0') {
     PlainReal field;
-    if (ParsePlainReal(cursor, decimalSeparator, field)) {
+    if (ParsePlainReal(cursor, std::min(remaining, PlainFieldLimit), decimalSeparator, field)) {
       cursor += field.Length;
       if (!field.Read) return 0;
       const std::int64_t n = field.Power + scaleAdjustment;
@@ -702,10 +701,10 @@ int ScanReal(const char*& cursor, std::int32_t width, ConversionCode code, void*
   // it is no INF or NAN) whose value the integer arithmetic gives and whose
   // store needs no x87 unit. Anything else, the general reader reads from
   // the start.
-  if (PlainFieldLimit < remaining && thousandSeparator == '\0' &&
+  if (thousandSeparator == '\0' &&
       (IsDecimalDigit(p[0]) || (p[0] == decimalSeparator && decimalSeparator != '\0'))) {
     PlainReal field;
-    if (ParsePlainReal(p, decimalSeparator, field)) {
+    if (ParsePlainReal(p, std::min(remaining, PlainFieldLimit), decimalSeparator, field)) {
       if (!field.Read || destination == nullptr) {
         cursor = p + field.Length;
         return field.Read;

@@ -384,9 +384,11 @@ TEST(ScanNumberReals, MatchTheDigitByDigitExtendedAlgorithmBitForBit) {
   }
 }
 
-// Fields without groups and with room to spare take a fast path; a width
-// just large enough for the field takes the general reader. Both must agree
-// on the result, the cursor and every bit, also for malformed fields.
+// Fields read without a thousand separator take a fast path; a thousand
+// separator that the text never holds sends them to the general reader,
+// which then reads them by the same rules. Both must agree on the result,
+// the cursor and every bit, also for malformed fields and for widths that
+// cut them.
 TEST(ScanNumberReals, PlainFieldsReadTheSameWhetherOrNotTheWidthCouldCutThem) {
   std::mt19937_64 generator(20261222);
   const auto digits = [&](int count) {
@@ -409,19 +411,22 @@ TEST(ScanNumberReals, PlainFieldsReadTheSameWhetherOrNotTheWidthCouldCutThem) {
     if (text.size() > 60) text.resize(60);
     text += "x9";
     SCOPED_TRACE(text);
+    const std::int32_t cut = 1 + static_cast<std::int32_t>(generator() % (text.size() + 1));
     for (const char decimalSeparator : {'.', ','}) {
-      const char* fast = text.c_str();
-      const char* general = text.c_str();
-      long double fastValue = -1, generalValue = -1;
-      const int fastResult = ScanRealDigits(fast, -1, 3, decimalSeparator, '\0', fastValue);
-      const int generalResult = ScanRealDigits(general, 64, 3, decimalSeparator, '\0', generalValue);
-      ASSERT_EQ(fastResult, generalResult);
-      ASSERT_EQ(fast, general);
-      ASSERT_EQ(BitsOf(fastValue), BitsOf(generalValue));
-      read += fastResult;
+      for (const std::int32_t width : {-1, 64, cut}) {
+        const char* fast = text.c_str();
+        const char* general = text.c_str();
+        long double fastValue = -1, generalValue = -1;
+        const int fastResult = ScanRealDigits(fast, width, 3, decimalSeparator, '\0', fastValue);
+        const int generalResult = ScanRealDigits(general, width, 3, decimalSeparator, '\x01', generalValue);
+        ASSERT_EQ(fastResult, generalResult) << "width " << width;
+        ASSERT_EQ(fast, general) << "width " << width;
+        ASSERT_EQ(BitsOf(fastValue), BitsOf(generalValue)) << "width " << width;
+        read += fastResult;
+      }
     }
   }
-  EXPECT_GT(read, 30000);
+  EXPECT_GT(read, 90000);
 }
 
 TEST(ScanNumberReals, LongPlainFieldsNeverReadPastTheWidth) {
@@ -437,7 +442,7 @@ TEST(ScanNumberReals, LongPlainFieldsNeverReadPastTheWidth) {
       "12.5" + std::string(96, '0'),
   };
   for (const std::string& field : fields) {
-    for (const std::int32_t width : {65, 66, 70, 80, 99}) {
+    for (const std::int32_t width : {1, 2, 3, 5, 20, 63, 64, 65, 66, 70, 80, 99}) {
       SCOPED_TRACE(field.substr(0, 8) + "... width " + std::to_string(width));
       const std::string terminated = field.substr(0, static_cast<std::size_t>(width));
       const char* reference = terminated.c_str();
