@@ -130,7 +130,7 @@ namespace {
   const Wide estimate = static_cast<Wide>(v) * high + ((static_cast<Wide>(high) << 64) | low);
   std::uint64_t q = static_cast<std::uint64_t>(estimate >> 64) + 1;
   std::uint64_t r = low - q * d;
-  // Taken about half the time, at random: worked out without a branch.
+  // Which way this goes depends on the digits: worked out without a branch.
   const std::uint64_t over = r > static_cast<std::uint64_t>(estimate);
   q -= over;
   r += d & (0 - over);
@@ -141,7 +141,6 @@ namespace {
   remainder = r;
   return q;
 }
-
 
 // ScaleIntegerByPowerOfTen, inlined into the readers.
 [[gnu::always_inline]] inline bool ScaleExactly(std::uint64_t v, std::int64_t n, ExtendedBits& result) noexcept {
@@ -217,7 +216,6 @@ bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, Extended& result)
   result = ExtendedOfBits(bits);
   return true;
 }
-
 
 namespace {
 
@@ -330,12 +328,12 @@ constexpr std::uint64_t SafeDecimalSteps(std::uint64_t v) noexcept {
 // Folding every digit lets a long run drive V to infinity (past about 4933
 // significant digits) and the power of ten past -5119, whatever the number
 // written: "1." and 4933 zeros would read as infinity, "0.1" and 6000 ones
-// as zero. The integer gathered before V went wide holds every digit that
-// can still change the result at 64 bits; the rest are counted, so that such
-// a value is read again from those digits alone, the others moving only the
-// power of ten. That happens only where the full fold gives infinity or
-// zero, so every finite non-zero result stays what folding every digit
-// gives, bit for bit.
+// as zero. The integer gathered before V went wide holds the leading 19 or
+// 20 digits, a few more than a 64-bit significand resolves; the rest are
+// counted, so that such a value is read again as the number cut after those
+// digits, the others moving only the power of ten. That happens only where
+// the full fold gives infinity or zero, so every finite non-zero result
+// stays what folding every digit gives, bit for bit.
 class RealAccumulator {
  public:
   explicit RealAccumulator(LazyFpuModeGuard& guard) noexcept : guard_(guard) {}
