@@ -1,5 +1,6 @@
 // Brindle benchmarks - the inputs every workload reads, generated once per run from a fixed seed
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,34 @@ double Real(std::mt19937_64& random) {
   return sign(random) ? -v : v;
 }
 
+// An integer of 1 to 10 digits, each length as likely, within the 32-bit
+// range, a quarter of them negative.
+std::string ShortInteger(std::mt19937_64& random) {
+  std::uniform_int_distribution<int> length(1, 10), sign(0, 3);
+  const int digits = length(random);
+  std::int64_t low = 1;
+  for (int i = 1; i < digits; ++i) low *= 10;
+  const std::int64_t high = std::min<std::int64_t>(low * 10 - 1, INT32_MAX);
+  const std::int64_t magnitude = std::uniform_int_distribution<std::int64_t>(digits == 1 ? 0 : low, high)(random);
+  std::string text = sign(random) == 0 ? "-" : "";
+  return text += std::to_string(magnitude);
+}
+
+// A short decimal as people write prices and measures: 1 to 4 integer digits
+// and 1 to 4 fraction digits, each count as likely, a quarter negative.
+std::string ShortReal(std::mt19937_64& random) {
+  std::uniform_int_distribution<int> count(1, 4), digit(0, 9), sign(0, 3);
+  std::string text = sign(random) == 0 ? "-" : "";
+  const int integerDigits = count(random), fractionDigits = count(random);
+  for (int i = 0; i < integerDigits; ++i) {
+    const int d = digit(random);
+    text += static_cast<char>('0' + (i == 0 && integerDigits > 1 && d == 0 ? 1 : d));
+  }
+  text += '.';
+  for (int i = 0; i < fractionDigits; ++i) text += static_cast<char>('0' + digit(random));
+  return text;
+}
+
 std::string Printed(const char* pattern, auto value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, pattern, value);
@@ -64,13 +93,18 @@ std::string Printed(const char* pattern, auto value) {
 Inputs Generate() {
   std::mt19937_64 random(Seed);
   std::uniform_int_distribution<std::int32_t> integer(INT32_MIN, INT32_MAX);
-  std::vector<std::string> integers, reals, words;
+  std::vector<std::string> integers, reals, words, shortIntegers, shortReals;
   for (std::size_t i = 0; i < ValueCount; ++i) integers.push_back(Printed("%d", integer(random)));
   for (std::size_t i = 0; i < ValueCount; ++i) reals.push_back(Printed("%.17g", Real(random)));
   for (std::size_t i = 0; i < ValueCount; ++i) words.push_back(Word(random));
+  // Drawn after the others, so that those stay the texts they always were.
+  for (std::size_t i = 0; i < ValueCount; ++i) shortIntegers.push_back(ShortInteger(random));
+  for (std::size_t i = 0; i < ValueCount; ++i) shortReals.push_back(ShortReal(random));
   Inputs in;
   in.integers = Pack(integers);
+  in.shortIntegers = Pack(shortIntegers);
   in.reals = Pack(reals);
+  in.shortReals = Pack(shortReals);
   in.words = Pack(words);
   in.integerLines = Lines(integers);
   in.realLines = Lines(reals);

@@ -15,15 +15,28 @@
 namespace bench {
 namespace {
 
-void RegisterIntegers() {
-  const TextList& in = TheInputs().integers;
-  const char* w = "int %d";
-  Add({w, "brindle sscanf %d", true}, [&in, c = Cycle(in.size())]() mutable {
+// DeFormat takes AnsiStrings: the copies are made once, outside the timing.
+std::shared_ptr<std::vector<brindle::AnsiString>> AnsiStrings(const TextList& in) {
+  return std::make_shared<std::vector<brindle::AnsiString>>(in.begin.begin(), in.begin.end());
+}
+
+// sscanf("%c") on the same texts: the engine's own cost for one directive,
+// the floor under any conversion it makes (not a peer: Brindle's own row).
+void RegisterEngineFloor(const char* workload, const TextList& in) {
+  Add({workload, "brindle sscanf %c (engine only)"}, [&in, c = Cycle(in.size())]() mutable {
+    char v = 0;
+    brindle::sscanf(in.begin[c.next()], "%c", {&v});
+    benchmark::DoNotOptimize(v);
+  });
+}
+
+void RegisterIntegers(const char* workload, const TextList& in, bool withDeFormat) {
+  Add({workload, "brindle sscanf %d", true}, [&in, c = Cycle(in.size())]() mutable {
     int v = 0;
     brindle::sscanf(in.begin[c.next()], "%d", {&v});
     benchmark::DoNotOptimize(v);
   });
-  AddCheck({"sscanf %d vs strtol", [&in] {
+  AddCheck({std::string(workload) + ": sscanf %d vs strtol", [&in] {
               std::size_t bad = 0;
               for (std::size_t i = 0; i < in.size(); ++i) {
                 int v = 0;
@@ -33,16 +46,15 @@ void RegisterIntegers() {
               return bad;
             },
             in.size()});
-  {
-    // DeFormat takes AnsiStrings: the copies are made once, outside the timing.
-    auto texts = std::make_shared<std::vector<brindle::AnsiString>>(in.begin.begin(), in.begin.end());
+  if (withDeFormat) {
+    auto texts = AnsiStrings(in);
     auto pattern = std::make_shared<brindle::AnsiString>("%d");
-    Add({w, "brindle DeFormat %d", true}, [texts, pattern, c = Cycle(in.size())]() mutable {
+    Add({workload, "brindle DeFormat %d", true}, [texts, pattern, c = Cycle(in.size())]() mutable {
       int v = 0;
       brindle::DeFormat((*texts)[c.next()], *pattern, {brindle::TVarRec::FromPointer(&v)});
       benchmark::DoNotOptimize(v);
     });
-    AddCheck({"DeFormat %d vs strtol", [&in, texts, pattern] {
+    AddCheck({std::string(workload) + ": DeFormat %d vs strtol", [&in, texts, pattern] {
                 std::size_t bad = 0;
                 for (std::size_t i = 0; i < in.size(); ++i) {
                   int v = 0;
@@ -53,16 +65,16 @@ void RegisterIntegers() {
               },
               in.size()});
   }
-  Add({w, "glibc sscanf %d"}, [&in, c = Cycle(in.size())]() mutable {
+  Add({workload, "glibc sscanf %d"}, [&in, c = Cycle(in.size())]() mutable {
     int v = 0;
     ::sscanf(in.begin[c.next()], "%d", &v);
     benchmark::DoNotOptimize(v);
   });
-  Add({w, "strtol"}, [&in, c = Cycle(in.size())]() mutable {
+  Add({workload, "strtol"}, [&in, c = Cycle(in.size())]() mutable {
     long v = std::strtol(in.begin[c.next()], nullptr, 10);
     benchmark::DoNotOptimize(v);
   });
-  Add({w, "std::from_chars"}, [&in, c = Cycle(in.size())]() mutable {
+  Add({workload, "std::from_chars"}, [&in, c = Cycle(in.size())]() mutable {
     const std::size_t i = c.next();
     int v = 0;
     std::from_chars(in.begin[i], in.end[i], v);
@@ -72,21 +84,18 @@ void RegisterIntegers() {
 
 // Reads one real with each peer; T is double or long double.
 template <typename T>
-void RegisterReals(const char* workload, const char* brindlePattern, const char* glibcPattern) {
-  const TextList& in = TheInputs().reals;
-  (void)brindlePattern;
-  Add({workload, std::string("brindle sscanf ") + brindlePattern, true},
-      [&in, brindlePattern, c = Cycle(in.size())]() mutable {
-        T v = 0;
-        brindle::sscanf(in.begin[c.next()], brindlePattern, {&v});
-        benchmark::DoNotOptimize(v);
-      });
-  AddCheck({std::string("sscanf ") + brindlePattern + (sizeof(T) == 8 ? " vs strtod" : " vs strtold"),
-            [&in, brindlePattern] {
+void RegisterReals(const char* workload, const TextList& in, const char* pattern) {
+  Add({workload, std::string("brindle sscanf ") + pattern, true}, [&in, pattern, c = Cycle(in.size())]() mutable {
+    T v = 0;
+    brindle::sscanf(in.begin[c.next()], pattern, {&v});
+    benchmark::DoNotOptimize(v);
+  });
+  AddCheck({std::string(workload) + ": sscanf " + pattern + (sizeof(T) == 8 ? " vs strtod" : " vs strtold"),
+            [&in, pattern] {
               std::size_t bad = 0;
               for (std::size_t i = 0; i < in.size(); ++i) {
                 T v = 0;
-                brindle::sscanf(in.begin[i], brindlePattern, {&v});
+                brindle::sscanf(in.begin[i], pattern, {&v});
                 T peer;
                 if constexpr (sizeof(T) == 8)
                   peer = std::strtod(in.begin[i], nullptr);
@@ -98,17 +107,17 @@ void RegisterReals(const char* workload, const char* brindlePattern, const char*
             },
             in.size()});
   if constexpr (sizeof(T) > 8) {
-    auto texts = std::make_shared<std::vector<brindle::AnsiString>>(in.begin.begin(), in.begin.end());
-    auto pattern = std::make_shared<brindle::AnsiString>("%f");
-    Add({workload, "brindle DeFormat %f", true}, [texts, pattern, c = Cycle(in.size())]() mutable {
+    auto texts = AnsiStrings(in);
+    auto deformatPattern = std::make_shared<brindle::AnsiString>("%f");
+    Add({workload, "brindle DeFormat %f", true}, [texts, deformatPattern, c = Cycle(in.size())]() mutable {
       brindle::Extended v = 0;
-      brindle::DeFormat((*texts)[c.next()], *pattern, {brindle::TVarRec::FromExtended(&v)});
+      brindle::DeFormat((*texts)[c.next()], *deformatPattern, {brindle::TVarRec::FromExtended(&v)});
       benchmark::DoNotOptimize(v);
     });
   }
-  Add({workload, std::string("glibc sscanf ") + glibcPattern}, [&in, glibcPattern, c = Cycle(in.size())]() mutable {
+  Add({workload, std::string("glibc sscanf ") + pattern}, [&in, pattern, c = Cycle(in.size())]() mutable {
     T v = 0;
-    ::sscanf(in.begin[c.next()], glibcPattern, &v);
+    ::sscanf(in.begin[c.next()], pattern, &v);
     benchmark::DoNotOptimize(v);
   });
   if constexpr (sizeof(T) == 8) {
@@ -140,9 +149,14 @@ void RegisterReals(const char* workload, const char* brindlePattern, const char*
 }  // namespace
 
 void RegisterNumberBenchmarks() {
-  RegisterIntegers();
-  RegisterReals<double>("real %lf", "%lf", "%lf");
-  RegisterReals<long double>("real %Lf", "%Lf", "%Lf");
+  const Inputs& in = TheInputs();
+  RegisterIntegers("int %d", in.integers, true);
+  RegisterIntegers("int %d short", in.shortIntegers, false);
+  RegisterEngineFloor("int %d short", in.shortIntegers);
+  RegisterReals<double>("real %lf", in.reals, "%lf");
+  RegisterReals<double>("real %lf short", in.shortReals, "%lf");
+  RegisterEngineFloor("real %lf short", in.shortReals);
+  RegisterReals<long double>("real %Lf", in.reals, "%Lf");
 }
 
 }  // namespace bench

@@ -21,14 +21,24 @@ DEFORMAT = ("brindle::DeFormat(brindle::AnsiString const&, brindle::AnsiString c
             "std::initializer_list<brindle::TVarRec>)")
 CORE = "brindle::sscanfCore(char const*&, char const*&, std::span<void* const, 18446744073709551615ul>)"
 FORMAT = "brindle::Format(brindle::AnsiString const&, std::initializer_list<brindle::TVarRec>)"
+# The peers are inlined into the std::function that the benchmark calls once a call.
+PEER_INTEGERS = "std::_Function_handler<void (), bench::(anonymous namespace)::RegisterIntegers("
+PEER_REALS = "std::_Function_handler<void (), bench::(anonymous namespace)::RegisterReals<double>("
 
 # (label, benchmark filter, routine the collection is toggled on,
 #  routine called `per` times per call, whose calls count the calls, per)
 PROFILES = [
     ("sscanf %d", "^int_%d/brindle_sscanf", SSCANF, "brindle::sscanfCore(", 1),
+    ("std::from_chars int", "^int_%d/std::from_chars", PEER_INTEGERS + "*_M_invoke*", PEER_INTEGERS, 1),
+    ("sscanf %d short", "^int_%d_short/brindle_sscanf_%d", SSCANF, "brindle::sscanfCore(", 1),
+    ("std::from_chars int short", "^int_%d_short/std::from_chars", PEER_INTEGERS + "*_M_invoke*", PEER_INTEGERS, 1),
     ("DeFormat %d", "^int_%d/brindle_DeFormat", DEFORMAT, "brindle::ScanNumber(", 1),
     ("glibc sscanf %d", "^int_%d/glibc", "__isoc99_sscanf", "__vfscanf_internal", 1),
     ("sscanf %lf", "^real_%lf/brindle_sscanf", SSCANF, "brindle::sscanfCore(", 1),
+    ("fast_float", "^real_%lf/fast_float", PEER_REALS + "*_M_invoke*", PEER_REALS, 1),
+    ("sscanf %lf short", "^real_%lf_short/brindle_sscanf_%lf", SSCANF, "brindle::sscanfCore(", 1),
+    ("fast_float short", "^real_%lf_short/fast_float", PEER_REALS + "*_M_invoke*", PEER_REALS, 1),
+    ("sscanf %c on the short decimals", "^real_%lf_short/brindle_sscanf_%c", SSCANF, "brindle::sscanfCore(", 1),
     ("sscanf %Lf", "^real_%Lf/brindle_sscanf", SSCANF, "brindle::sscanfCore(", 1),
     ("glibc strtold", "^real_%Lf/strtold", "strtold", "____strtold_l_internal", 1),
     ("sscanf %s", "^word_%s/brindle_sscanf_%s$", SSCANF, "brindle::sscanfCore(", 1),
@@ -69,7 +79,8 @@ def profile(binary, label, bench_filter, toggle, counter, per):
         env = dict(os.environ, BRINDLE_BENCH_CHECKS="0", BRINDLE_BENCH_LARGE="0")
         subprocess.run(["valgrind", "--tool=callgrind", f"--toggle-collect={toggle}",
                         f"--callgrind-out-file={out}", binary, f"--benchmark_filter={bench_filter}",
-                        "--benchmark_min_time=0.05"], capture_output=True, text=True, env=env)
+                        "--bench_rounds=1", "--bench_processes=1", "--bench_slice=0.05"],
+                       capture_output=True, text=True, env=env)
         calls = count_calls(out, counter) / per if os.path.exists(out) else 0
         if calls == 0:
             print(f"{label}: nothing measured ({bench_filter})")

@@ -1,4 +1,4 @@
-// Brindle - extended-precision reals: the x87 mode guard, scaling by powers of ten, narrowing stores
+// Brindle - extended-precision reals: the x87 mode guard, the bits of an extended value, narrowing stores
 #pragma once
 
 #include <cstdint>
@@ -45,8 +45,8 @@ void RestoreX87Flags(std::uint16_t flags) noexcept;
 // flags raised inside (an inexact result raises one on nearly every real) are
 // cleared with one fnclex when the caller had none, the common case, and only
 // otherwise through the slow environment image. Clearing a raised flag is
-// itself slow (tens of nanoseconds), which is why the scanners first try the
-// exact integer paths below and engage a LazyFpuModeGuard only when they fail.
+// itself slow (tens of nanoseconds), which is why the scanners first try
+// exact integer paths and engage a LazyFpuModeGuard only when they fail.
 class FpuModeGuard {
  public:
   FpuModeGuard() noexcept : saved_(EnterExtendedMode()) {}
@@ -103,22 +103,6 @@ class LazyFpuModeGuard {
   bool engaged_ = false;
 };
 
-// Powers of ten beyond these bounds scale any value to infinity or to zero.
-inline constexpr std::int64_t MaxDecimalScale = 5119;
-inline constexpr std::int64_t MinDecimalScale = -5119;
-
-// 10^n correctly rounded to extended precision, for 0 <= n <= 4932 (the
-// largest power below the format's limit); exact for n <= 27. Returns
-// infinity for larger n and 1 for negative n.
-Extended PowerOfTen(std::int32_t n) noexcept;
-
-// value × 10^n (value ÷ 10^-n for negative n) as one extended-precision
-// multiplication or division by the correctly rounded power. n of 5120 or
-// more gives +infinity and n of -5120 or less gives +0, whatever value is.
-// Powers past the format's exponent range (4933 to 5119) are applied as a
-// rounded significand and an exact power of two. Call it under FpuModeGuard.
-Extended ScaleByPowerOfTen(Extended value, std::int64_t n) noexcept;
-
 // The ten bytes of an extended value as two integers: the 64-bit
 // significand and the sign with the biased exponent. The exact paths build,
 // negate and store values in this form, never moving them through the x87
@@ -131,27 +115,6 @@ struct ExtendedBits {
 
 ExtendedBits BitsOfExtended(Extended value) noexcept;
 Extended ExtendedOfBits(ExtendedBits bits) noexcept;
-
-// v × 10^n worked out in integer arithmetic, bit for bit the value that
-// ScaleByPowerOfTen(v, n) gives under FpuModeGuard (one x87 multiplication or
-// division rounds the exact result once, to nearest with ties to even, and so
-// does this), without touching the x87 unit. Returns false with result
-// untouched where that value is not a normal number or |n| exceeds 4932; the
-// caller then takes the x87 path.
-bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, ExtendedBits& result) noexcept;
-bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, Extended& result) noexcept;
-
-// StoreDouble and StoreSingle without the x87 unit, for the values whose
-// rounded result is a normal number or zero: they write exactly what the
-// stores would and return true. Otherwise (subnormal or overflowing results,
-// infinities, NaN) they write nothing and return false, and the caller uses
-// the store under FpuModeGuard.
-bool TryStoreDouble(ExtendedBits value, void* destination) noexcept;
-bool TryStoreSingle(ExtendedBits value, void* destination) noexcept;
-bool TryStoreDouble(Extended value, void* destination) noexcept;
-bool TryStoreSingle(Extended value, void* destination) noexcept;
-// StoreExtended of the value these bits hold.
-void StoreExtendedBits(ExtendedBits value, void* destination) noexcept;
 
 // Narrowing stores. Each writes only its destination's own bytes: Single 4,
 // Double 8, Extended 10 (the padding of a long double is not touched), Real

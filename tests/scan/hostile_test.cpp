@@ -100,8 +100,10 @@ TEST(HostileInput, MegabyteOfFractionDigitsReadsInExtendedPrecision) {
   std::string text = "0." + std::string(Megabyte, '3');
   Guarded d(10);
   EXPECT_EQ(brindle::sscanf(text.c_str(), "%Lf", {d.get()}), 1);
-  // A megabyte of fraction digits scales by 10^-1048576, far past -5120: zero.
-  EXPECT_EQ(d.as<long double>(), 0.0L);
+  // The digits past the 19 that a 64-bit integer gathers move only the power
+  // of ten, which would otherwise be 10^-1048576, far past -5120, and zero.
+  // 3333333333333333333 and 10^19 are exact, so one division rounds once.
+  EXPECT_EQ(d.as<long double>(), 0.3333333333333333333L);
   EXPECT_TRUE(d.GuardIntact());
 }
 

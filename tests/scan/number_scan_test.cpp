@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -14,11 +15,18 @@
 #include <string_view>
 #include <vector>
 
+#include "format_settings_scope.h"
 #include "x87_words.h"
 #include "brindle/conversion.h"
+#include "brindle/currency.h"
+#include "brindle/deformat.h"
 #include "brindle/exceptions.h"
+#include "brindle/fscanf.h"
 #include "brindle/number_scan.h"
 #include "brindle/real48.h"
+#include "brindle/sscanf.h"
+#include "brindle/streams.h"
+#include "brindle/var_rec.h"
 
 namespace brindle {
 namespace {
@@ -376,9 +384,11 @@ TEST(ScanNumberReals, MatchTheDigitByDigitExtendedAlgorithmBitForBit) {
   }
 }
 
-// Fields without groups and with room to spare take a fast path; a width
-// just large enough for the field takes the general reader. Both must agree
-// on the result, the cursor and every bit, also for malformed fields.
+// Fields read without a thousand separator take a fast path; a thousand
+// separator that the text never holds sends them to the general reader,
+// which then reads them by the same rules. Both must agree on the result,
+// the cursor and every bit, also for malformed fields and for widths that
+// cut them.
 TEST(ScanNumberReals, PlainFieldsReadTheSameWhetherOrNotTheWidthCouldCutThem) {
   std::mt19937_64 generator(20261222);
   const auto digits = [&](int count) {
@@ -401,19 +411,22 @@ TEST(ScanNumberReals, PlainFieldsReadTheSameWhetherOrNotTheWidthCouldCutThem) {
     if (text.size() > 60) text.resize(60);
     text += "x9";
     SCOPED_TRACE(text);
+    const std::int32_t cut = 1 + static_cast<std::int32_t>(generator() % (text.size() + 1));
     for (const char decimalSeparator : {'.', ','}) {
-      const char* fast = text.c_str();
-      const char* general = text.c_str();
-      long double fastValue = -1, generalValue = -1;
-      const int fastResult = ScanRealDigits(fast, -1, 3, decimalSeparator, '\0', fastValue);
-      const int generalResult = ScanRealDigits(general, 64, 3, decimalSeparator, '\0', generalValue);
-      ASSERT_EQ(fastResult, generalResult);
-      ASSERT_EQ(fast, general);
-      ASSERT_EQ(BitsOf(fastValue), BitsOf(generalValue));
-      read += fastResult;
+      for (const std::int32_t width : {-1, 64, cut}) {
+        const char* fast = text.c_str();
+        const char* general = text.c_str();
+        long double fastValue = -1, generalValue = -1;
+        const int fastResult = ScanRealDigits(fast, width, 3, decimalSeparator, '\0', fastValue);
+        const int generalResult = ScanRealDigits(general, width, 3, decimalSeparator, '\x01', generalValue);
+        ASSERT_EQ(fastResult, generalResult) << "width " << width;
+        ASSERT_EQ(fast, general) << "width " << width;
+        ASSERT_EQ(BitsOf(fastValue), BitsOf(generalValue)) << "width " << width;
+        read += fastResult;
+      }
     }
   }
-  EXPECT_GT(read, 30000);
+  EXPECT_GT(read, 90000);
 }
 
 TEST(ScanNumberReals, LongPlainFieldsNeverReadPastTheWidth) {
@@ -429,7 +442,7 @@ TEST(ScanNumberReals, LongPlainFieldsNeverReadPastTheWidth) {
       "12.5" + std::string(96, '0'),
   };
   for (const std::string& field : fields) {
-    for (const std::int32_t width : {65, 66, 70, 80, 99}) {
+    for (const std::int32_t width : {1, 2, 3, 5, 20, 63, 64, 65, 66, 70, 80, 99}) {
       SCOPED_TRACE(field.substr(0, 8) + "... width " + std::to_string(width));
       const std::string terminated = field.substr(0, static_cast<std::size_t>(width));
       const char* reference = terminated.c_str();
@@ -661,6 +674,261 @@ TEST(ScanNumberCurrency, AmountOutsideTheRangeRaisesOverflowAndStoresNothing) {
     EXPECT_EQ(ScanNumber(cursor, Ample, MakeCode(KindCurrency, 0, Suppressed), &value, '.', ','), 1);
     EXPECT_EQ(value, 77);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Long digit runs
+
+// What one reader made of one text: its result, how far it read, the bytes
+// it stored and the exception it raised, if any.
+struct Reading {
+  std::int64_t result = -99;
+  std::int64_t consumed = -1;
+  std::string bytes;
+  std::string error;
+  bool operator==(const Reading&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Reading& r) {
+  out << "result " << r.result << ", read " << r.consumed << ", bytes";
+  for (const unsigned char b : r.bytes) out << ' ' << std::hex << static_cast<int>(b) << std::dec;
+  return out << (r.error.empty() ? "" : ", raised ") << r.error;
+}
+
+// Runs a read into a 16-byte block filled with 0xA5 and keeps its bytes.
+Reading ReadInto(std::size_t bytes, const std::function<std::int64_t(void*, std::int64_t&)>& read) {
+  unsigned char block[16];
+  std::memset(block, 0xA5, sizeof block);
+  Reading r;
+  try {
+    r.result = read(block, r.consumed);
+  } catch (const Exception& e) {
+    r.error = std::string(e.ClassName()) + ": " + e.what();
+  }
+  r.bytes.assign(reinterpret_cast<const char*>(block), bytes);
+  return r;
+}
+
+struct LongDigitReader {
+  std::string name;
+  std::function<Reading(const std::string&)> read;
+  bool groups = false;  // whether it reads thousand groups
+};
+
+// An amount in the default currency layouts: "$1" and "($1)".
+std::string WithCurrencyString(const std::string& amount) {
+  return amount[0] == '-' ? "($" + amount.substr(1) + ")" : "$" + amount;
+}
+
+LongDigitReader Sscanf(const char* pattern, std::size_t bytes) {
+  return {std::string("sscanf ") + pattern, [=](const std::string& text) {
+            return ReadInto(bytes, [&](void* destination, std::int64_t& consumed) {
+              const char* input = text.c_str();
+              const char* cursor = pattern;
+              void* const destinations[] = {destination};
+              const std::int32_t count = sscanfCore(input, cursor, destinations);
+              consumed = input - text.c_str();
+              return count;
+            });
+          }};
+}
+
+LongDigitReader Fscanf(const char* pattern, std::size_t bytes) {
+  return {std::string("fscanf ") + pattern, [=](const std::string& text) {
+            return ReadInto(bytes, [&](void* destination, std::int64_t& consumed) {
+              TMemoryStream stream;
+              stream.WriteBuffer(text.data(), static_cast<std::int32_t>(text.size()));
+              stream.Seek(0, soBeginning);
+              const char* cursor = pattern;
+              void* const destinations[] = {destination};
+              const std::int32_t count = fscanfCore(stream, cursor, destinations);
+              consumed = stream.Position();
+              return count;
+            });
+          }};
+}
+
+// DeFormat's reals into a vtExtended, its amounts into a vtCurrency.
+LongDigitReader DeFormatInto(const char* pattern, bool currency) {
+  return {std::string("DeFormat ") + pattern, [=](const std::string& text) {
+            return ReadInto(currency ? 8 : 10, [&](void* destination, std::int64_t& consumed) {
+              const char* input = text.c_str();
+              const char* cursor = pattern;
+              const TVarRec element = currency ? TVarRec::FromCurrency(static_cast<Currency*>(destination))
+                                               : TVarRec::FromExtended(static_cast<Extended*>(destination));
+              const std::int32_t count =
+                  DeFormatCore(input, static_cast<std::int32_t>(text.size()), cursor,
+                               static_cast<std::int32_t>(std::strlen(pattern)), {&element, 1}, '.', ',');
+              consumed = input - text.c_str();
+              return count;
+            });
+          }};
+}
+
+std::vector<LongDigitReader> LongDigitReaders() {
+  std::vector<LongDigitReader> readers;
+  for (const char* pattern : {"%e", "%f", "%g", "%E", "%G", "%hf"}) readers.push_back(Sscanf(pattern, 4));
+  for (const char* pattern : {"%le", "%lf", "%lg"}) readers.push_back(Sscanf(pattern, 8));
+  for (const char* pattern : {"%Le", "%Lf", "%Lg"}) readers.push_back(Sscanf(pattern, 10));
+  for (const char* pattern : {"%He", "%Hf", "%Hg"}) readers.push_back(Sscanf(pattern, 6));
+  readers.push_back(Fscanf("%f", 4));
+  readers.push_back(Fscanf("%lg", 8));
+  readers.push_back(Fscanf("%Le", 10));
+  readers.push_back(Fscanf("%Hf", 6));
+  for (const char* pattern : {"%e", "%f", "%g", "%n"}) readers.push_back(DeFormatInto(pattern, false));
+  readers.back().groups = true;
+  readers.push_back(DeFormatInto("%m", true));
+  readers.back().groups = true;
+  readers.push_back({"DeFormat %M", [](const std::string& text) {
+                       const std::string amount = WithCurrencyString(text);
+                       Reading r = DeFormatInto("%M", true).read(amount);
+                       if (r.consumed == static_cast<std::int64_t>(amount.size())) r.consumed = static_cast<std::int64_t>(text.size());
+                       return r;
+                     },
+                     true});
+  readers.push_back({"TextToCurrency", [](const std::string& text) {
+                       const std::string amount = WithCurrencyString(text);
+                       Reading r = ReadInto(8, [&](void* destination, std::int64_t& consumed) {
+                         const Currency value = TextToCurrency(AnsiString(amount));
+                         std::memcpy(destination, &value, sizeof value);
+                         consumed = static_cast<std::int64_t>(text.size());
+                         return 1;
+                       });
+                       // The message quotes the text; compare the rest.
+                       if (const auto at = r.error.find(amount); at != std::string::npos)
+                         r.error.replace(at, amount.size(), "<text>");
+                       return r;
+                     },
+                     true});
+  readers.push_back({"ScanNumber L with groups", [](const std::string& text) {
+                       return ReadInto(10, [&](void* destination, std::int64_t& consumed) {
+                         const char* cursor = text.c_str();
+                         const int result =
+                             ScanNumber(cursor, Ample, MakeCode(KindReal, 'L', RadixDecimal | Thousands), destination,
+                                        '.', ',');
+                         consumed = cursor - text.c_str();
+                         return result;
+                       });
+                     },
+                     true});
+  return readers;
+}
+
+std::string Repeated(char c, std::size_t count) { return std::string(count, c); }
+
+// Numbers whose digits, every one folded as V*10+d, drive V to infinity or
+// the power of ten past -5119: each is read as the same number written with
+// only the digits a 64-bit integer gathers (19 or 20), the rest moving the
+// exponent. Some are still out of the format's range that way and stay
+// infinite or zero, as a number of that size is.
+struct LongDigitCase {
+  const char* name;
+  std::string text;
+  std::string kept;  // the same number with the dropped digits moved into the exponent
+  bool finite;       // whether the value is finite and not zero
+};
+
+const std::vector<LongDigitCase>& LongDigitCases() {
+  static const std::vector<LongDigitCase> cases = {
+      {"one with 4933 zeros after the point", "1." + Repeated('0', 4933), "1", true},
+      {"one with 5120 zeros after the point", "1." + Repeated('0', 5120), "1", true},
+      {"a third in 6000 digits", "0." + Repeated('3', 6000), "0.3333333333333333333", true},
+      {"a ninth as 0.1 and 6000 ones", "0.1" + Repeated('1', 6000), "0.11111111111111111111", true},
+      {"a minus sign", "-0." + Repeated('6', 7000), "-0.6666666666666666666", true},
+      {"5001 integer digits brought back by the exponent", "1" + Repeated('0', 5000) + "e-5000", "1", true},
+      {"digits past the twentieth", "12345678901234567890123" + Repeated('0', 4920) + "e-4930",
+       "12345678901234567890e-7", true},
+      {"a power past -5119 that the dropped digits bring back", "25" + Repeated('0', 200) + "e-5130",
+       "2500000000000000000e-4947", true},
+      {"a million written with groups and 5000 zeros after the point", "1,000,000." + Repeated('0', 5000),
+       "1000000", true},
+      {"4933 nines are too large for the format", Repeated('9', 4933), "9999999999999999999e4914", false},
+      {"a number below the format's range stays zero", "0." + Repeated('0', 5200) + "1" + Repeated('0', 300),
+       "10000000000000000000e-5220", false},
+      {"groups past the format's range with a long fraction", "1" + [] {
+         std::string groups;
+         for (int i = 0; i < 1700; ++i) groups += ",000";
+         return groups;
+       }() + "." + Repeated('0', 5200) + "5",
+       "1000000000000000000e5082", false},
+  };
+  return cases;
+}
+
+TEST(LongDigitRuns, ReadAsTheDigitsThatMatterWithTheRestMovingTheExponentInEveryDirectiveAndEngine) {
+  FormatSettingsScope settings(FormatSettingsScope::FromDefaults);
+  const std::vector<LongDigitReader> readers = LongDigitReaders();
+  for (const LongDigitCase& c : LongDigitCases()) {
+    SCOPED_TRACE(c.name);
+    for (const LongDigitReader& reader : readers) {
+      if (c.text.find(',') != std::string::npos && !reader.groups) continue;
+      SCOPED_TRACE(reader.name);
+      const Reading got = reader.read(c.text);
+      Reading expected = reader.read(c.kept);
+      // Every character is read (TextToCurrency counts none; a store that
+      // raises leaves the count unknown), and what is stored or raised is
+      // what the short form gives.
+      if (got.error.empty()) {
+        EXPECT_EQ(got.consumed, static_cast<std::int64_t>(c.text.size()));
+      }
+      expected.consumed = got.consumed;
+      EXPECT_EQ(got, expected);
+    }
+    // The extended value itself: finite and non-zero where the number fits.
+    const char* cursor = c.text.c_str();
+    Extended value = 0;
+    ASSERT_EQ(ScanNumber(cursor, Ample, MakeCode(KindReal, 'L', RadixDecimal | Thousands), &value, '.', ','), 1);
+    EXPECT_EQ(value != 0 && !std::isinf(value), c.finite);
+  }
+}
+
+TEST(LongDigitRuns, KeepTheExactValuesOfTheirShortForms) {
+  // The values that the short forms above stand for, so that the table does
+  // not rest on the reader of short forms alone.
+  struct Exact {
+    std::string text;
+    double asDouble;
+    long double asExtended;
+  };
+  const Exact cases[] = {
+      {"1." + Repeated('0', 4933), 1.0, 1.0L},
+      {"1." + Repeated('0', 5120), 1.0, 1.0L},
+      {"0." + Repeated('3', 6000), 1.0 / 3.0, 0.3333333333333333333L},
+      {"0.1" + Repeated('1', 6000), 1.0 / 9.0, 0.11111111111111111111L},
+      {"1" + Repeated('0', 5000) + "e-5000", 1.0, 1.0L},
+      {"1,000,000." + Repeated('0', 5000), 1e6, 1e6L},
+  };
+  FormatSettingsScope settings(FormatSettingsScope::FromDefaults);
+  for (const Exact& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 12));
+    // sscanf takes no thousand groups.
+    if (c.text.find(',') == std::string::npos) {
+      double d = 0;
+      EXPECT_EQ(sscanf(c.text.c_str(), "%lf", {&d}), 1);
+      EXPECT_EQ(d, c.asDouble);
+    }
+    long double x = 0;
+    EXPECT_EQ(DeFormat(AnsiString(c.text), "%n", {TVarRec::FromExtended(&x)}), 1);
+    EXPECT_EQ(x, c.asExtended);
+  }
+  EXPECT_EQ(TextToCurrency(AnsiString("$1." + Repeated('0', 4933))), 10000);
+  EXPECT_EQ(TextToCurrency(AnsiString("$0." + Repeated('3', 6000))), 3333);
+}
+
+TEST(LongDigitRuns, AHundredMegabytesOfThirdsReadInLinearTime) {
+  // 100 MB of digits after "0.": the digits past the twentieth are only
+  // counted, so this takes about as long as reading the bytes.
+  const std::string text = "0." + Repeated('3', std::size_t{100} << 20);
+  double d = 0;
+  EXPECT_EQ(sscanf(text.c_str(), "%lf", {&d}), 1);
+  EXPECT_EQ(d, 1.0 / 3.0);
+  long double x = 0;
+  const char* input = text.c_str();
+  const char* pattern = "%Lg";
+  void* const destinations[] = {&x};
+  EXPECT_EQ(sscanfCore(input, pattern, destinations), 1);
+  EXPECT_EQ(input, text.c_str() + text.size());
+  EXPECT_EQ(x, 0.3333333333333333333L);
 }
 
 }  // namespace

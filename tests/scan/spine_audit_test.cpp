@@ -4,11 +4,16 @@
 // the library's shortcuts: every digit is folded as V*10+d and every thousand
 // group as V*1000+g in x87 extended arithmetic, and the value is scaled once
 // at the end by a power of ten that the C library's correctly rounded
-// strtold gives. The library gathers digits in integers, scales in integer
-// arithmetic and narrows without the x87 unit where it can; these tests
-// check over many generated fields that none of that changes a bit.
+// strtold gives. Where that gives infinity or zero for a number whose digits
+// run past what a 64-bit integer gathers, the value is read again from the
+// digits gathered, the others moving only the power of ten. The library
+// gathers digits in integers, scales in integer arithmetic and narrows
+// without the x87 unit where it can; these tests check over many generated
+// fields that none of that changes a bit, and that the reading again changes
+// nothing but those infinite or zero values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -105,20 +110,45 @@ long double ModelScale(long double v, std::int64_t n) {
   return n > 0 ? std::ldexp(v * significand, exponent) : std::ldexp(v / significand, -exponent);
 }
 
+// The digits a 64-bit integer gathers: each step V*10+d, or V*1000+g for a
+// thousand group, is taken while V is at most (2^64 - m) / m for the
+// multiplier m, so that the step cannot leave the range; from the first step
+// refused on, every digit is dropped.
+struct GatheredDigits {
+  std::uint64_t value = 0;
+  std::int64_t dropped = 0;
+
+  void Step(unsigned multiplier, unsigned digits) {
+    const std::uint64_t limit = (std::numeric_limits<std::uint64_t>::max() - (multiplier - 1)) / multiplier;
+    if (dropped == 0 && value <= limit) {
+      value = value * multiplier + digits;
+    } else {
+      dropped += multiplier == 1000 ? 3 : 1;
+    }
+  }
+};
+
+enum class Reading {
+  EveryDigitFolded,    // the reader as first written
+  DroppedDigitsMoved,  // and an infinite or zero value read again from the gathered digits
+};
+
 // The real reader as written. remaining < 0 means no bound.
 int ModelRealDigits(const char*& cursor, std::int64_t remaining, std::int32_t scale, char decimalSeparator,
-                    char thousandSeparator, long double& value) {
+                    char thousandSeparator, long double& value, Reading reading = Reading::DroppedDigitsMoved) {
   if (remaining == 0) return 0;
   ModelMode mode;
   if (remaining < 0) remaining = std::numeric_limits<std::int64_t>::max();
   const char* p = cursor;
   volatile long double v = 0;
+  GatheredDigits gathered;
   std::int64_t integerDigits = 0, groups = 0, fractionDigits = 0;
   std::uint32_t exponent = 0;
   bool read = [&] {
     while (IsDigit(*p)) {
       v = v * 10.0L;
       v = v + static_cast<long double>(*p - '0');
+      gathered.Step(10, static_cast<unsigned>(*p - '0'));
       ++integerDigits;
       ++p;
       if (--remaining == 0) return true;
@@ -133,6 +163,7 @@ int ModelRealDigits(const char*& cursor, std::int64_t remaining, std::int32_t sc
         }
         v = v * 1000.0L;
         v = v + static_cast<long double>(group);
+        gathered.Step(1000, static_cast<unsigned>(group));
         ++groups;
         remaining -= 4;
         if (remaining < 4) break;
@@ -145,6 +176,7 @@ int ModelRealDigits(const char*& cursor, std::int64_t remaining, std::int32_t sc
       while (IsDigit(*p) && remaining > 0) {
         v = v * 10.0L;
         v = v + static_cast<long double>(*p - '0');
+        gathered.Step(10, static_cast<unsigned>(*p - '0'));
         ++fractionDigits;
         ++p;
         --remaining;
@@ -174,6 +206,8 @@ int ModelRealDigits(const char*& cursor, std::int64_t remaining, std::int32_t sc
   if (!read) return 0;
   const std::int64_t n = static_cast<std::int64_t>(static_cast<std::int32_t>(exponent)) - fractionDigits + scale;
   value = ModelScale(v, n);
+  if (reading == Reading::DroppedDigitsMoved && gathered.dropped > 0 && (value == 0 || std::isinf(value)))
+    value = ModelScale(static_cast<long double>(gathered.value), n + gathered.dropped);
   return 1;
 }
 
@@ -491,6 +525,139 @@ TEST(SpineModel, LongMantissasAndPowersBeyondTheFormatReadAsTheModel) {
       ASSERT_TRUE(SameAsModel(text, Ample, MakeCode(KindReal, 'L', RadixDecimal), '.', '\0'));
     }
   }
+}
+
+// Fields whose digit runs reach the limits of the full fold: around 4933
+// significant digits (where V overflows), around 5120 fraction digits (where
+// the power of ten passes -5119), leading zeros that hold no weight, long
+// runs of thousand groups, and exponents that bring such runs back into the
+// format or push them out of it.
+struct LongFieldGenerator {
+  std::mt19937_64 random{20261223};
+
+  int Below(int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); }
+
+  int SignificantDigits() {
+    static const int near[] = {1, 19, 20, 21, 4913, 4930, 4931, 4932, 4933, 4934, 4935, 5119, 5120, 5121, 6000};
+    switch (Below(3)) {
+      case 0: return near[Below(static_cast<int>(std::size(near)))];
+      case 1: return std::max(1, near[Below(static_cast<int>(std::size(near)))] + Below(7) - 3);
+      default: return 1 + Below(6500);
+    }
+  }
+
+  std::string Run(int count) {
+    std::string text;
+    switch (Below(5)) {
+      case 0:  // a one and zeros: exact powers of ten
+        text = "1" + std::string(static_cast<std::size_t>(count - 1), '0');
+        break;
+      case 1:
+        text = std::string(static_cast<std::size_t>(count), "13579"[Below(5)]);
+        break;
+      case 2:  // a last digit that only the full fold could see
+        text = "1" + std::string(static_cast<std::size_t>(count - 1), '0');
+        text.back() = static_cast<char>('1' + Below(9));
+        break;
+      default:
+        text = std::string(1, static_cast<char>('1' + Below(9)));
+        for (int i = 1; i < count; ++i) text += static_cast<char>('0' + Below(10));
+        break;
+    }
+    return text;
+  }
+
+  std::string Exponent() {
+    static const int near[] = {0, 1, 19, 20, 4900, 4913, 4932, 4933, 4950, 5000, 5100, 5119, 5120, 5121, 6000, 9000};
+    std::string text = Below(2) ? "e" : "E";
+    text += Below(3) == 0 ? "+" : Below(2) ? "-" : "";
+    if (Below(8) == 0) return text + (Below(2) ? "2147483647" : "4294967295");
+    return text + std::to_string(near[Below(static_cast<int>(std::size(near)))] + (Below(3) == 0 ? Below(41) - 20 : 0));
+  }
+
+  // A field and the separators it is written with.
+  std::string Field(char decimalSeparator, char thousandSeparator) {
+    std::string text = Below(6) == 0 ? "-" : "";
+    if (thousandSeparator != '\0' && Below(6) == 0) {
+      text += Run(1 + Below(3));
+      const int groups = Below(2) ? 1600 + Below(200) : 5 + Below(20);
+      for (int g = 0; g < groups; ++g) text += thousandSeparator + Run(3).substr(0, 3);
+      if (Below(2)) text += decimalSeparator + std::string(static_cast<std::size_t>(4900 + Below(400)), '0') + "7";
+      return text;
+    }
+    const std::string digits = Run(SignificantDigits());
+    const std::string zeros(static_cast<std::size_t>(Below(3) == 0 ? Below(5300) : 0), '0');
+    switch (Below(4)) {
+      case 0:  // integer digits only
+        text += zeros + digits;
+        break;
+      case 1:  // fraction digits only, after leading zeros
+        text += "0" + std::string(1, decimalSeparator) + zeros + digits;
+        break;
+      default: {  // the point somewhere inside the run
+        const auto at = static_cast<std::size_t>(Below(static_cast<int>(digits.size()) + 1));
+        text += zeros + digits.substr(0, at) + decimalSeparator + digits.substr(at);
+        break;
+      }
+    }
+    if (Below(3) != 0) text += Exponent();
+    return text;
+  }
+};
+
+TEST(SpineModel, LongDigitRunsChangeOnlyTheValuesThatFoldingEveryDigitMadeInfiniteOrZero) {
+  LongFieldGenerator generator;
+  int unchanged = 0, changed = 0, changedToFinite = 0;
+  for (int round = 0; round < 2500; ++round) {
+    const Separators& separators = SeparatorPairs[generator.Below(static_cast<int>(std::size(SeparatorPairs)))];
+    const std::string text = generator.Field(separators.decimal, separators.thousand);
+    const std::int32_t scale = generator.Below(3) == 0 ? 4 : generator.Below(4) == 0 ? generator.Below(21) - 10 : 0;
+    // No bound, or a cut anywhere, often near the significant digit where V overflows.
+    std::int32_t width = Ample;
+    if (generator.Below(3) == 0) {
+      const int size = static_cast<int>(text.size());
+      width = 1 + (generator.Below(2) ? generator.Below(size) : std::min(size - 1, 4925 + generator.Below(16)));
+    }
+    const std::string trace = text.substr(0, 40) + "... (" + std::to_string(text.size()) + " characters) width " +
+                              std::to_string(width) + " scale " + std::to_string(scale);
+
+    const char* mine = text.c_str();
+    const char* old = text.c_str();
+    long double myValue = 77.0L, oldValue = 77.0L;
+    const int myResult = ScanRealDigits(mine, width, scale, separators.decimal, separators.thousand, myValue);
+    const int oldResult = ModelRealDigits(old, width, scale, separators.decimal, separators.thousand, oldValue,
+                                          Reading::EveryDigitFolded);
+    ASSERT_EQ(myResult, oldResult) << trace;
+    ASSERT_EQ(mine, old) << trace;
+    if (myResult == 0) continue;
+    if (oldValue != 0 && !std::isinf(oldValue)) {
+      // Finite and non-zero when every digit is folded: kept bit for bit.
+      ASSERT_EQ(std::memcmp(&myValue, &oldValue, 10), 0) << trace;
+      ++unchanged;
+    } else {
+      // Infinite or zero: the value of the digits a 64-bit integer gathers,
+      // scaled by the power that the dropped ones move (the same value when
+      // none was dropped).
+      const char* moved = text.c_str();
+      long double movedValue = 77.0L;
+      ASSERT_EQ(ModelRealDigits(moved, width, scale, separators.decimal, separators.thousand, movedValue), 1);
+      ASSERT_EQ(std::memcmp(&myValue, &movedValue, 10), 0) << trace;
+      if (std::memcmp(&myValue, &oldValue, 10) != 0) {
+        ++changed;
+        if (myValue != 0 && !std::isinf(myValue)) ++changedToFinite;
+      }
+    }
+    // Every store and the currency rule follow the same value.
+    const ConversionCode code = generator.Below(4) == 0 ? MakeCode(KindCurrency, 0, 0)
+                                                        : MakeCode(KindReal, "HhlL"[generator.Below(4)],
+                                                                   RadixDecimal | Thousands);
+    ASSERT_TRUE(SameAsModel(text, width, code, separators.decimal, separators.thousand));
+  }
+  // The run must hold both kinds in number, and most changed values become
+  // finite (the rest stay out of range even without the dropped digits).
+  EXPECT_GT(unchanged, 800);
+  EXPECT_GT(changed, 250);
+  EXPECT_GT(changedToFinite, changed / 2);
 }
 
 TEST(SpineModel, IntegersReadAsTheModelForEveryRadixAndCut) {

@@ -1,0 +1,96 @@
+// Brindle - decimal to binary: a real field read, scaled to an extended value and stored, with the exact paths it takes
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "brindle/conversion.h"
+#include "brindle/types.h"
+#include "rtl/extended.h"
+
+namespace brindle {
+
+// A width below zero sets no bound; otherwise it counts down to 0.
+inline constexpr std::uint64_t NoWidthBound = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t WidthBound(std::int32_t width) noexcept {
+  return width < 0 ? NoWidthBound : static_cast<std::uint64_t>(width);
+}
+
+// The width left for a field as the digit scanners take it: below zero for
+// no bound.
+constexpr std::int32_t FieldWidth(std::uint64_t remaining) noexcept {
+  return remaining > std::numeric_limits<std::int32_t>::max() ? std::int32_t{-1}
+                                                              : static_cast<std::int32_t>(remaining);
+}
+
+constexpr bool IsDecimalDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The value of a decimal digit, or 10 or more for any other character.
+constexpr unsigned DecimalValue(char c) noexcept { return static_cast<unsigned char>(c) - unsigned{'0'}; }
+
+// ScanNumber for a real, with a width other than 0 and a cursor: the sign,
+// then "INF" or "NAN" (upper case, three characters of width) or the digits
+// as ScanRealDigits reads them (with the thousand separator only when code
+// has Thousands), negated for a minus and, when code is positive and
+// destination is not null, stored at the size of code's modifier ('H' the
+// 6-byte Real, 'h' Single, 'l' Double, 'L' the 10 bytes of an Extended,
+// nothing for any other). Returns 1 for a number read, 0 for none, with the
+// cursor where reading stopped. Throws EOverflow as the narrowing stores do,
+// leaving the destination untouched.
+int ScanReal(const char*& cursor, std::int32_t width, ConversionCode code, void* destination, char decimalSeparator,
+             char thousandSeparator);
+
+// Reads the integer digits, thousand groups (never when thousandSeparator is
+// the zero character), decimal separator, fraction digits and exponent of a
+// real within width characters (width != 0, cursor not null), as
+// ScanRealDigits does, and sets value to the digits scaled by
+// 10^(exponent - fraction digits + scaleAdjustment). Engages guard before
+// any x87 arithmetic. Returns 1 with the cursor after the last character
+// consumed, or 0 with the cursor where reading stopped and value untouched.
+int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment, char decimalSeparator,
+                       char thousandSeparator, LazyFpuModeGuard& guard, ExtendedBits& value) noexcept;
+
+// Powers of ten beyond these bounds scale any value to infinity or to zero.
+inline constexpr std::int64_t MaxDecimalScale = 5119;
+inline constexpr std::int64_t MinDecimalScale = -5119;
+
+// 10^n correctly rounded to extended precision, for 0 <= n <= 4932 (the
+// largest power below the format's limit); exact for n <= 27. Returns
+// infinity for larger n and 1 for negative n.
+Extended PowerOfTen(std::int32_t n) noexcept;
+
+// value × 10^n (value ÷ 10^-n for negative n) as one extended-precision
+// multiplication or division by the correctly rounded power. n of 5120 or
+// more gives +infinity and n of -5120 or less gives +0, whatever value is.
+// Powers past the format's exponent range (4933 to 5119) are applied as a
+// rounded significand and an exact power of two. Call it under FpuModeGuard.
+Extended ScaleByPowerOfTen(Extended value, std::int64_t n) noexcept;
+
+// v × 10^n worked out in integer arithmetic, bit for bit the value that
+// ScaleByPowerOfTen(v, n) gives under FpuModeGuard (one x87 multiplication or
+// division rounds the exact result once, to nearest with ties to even, and so
+// does this), without touching the x87 unit. Returns false with result
+// untouched where that value is not a normal number or |n| exceeds 4932; the
+// caller then takes the x87 path.
+bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, ExtendedBits& result) noexcept;
+bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, Extended& result) noexcept;
+
+// The quotient (high × 2^64 + low) ÷ s and its remainder, where s is the
+// 64-bit significand of 10^n (0 <= n <= 4932, leading bit set) and high < s:
+// what a hardware division gives, with two multiplications by a reciprocal
+// made at compile time.
+std::uint64_t DivideByPowerOfTen(std::uint64_t high, std::uint64_t low, int n, std::uint64_t& remainder) noexcept;
+
+// StoreDouble and StoreSingle without the x87 unit, for the values whose
+// rounded result is a normal number or zero: they write exactly what the
+// stores would and return true. Otherwise (subnormal or overflowing results,
+// infinities, NaN) they write nothing and return false, and the caller uses
+// the store under FpuModeGuard.
+bool TryStoreDouble(ExtendedBits value, void* destination) noexcept;
+bool TryStoreSingle(ExtendedBits value, void* destination) noexcept;
+bool TryStoreDouble(Extended value, void* destination) noexcept;
+bool TryStoreSingle(Extended value, void* destination) noexcept;
+// StoreExtended of the value these bits hold.
+void StoreExtendedBits(ExtendedBits value, void* destination) noexcept;
+
+}  // namespace brindle
