@@ -371,6 +371,14 @@ std::vector<Goal> Goals(const std::string& largestCursor) {
        "stream memory %d", "brindle fscanf TMemoryStream", 2, 0},
       {"fscanf memory stream within 2x of sscanf %d", "stream memory %d", "brindle fscanf TMemoryStream", "int %d",
        "brindle sscanf %d", 0, 2},
+      {"fscanf file stream at least 2x glibc fscanf on a FILE", "stream file %d", "glibc fscanf FILE",
+       "stream file %d", "brindle fscanf TFileStream", 2, 0},
+      {"fscanf file stream within 1.5x of a memory stream", "stream file %d", "brindle fscanf TFileStream",
+       "stream file %d", "brindle fscanf TMemoryStream", 0, 1.5},
+      {"scan(\"%d\") within 1.05x of sscanf(\"%d\")", "typed %d", "brindle scan %d", "typed %d",
+       "brindle sscanf %d", 0, 1.05},
+      {"deformat(string_view, \"%d\") within 1.2x of scan(\"%d\")", "typed %d", "brindle deformat %d",
+       "typed %d", "brindle scan %d", 0, 1.2},
       // Growth is measured from 1 MB, not 1 KB: the 1 KB buffer is 26 records
       // read over and over, which the branch predictor learns, so its time
       // per value is lower than any buffer of fresh records can give with the

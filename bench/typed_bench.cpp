@@ -117,72 +117,9 @@ void RegisterRows() {
   });
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Nanoseconds per call of a slice of calls, each contender on its own cycle.
-template <class Call>
-double TimeSlice(Call call, const TextList& in, Cycle& cycle, int calls) {
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  for (int i = 0; i < calls; ++i) {
-    const std::size_t k = cycle.next();
-    call(in.begin[k], in.end[k]);
-  }
-  const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
-  return elapsed.count() / calls;
-}
-
-void TypedGoals(benchmark::State& state) {
-  constexpr int Rounds = 41;
-  constexpr int CallsPerSlice = 20000;
-  constexpr int Contenders = 3;  // 0 sscanf, 1 scan, 2 deformat
-  const TextList& in = TheInputs().integers;
-  std::vector<double> times[Contenders];
-  for (auto _ : state) {
-    Cycle cycles[Contenders] = {Cycle(in.size()), Cycle(in.size()), Cycle(in.size())};
-    for (int round = -1; round < Rounds; ++round) {  // round -1 warms up and is not kept
-      for (int k = 0; k < Contenders; ++k) {
-        const int who = (k + round + 1) % Contenders;
-        const double ns = who == 0   ? TimeSlice(SscanfInteger, in, cycles[0], CallsPerSlice)
-                          : who == 1 ? TimeSlice(ScanInteger, in, cycles[1], CallsPerSlice)
-                                     : TimeSlice(DeformatInteger, in, cycles[2], CallsPerSlice);
-        if (round >= 0) times[who].push_back(ns);
-      }
-    }
-  }
-
-  struct Goal {
-    const char* text;
-    int numerator, denominator;
-    double atMost;
-  };
-  const Goal goals[] = {
-      {"scan(\"%d\") within 1.05x of sscanf(\"%d\")", 1, 0, 1.05},
-      {"deformat(string_view, \"%d\") within 1.2x of scan(\"%d\")", 2, 1, 1.2},
-  };
-  std::printf("\n%-56s %8s %8s %8s %8s  %s\n", "typed goal (ratio per round, interleaved)", "median", "lowest",
-              "highest", "target", "status");
-  for (const Goal& g : goals) {
-    std::vector<double> ratios;
-    for (int r = 0; r < Rounds; ++r) ratios.push_back(times[g.numerator][r] / times[g.denominator][r]);
-    const double median = Median(ratios);
-    std::printf("%-56s %7.3fx %7.3fx %7.3fx %7.2fx  %s\n", g.text, median,
-                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
-                g.atMost, median <= g.atMost ? "met" : "NOT MET");
-  }
-  const char* names[Contenders] = {"sscanf %d", "scan %d", "deformat %d"};
-  for (int k = 0; k < Contenders; ++k) std::printf("  %-12s median %.2f ns per call\n", names[k], Median(times[k]));
-  std::fflush(stdout);
-}
-
 // Registered before main runs the rest of the suite's registration.
 const bool registered = [] {
   RegisterRows();
-  benchmark::RegisterBenchmark("typed_goals/interleaved", TypedGoals)->Iterations(1)->Unit(benchmark::kMillisecond);
   return true;
 }();
 
