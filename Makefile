@@ -14,7 +14,8 @@ TEST_FUZZ_SECONDS ?= 10
 
 # Debian packages the build, the tests and the tools need.
 PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            qt6-base-dev fonts-dejavu-core libfast-float-dev clang libclang-rt-14-dev locales
+            qt6-base-dev fonts-dejavu-core libfast-float-dev clang libclang-rt-14-dev locales \
+            libcli11-dev gawk
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 SAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
