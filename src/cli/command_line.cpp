@@ -34,9 +34,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("-j,--jobs", o.Jobs, "Threads for large inputs (default: one per core)")
       ->check(CLI::Range(1u, 1024u))
       ->type_name("N");
-  app.add_flag("--explain{10}", o.ExplainLines,
-               "For the first K lines (10 without a value): each directive, the span it read, what it stored")
-      ->type_name("K");
+  app.add_option("--explain", o.ExplainLines,
+                 "For the first K lines (10 without a value): each directive, the span it read, what it stored")
+      ->expected(0, 1)
+      ->default_str("10")
+      ->type_name("[=K]");
   app.add_flag("-q,--quiet", o.Quiet, "No progress bar, no summary");
   // Bytes per chunk; for tests that need many chunks from a small file.
   app.add_option("--chunk-size", o.ChunkBytes)->check(CLI::Range(std::size_t{1}, std::size_t{1} << 30))->group("");
@@ -49,7 +51,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::ostringstream out, err;
     const int status = app.exit(e, out, err);
     result.Out = out.str();
-    result.Err = err.str();
+    result.Err = err.str().empty() ? "" : "brindle-scan: " + err.str();
     result.Status = status == 0 ? StatusAllMatched : StatusError;
     return result;
   }

@@ -52,7 +52,7 @@ EngineRun LineScanner::Run(std::string_view line, std::size_t patternLength) {
     run.PatternOffset = static_cast<std::size_t>(pattern - patternStart);
   } catch (const Exception& e) {
     run.Threw = true;
-    run.Error = e.Message().str();
+    lastError_ = e.Message().str();
   }
   if (!whole) pattern_[patternLength] = saved;
   return run;
@@ -64,22 +64,26 @@ EngineRun LineScanner::RunPrefix(std::string_view line, std::size_t patternLengt
   return Run(line, patternLength);
 }
 
-LineResult LineScanner::Scan(std::string_view line) {
-  LineResult result;
+bool LineScanner::Scan(std::string_view line, LineResult& result) {
+  result.AtZeroByte = false;
+  result.Error.clear();
   if (plan_.EngineKind() == Engine::DeFormat && line.size() > static_cast<std::size_t>(INT32_MAX)) {
     // DeFormatCore takes a 32-bit length.
+    result.Matched = false;
+    result.Column = 0;
     result.Stop = StopPoint{false, 0, plan_.Directives().empty(), 0};
     result.Error = "the line is longer than DeFormat reads (2147483647 bytes)";
-    return result;
+    return false;
   }
   if (plan_.EngineKind() == Engine::Scanf) CopyLine(line);
   destinations_.Prepare(line.size());
 
   const EngineRun run = Run(line, plan_.EnginePattern().size());
   if (run.Threw) {
-    result.Error = run.Error;
+    result.Matched = false;
+    result.Error = lastError_;
     DiagnoseException(line, result);
-    return result;
+    return false;
   }
   const bool scanf = plan_.EngineKind() == Engine::Scanf;
   const bool inputEnded = scanf ? lineCopy_[run.InputOffset] == '\0' : run.InputOffset >= line.size();
@@ -88,7 +92,7 @@ LineResult LineScanner::Scan(std::string_view line) {
   result.Column = run.InputOffset;
   result.AtZeroByte = scanf && !result.Matched && inputEnded && run.InputOffset < line.size();
   if (deformatChars_ && run.InputOffset >= line.size()) CountCharsTaken(line, result);
-  return result;
+  return result.Matched;
 }
 
 void LineScanner::CountCharsTaken(std::string_view line, const LineResult& result) {

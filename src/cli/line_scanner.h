@@ -25,8 +25,7 @@ struct EngineRun {
   std::int32_t Count = 0;
   std::size_t InputOffset = 0;    // the input cursor, as an offset into the line
   std::size_t PatternOffset = 0;  // the pattern cursor, as an offset into the engine pattern
-  bool Threw = false;
-  std::string Error;
+  bool Threw = false;             // an exception left the engine; LineScanner::LastError() holds its message
 };
 
 // Scans lines under one plan with the engine it names: sscanfCore over a
@@ -39,16 +38,24 @@ class LineScanner {
   LineScanner(const PatternPlan& plan, char decimalSeparator, char thousandSeparator);
 
   const PatternPlan& Plan() const noexcept { return plan_; }
-  // Scans line. An exception from a store (EOverflow) ends the line's scan
-  // as a stop at the directive that raised it; it does not leave Scan.
-  LineResult Scan(std::string_view line);
+  // Scans line into result and returns whether it matched. An exception
+  // from a store (EOverflow) ends the line's scan as a stop at the
+  // directive that raised it; it does not leave Scan.
+  bool Scan(std::string_view line, LineResult& result);
+  LineResult Scan(std::string_view line) {
+    LineResult result;
+    Scan(line, result);
+    return result;
+  }
   // What the column's directive stored in the last Scan; valid when that
   // directive was carried out.
   FieldValue Value(std::size_t column) const noexcept { return destinations_.Value(column); }
+  void Read(std::size_t column, FieldValue& value) const noexcept { destinations_.Read(column, value); }
   // Runs the engine over line under the first patternLength characters of
   // the engine pattern, storing into the same destinations. The explanation
   // and the diagnosis of exceptions read the directives' spans from it.
   EngineRun RunPrefix(std::string_view line, std::size_t patternLength);
+  const std::string& LastError() const noexcept { return lastError_; }
 
  private:
   EngineRun Run(std::string_view line, std::size_t patternLength);
@@ -64,6 +71,7 @@ class LineScanner {
   std::unique_ptr<char[]> lineCopy_;
   std::size_t lineCopyCapacity_ = 0;
   std::string pattern_;  // the engine pattern, cut short for prefix runs
+  std::string lastError_;
 };
 
 }  // namespace brindle::cli

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "cli/shortest_real.h"
+
 namespace brindle::cli {
 
 namespace {
@@ -19,7 +21,7 @@ template <class Real>
 char* WriteAnyReal(char* out, Real value) noexcept {
   if (std::isnan(value)) return WriteText(out, std::signbit(value) ? "-NAN" : "NAN");
   if (std::isinf(value)) return WriteText(out, value < 0 ? "-INF" : "INF");
-  return std::to_chars(out, out + MaxNumberText, value).ptr;
+  return WriteShortestReal(out, value);
 }
 
 }  // namespace

@@ -23,6 +23,13 @@ bool IsTypeLetter(char c) noexcept {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// Where a directive that a parser refused seems to end, for its message:
+// past the modifier letters and digits from `from`, and one character more.
+std::size_t ShownEnd(std::string_view pattern, std::size_t from) noexcept {
+  while (from < pattern.size() && std::strchr("hHlL0123456789*-.:", pattern[from]) != nullptr) ++from;
+  return std::min(from + 1, pattern.size());
+}
+
 std::string DirectiveLabel(int number, std::string_view text) {
   return "directive " + std::to_string(number) + " " + Quoted(text);
 }
@@ -91,6 +98,9 @@ PatternPlan::PatternPlan(std::string_view pattern, Engine engine) : engine_(engi
     PlanDeFormat();
   }
   enginePattern_.append(pattern_, copied_, std::string::npos);
+  countedTotal_ = directives_.empty() ? 0 : CountedThrough(directives_.size() - 1);
+  endsWithCount_ = !directives_.empty() && directives_.back().Rule == DoneRule::InputLeft &&
+                   directives_.back().EngineEnd == enginePattern_.size();
 }
 
 bool PatternPlan::IsSpace(char c) const noexcept {
@@ -142,7 +152,7 @@ void PatternPlan::PlanScanf() {
     while (typeStart < pattern_.size() && IsDigit(pattern_[typeStart])) ++typeStart;
     if (code == InvalidCode) {
       if (typeStart > digitsStart && width == 0 && static_cast<std::size_t>(cursor - base) == typeStart) {
-        throw PatternError(DirectiveLabel(number, pattern_.substr(start, typeStart - start)) +
+        throw PatternError(DirectiveLabel(number, pattern_.substr(start, ShownEnd(pattern_, typeStart) - start)) +
                                ": a width must be a number from 1 to 2147483647",
                            digitsStart);
       }
@@ -187,24 +197,24 @@ void PatternPlan::PlanScanf() {
     } else if (kind == KindCount) {
       d.Rule = DoneRule::InputLeft;
     } else {
-      // A suppressed field followed by white space, a percent sign or
-      // another directive moves the pattern cursor past its end when it
-      // succeeds. Before plain text or at the pattern's end its success
-      // would not show, so it stores into a hidden destination instead and
-      // is counted. A real stores as Extended there, which never overflows.
-      const char next = d.End < pattern_.size() ? pattern_[d.End] : '\0';
-      const bool moves = next == '%' || (next != '\0' && static_cast<unsigned char>(next) <= 32);
-      if (moves) {
-        d.Rule = DoneRule::CursorMoves;
+      // A suppressed field stores into a hidden destination instead and is
+      // counted, so that the count shows whether it was carried out (the
+      // cursors alone do not when plain text or the pattern's end follows
+      // it). The engine reads it exactly as before: a modifier changes only
+      // the store. Its common form (no asterisk) also takes the engine's
+      // inline directive reader. A real stores as Extended, which never
+      // overflows, and a text as a plain array, which allocates nothing.
+      d.Slot = static_cast<int>(slotCount_++);
+      d.Rule = DoneRule::Counted;
+      const std::string digits = pattern_.substr(digitsStart, typeStart - digitsStart);
+      if (kind == KindReal) {
+        d.Form = StoreForm::Extended;
+        engineText = "%" + digits + "L" + pattern_[letter];
+      } else if (kind == KindString || kind == KindScanSet) {
+        d.Form = StoreForm::ZeroText;
+        engineText = "%" + digits + pattern_.substr(letter, d.End - letter);
       } else {
-        d.Slot = static_cast<int>(slotCount_++);
-        d.Rule = DoneRule::Counted;
-        if (kind == KindReal) {
-          d.Form = StoreForm::Extended;
-          engineText = "%" + pattern_.substr(digitsStart, typeStart - digitsStart) + "L" + pattern_[letter];
-        } else {
-          engineText = "%" + pattern_.substr(start + 2, d.End - start - 2);
-        }
+        engineText = "%" + pattern_.substr(start + 2, d.End - start - 2);
       }
     }
     AddDirective(std::move(d), isSigned, engineText);
@@ -236,13 +246,13 @@ void PatternPlan::PlanDeFormat() {
     const int prefix = ParseDeFormatPrefix(run);
     std::size_t at = static_cast<std::size_t>(run.Pattern - base);
     if (prefix == -1) {
-      throw PatternError(DirectiveLabel(number, pattern_.substr(start, at - start)) +
+      throw PatternError(DirectiveLabel(number, pattern_.substr(start, ShownEnd(pattern_, at) - start)) +
                              ": a '*' takes its number from the argument list, and the command line has none;"
                              " write the number itself",
                          at - 1);
     }
     if (prefix == 1) {
-      throw PatternError(DirectiveLabel(number, pattern_.substr(start, at + 1 - start)) +
+      throw PatternError(DirectiveLabel(number, pattern_.substr(start, ShownEnd(pattern_, at) - start)) +
                              ": a ':' must follow an argument index, once",
                          at);
     }
@@ -328,7 +338,7 @@ std::size_t PatternPlan::UserOffsetOfLiteral(std::size_t p, std::size_t k) const
   return userFrom + (p - engineFrom);
 }
 
-StopPoint PatternPlan::Locate(std::size_t p, std::int32_t count, bool inputEnded) const noexcept {
+StopPoint PatternPlan::LocateStop(std::size_t p, std::int32_t count, bool inputEnded) const noexcept {
   const auto onlySpaceBetween = [this](std::size_t from, std::size_t to) {
     for (std::size_t q = from; q < to; ++q) {
       if (!IsSpace(enginePattern_[q])) return false;
@@ -350,7 +360,6 @@ StopPoint PatternPlan::Locate(std::size_t p, std::int32_t count, bool inputEnded
     if (!done) {
       switch (d.Rule) {
         case DoneRule::Counted: done = count > counted; break;
-        case DoneRule::CursorMoves: done = false; break;
         case DoneRule::InputLeft: done = !inputEnded; break;
       }
     }
@@ -370,10 +379,14 @@ Destinations::Destinations(const PatternPlan& plan) : plan_(plan), slots_(plan.S
     slot.Form = d.Form;
     slot.Width = d.Form == StoreForm::Chars && d.Width == 0 ? 1 : d.Width;
     if (d.Form == StoreForm::ShortText) slot.Short = std::make_unique<ShortString>();
+    if (d.Form == StoreForm::Chars) charSlots_.push_back(static_cast<std::size_t>(d.Slot));
+  }
+  for (const Column& c : plan.Columns()) {
+    columns_.emplace_back(&slots_[static_cast<std::size_t>(plan.Directives()[c.Directive].Slot)], c.Signed);
   }
   pointers_.resize(slots_.size(), nullptr);
   elements_.resize(slots_.size(), TVarRec::FromPointer(nullptr));
-  Prepare(0);
+  Grow(0);
 }
 
 void* Destinations::AddressOf(Slot& slot) noexcept {
@@ -386,86 +399,49 @@ void* Destinations::AddressOf(Slot& slot) noexcept {
   }
 }
 
-void Destinations::Prepare(std::size_t lineLength) {
-  if (!prepared_ || lineLength > preparedFor_) {
-    // Room for the longest field a line this long can give each array: its
-    // width, or the whole line, and the zero. Grown by halves at least, so
-    // a file of slowly lengthening lines costs few reallocations.
-    const std::size_t target = prepared_ ? std::max(lineLength, preparedFor_ + preparedFor_ / 2) : std::max<std::size_t>(lineLength, 256);
-    std::size_t total = 0;
-    for (Slot& slot : slots_) {
-      if (slot.Form != StoreForm::Chars && slot.Form != StoreForm::ZeroText) continue;
-      slot.Capacity = slot.Width > 0 ? std::min<std::size_t>(static_cast<std::size_t>(slot.Width), target) : target;
-      total += slot.Capacity + 1;
-    }
-    arena_ = std::make_unique_for_overwrite<char[]>(total == 0 ? 1 : total);
-    char* next = arena_.get();
-    for (Slot& slot : slots_) {
-      if (slot.Form != StoreForm::Chars && slot.Form != StoreForm::ZeroText) continue;
-      slot.Text = next;
-      next += slot.Capacity + 1;
-    }
-    for (std::size_t k = 0; k < slots_.size(); ++k) pointers_[k] = AddressOf(slots_[k]);
-    for (const Directive& d : plan_.Directives()) {
-      if (d.Slot >= 0) elements_[static_cast<std::size_t>(d.Slot)] = TVarRec::FromPointer(pointers_[static_cast<std::size_t>(d.Slot)]);
-    }
-    preparedFor_ = target;
-    prepared_ = true;
-  }
-  // A %c array is read back up to its first zero (scanf's %c never takes
-  // one), so it starts each line cleared.
+void Destinations::Grow(std::size_t lineLength) {
+  // Room for the longest field a line this long can give each array: its
+  // width, or the whole line, and the zero. Grown by halves at least, so a
+  // file of slowly lengthening lines costs few reallocations.
+  const std::size_t target = std::max({lineLength, preparedFor_ + preparedFor_ / 2, std::size_t{256}});
+  std::size_t total = 0;
   for (Slot& slot : slots_) {
-    if (slot.Form != StoreForm::Chars) continue;
+    if (slot.Form != StoreForm::Chars && slot.Form != StoreForm::ZeroText) continue;
+    slot.Capacity = slot.Width > 0 ? std::min<std::size_t>(static_cast<std::size_t>(slot.Width), target) : target;
+    total += slot.Capacity + 1;
+  }
+  arena_ = std::make_unique_for_overwrite<char[]>(total == 0 ? 1 : total);
+  char* next = arena_.get();
+  for (Slot& slot : slots_) {
+    if (slot.Form != StoreForm::Chars && slot.Form != StoreForm::ZeroText) continue;
+    slot.Text = next;
+    next += slot.Capacity + 1;
+  }
+  for (std::size_t k = 0; k < slots_.size(); ++k) pointers_[k] = AddressOf(slots_[k]);
+  for (const Directive& d : plan_.Directives()) {
+    if (d.Slot >= 0) elements_[static_cast<std::size_t>(d.Slot)] = TVarRec::FromPointer(pointers_[static_cast<std::size_t>(d.Slot)]);
+  }
+  preparedFor_ = target;
+}
+
+void Destinations::ClearChars(std::size_t lineLength) noexcept {
+  // A scanf %c array is read back up to its first zero (that engine's %c
+  // never takes one), so it starts each line cleared.
+  for (const std::size_t k : charSlots_) {
+    Slot& slot = slots_[k];
     slot.Taken = -1;
     if (plan_.EngineKind() == Engine::Scanf) std::memset(slot.Text, 0, std::min(slot.Capacity, lineLength) + 1);
   }
 }
 
+std::size_t Destinations::CharsTaken(const Slot& slot) const noexcept {
+  if (slot.Taken >= 0) return static_cast<std::size_t>(slot.Taken);
+  return plan_.EngineKind() == Engine::Scanf ? strnlen(slot.Text, slot.Capacity) : slot.Capacity;
+}
+
 void Destinations::SetCharsTaken(std::size_t column, std::int64_t taken) noexcept {
   const Directive& d = plan_.Directives()[plan_.Columns()[column].Directive];
   slots_[static_cast<std::size_t>(d.Slot)].Taken = taken;
-}
-
-FieldValue Destinations::Value(std::size_t column) const noexcept {
-  const Column& c = plan_.Columns()[column];
-  const Slot& slot = slots_[static_cast<std::size_t>(plan_.Directives()[c.Directive].Slot)];
-  const auto load = [&slot](auto v) {
-    std::memcpy(&v, slot.Number, sizeof v);
-    return v;
-  };
-  const auto integer = [&c](auto narrow) {
-    using T = decltype(narrow);
-    using S = std::make_signed_t<T>;
-    return c.Signed ? FieldValue::OfSigned(static_cast<S>(narrow)) : FieldValue::OfUnsigned(narrow);
-  };
-  switch (slot.Form) {
-    case StoreForm::Int8: return integer(load(std::uint8_t{}));
-    case StoreForm::Int16: return integer(load(std::uint16_t{}));
-    case StoreForm::Int32: return integer(load(std::uint32_t{}));
-    case StoreForm::Int64: return integer(load(std::uint64_t{}));
-    case StoreForm::Single: return FieldValue::OfSingle(load(float{}));
-    case StoreForm::Double: return FieldValue::OfDouble(load(double{}));
-    case StoreForm::Extended: {
-      // Ten bytes stored; the padding of a long double is not.
-      long double v = 0;
-      std::memcpy(&v, slot.Number, 10);
-      return FieldValue::OfExtended(v);
-    }
-    case StoreForm::Real48:
-      // Every Real is exact in a Double (40-bit significand, exponent +-128).
-      return FieldValue::OfDouble(static_cast<double>(LoadReal48(slot.Number)));
-    case StoreForm::Currency: return FieldValue::OfCurrency(load(std::int64_t{}));
-    case StoreForm::Chars: {
-      const std::size_t n = slot.Taken >= 0 ? static_cast<std::size_t>(slot.Taken)
-                            : plan_.EngineKind() == Engine::Scanf ? strnlen(slot.Text, slot.Capacity)
-                                                                  : slot.Capacity;
-      return FieldValue::OfText({slot.Text, n});
-    }
-    case StoreForm::ZeroText: return FieldValue::OfText(slot.Text);
-    case StoreForm::ShortText: return FieldValue::OfText(slot.Short->view());
-    case StoreForm::LongText: return FieldValue::OfText(slot.Long);
-  }
-  return {};
 }
 
 }  // namespace brindle::cli

@@ -13,12 +13,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <brindle/brindle.h>
+
+#include <cstring>
+#include <type_traits>
 
 #include "cli/field_value.h"
 
@@ -46,9 +51,8 @@ enum class StoreForm : std::uint8_t {
 // How to tell from an engine's result whether a directive was carried out
 // when the pattern cursor rests just after it.
 enum class DoneRule : std::uint8_t {
-  Counted,      // it stores and is counted: the count says
-  CursorMoves,  // it is not counted, and what follows it moves the pattern cursor on whenever it succeeds
-  InputLeft,    // %n: carried out exactly when the input had not ended at it
+  Counted,    // it stores and is counted: the count says
+  InputLeft,  // %n: carried out exactly when the input had not ended at it
 };
 
 struct Directive {
@@ -106,9 +110,9 @@ class PatternPlan {
   Engine EngineKind() const noexcept { return engine_; }
   const std::string& Pattern() const noexcept { return pattern_; }
   // The pattern the engine runs: the one given, except that a suppressed
-  // directive whose success the cursor could not show is made to store into
-  // a hidden destination (and so be counted), and a DeFormat scan set that
-  // may take a zero byte stores into an AnsiString. Zero-terminated.
+  // scanf directive (but %n) stores into a hidden destination and so is
+  // counted, and a DeFormat scan set that may take a zero byte stores into
+  // an AnsiString. Zero-terminated.
   const std::string& EnginePattern() const noexcept { return enginePattern_; }
   const std::vector<Directive>& Directives() const noexcept { return directives_; }
   const std::vector<Column>& Columns() const noexcept { return columns_; }
@@ -119,12 +123,22 @@ class PatternPlan {
   // Where a run that ended with its pattern cursor at enginePatternOffset
   // and returned count stopped. inputEnded says whether its input cursor
   // rests at the end of the text (scanf: on a zero byte).
-  StopPoint Locate(std::size_t enginePatternOffset, std::int32_t count, bool inputEnded) const noexcept;
+  StopPoint Locate(std::size_t enginePatternOffset, std::int32_t count, bool inputEnded) const noexcept {
+    // The common case first: the cursor at the pattern's end with every
+    // counted directive counted. Every directive before the last is then
+    // behind the cursor, and the last one ends at the pattern's end only if
+    // it is counted (the count says) or a %n (the input says).
+    if (enginePatternOffset == enginePattern_.size() && count == countedTotal_ && (!endsWithCount_ || !inputEnded)) {
+      return StopPoint{true, directives_.size(), false, pattern_.size()};
+    }
+    return LocateStop(enginePatternOffset, count, inputEnded);
+  }
 
   // The number of counted directives up to and including the index-th.
   std::int32_t CountedThrough(std::size_t index) const noexcept;
 
  private:
+  StopPoint LocateStop(std::size_t enginePatternOffset, std::int32_t count, bool inputEnded) const noexcept;
   void PlanScanf();
   void PlanDeFormat();
   void AddDirective(Directive d, bool isSigned, const std::string& engineText);
@@ -136,7 +150,9 @@ class PatternPlan {
   std::vector<Directive> directives_;
   std::vector<Column> columns_;
   std::size_t slotCount_ = 0;
-  std::size_t copied_ = 0;  // how much of pattern_ the engine pattern holds so far
+  std::size_t copied_ = 0;
+  std::int32_t countedTotal_ = 0;
+  bool endsWithCount_ = false;  // the last directive is a %n that ends the pattern  // how much of pattern_ the engine pattern holds so far
 };
 
 // The destinations one thread's engine stores into, laid out for a plan and
@@ -149,12 +165,23 @@ class Destinations {
 
   // Makes every text destination large enough for a field of a line of
   // lineLength characters and clears the %c arrays. Call before each scan.
-  void Prepare(std::size_t lineLength);
+  void Prepare(std::size_t lineLength) {
+    if (lineLength > preparedFor_) Grow(lineLength);
+    if (!charSlots_.empty()) ClearChars(lineLength);
+  }
   // The destination list for sscanfCore, and for DeFormatCore.
   std::span<void* const> Pointers() const noexcept { return pointers_; }
   std::span<const TVarRec> Elements() const noexcept { return elements_; }
   // What the column's directive stored. Valid only once it was carried out.
-  FieldValue Value(std::size_t column) const noexcept;
+  FieldValue Value(std::size_t column) const noexcept {
+    FieldValue value;
+    Read(column, value);
+    return value;
+  }
+  // The same into value, writing only the members its kind uses: a record's
+  // values are read this way line after line, and copying whole FieldValues
+  // out of a return slot stalls on the partly written union.
+  void Read(std::size_t column, FieldValue& value) const noexcept;
   // Says how many characters a %c column took, where the engine's result
   // alone does not show it; -1 goes back to reading it from the array.
   void SetCharsTaken(std::size_t column, std::int64_t taken) noexcept;
@@ -171,14 +198,75 @@ class Destinations {
     AnsiString Long;
   };
   void* AddressOf(Slot& slot) noexcept;
+  std::size_t CharsTaken(const Slot& slot) const noexcept;
+  void Grow(std::size_t lineLength);
+  void ClearChars(std::size_t lineLength) noexcept;
 
   const PatternPlan& plan_;
   std::vector<Slot> slots_;
   std::vector<void*> pointers_;
   std::vector<TVarRec> elements_;
+  std::vector<std::size_t> charSlots_;  // the %c slots, cleared before each line
+  std::vector<std::pair<const Slot*, bool>> columns_;  // each column's slot and whether it reads signed
   std::unique_ptr<char[]> arena_;
   std::size_t preparedFor_ = 0;
-  bool prepared_ = false;
 };
+
+// Inline: it runs for every column of every matched line.
+inline void Destinations::Read(std::size_t column, FieldValue& value) const noexcept {
+  const Slot& slot = *columns_[column].first;
+  const bool isSigned = columns_[column].second;
+  const auto load = [&slot](auto v) {
+    std::memcpy(&v, slot.Number, sizeof v);
+    return v;
+  };
+  const auto integer = [isSigned, &value](auto narrow) {
+    using S = std::make_signed_t<decltype(narrow)>;
+    if (isSigned) {
+      value.Kind = ValueKind::Signed;
+      value.Signed = static_cast<S>(narrow);
+    } else {
+      value.Kind = ValueKind::Unsigned;
+      value.Unsigned = narrow;
+    }
+  };
+  const auto text = [&value](std::string_view v) {
+    value.Kind = ValueKind::Text;
+    value.Text = v;
+  };
+  switch (slot.Form) {
+    case StoreForm::Int8: return integer(load(std::uint8_t{}));
+    case StoreForm::Int16: return integer(load(std::uint16_t{}));
+    case StoreForm::Int32: return integer(load(std::uint32_t{}));
+    case StoreForm::Int64: return integer(load(std::uint64_t{}));
+    case StoreForm::Single:
+      value.Kind = ValueKind::Single;
+      value.Single = load(float{});
+      return;
+    case StoreForm::Double:
+      value.Kind = ValueKind::Double;
+      value.Double = load(double{});
+      return;
+    case StoreForm::Extended:
+      // Ten bytes stored; the padding of a long double is not.
+      value.Kind = ValueKind::Extended;
+      value.Extended = 0;
+      std::memcpy(&value.Extended, slot.Number, 10);
+      return;
+    case StoreForm::Real48:
+      // Every Real is exact in a Double (40-bit significand, exponent +-128).
+      value.Kind = ValueKind::Double;
+      value.Double = static_cast<double>(LoadReal48(slot.Number));
+      return;
+    case StoreForm::Currency:
+      value.Kind = ValueKind::Currency;
+      value.Currency = load(std::int64_t{});
+      return;
+    case StoreForm::Chars: return text({slot.Text, CharsTaken(slot)});
+    case StoreForm::ZeroText: return text(slot.Text);
+    case StoreForm::ShortText: return text(slot.Short->view());
+    case StoreForm::LongText: return text(slot.Long);
+  }
+}
 
 }  // namespace brindle::cli

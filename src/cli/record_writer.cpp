@@ -1,6 +1,7 @@
 // brindle-scan - the record writers: one matched line's values as TSV, CSV or JSON Lines
 #include "cli/record_writer.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -17,22 +18,81 @@ std::size_t MaxFieldBytes(const FieldValue& field) noexcept {
   return field.Kind == ValueKind::Text ? 6 * field.Text.size() + 2 : MaxNumberText + 2;
 }
 
+// Whether any of the 8 bytes in word equals one of the bytes a TSV or CSV
+// text must escape or quote (SWAR: a byte equal to b leaves a zero byte in
+// word ^ b, which the subtraction exposes in its high bit).
+template <char... Bytes>
+constexpr bool AnyByteOf(std::uint64_t word) noexcept {
+  constexpr std::uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
+  const auto hasZero = [](std::uint64_t v) { return ((v - Ones) & ~v & Highs) != 0; };
+  return (hasZero(word ^ (Ones * static_cast<unsigned char>(Bytes))) || ...);
+}
+
+// Copies text to out, 8 bytes at a time while none of Bytes is among them;
+// returns how many bytes it copied (the rest, from the first word holding
+// one of Bytes or the last short piece, is the caller's).
+template <char... Bytes>
+std::size_t CopyPlainWords(char* out, std::string_view text) noexcept {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (AnyByteOf<Bytes...>(word)) break;
+    std::memcpy(out + i, &word, 8);
+  }
+  return i;
+}
+
+// Each byte as TSV writes it: itself, or a backslash and a letter.
+struct TsvBytes {
+  char First[256];
+  char Second[256];
+  unsigned char Length[256];
+};
+constexpr TsvBytes TsvTable = [] {
+  TsvBytes t{};
+  for (int c = 0; c < 256; ++c) {
+    t.First[c] = static_cast<char>(c);
+    t.Length[c] = 1;
+  }
+  const auto escape = [&t](unsigned char c, char letter) {
+    t.First[c] = '\\';
+    t.Second[c] = letter;
+    t.Length[c] = 2;
+  };
+  escape('\t', 't');
+  escape('\n', 'n');
+  escape('\r', 'r');
+  escape('\\', '\\');
+  return t;
+}();
+
 char* WriteTsvText(char* out, std::string_view text) noexcept {
-  for (const char c : text) {
-    switch (c) {
-      case '\t': *out++ = '\\', *out++ = 't'; break;
-      case '\n': *out++ = '\\', *out++ = 'n'; break;
-      case '\r': *out++ = '\\', *out++ = 'r'; break;
-      case '\\': *out++ = '\\', *out++ = '\\'; break;
-      default: *out++ = c; break;
+  std::size_t plain = CopyPlainWords<'\t', '\n', '\r', '\\'>(out, text);
+  if (plain != text.size() && text.size() >= 8) {
+    // The last, short piece as the last 8 bytes, overlapping what was copied.
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + text.size() - 8, 8);
+    if (!AnyByteOf<'\t', '\n', '\r', '\\'>(word)) {
+      std::memcpy(out + text.size() - 8, &word, 8);
+      return out + text.size();
     }
+  }
+  out += plain;
+  // The rest a byte at a time, without a branch on the byte.
+  for (std::size_t i = plain; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    out[0] = TsvTable.First[c];
+    out[1] = TsvTable.Second[c];
+    out += TsvTable.Length[c];
   }
   return out;
 }
 
 char* WriteCsvText(char* out, std::string_view text) noexcept {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  const std::size_t plain = CopyPlainWords<',', '"', '\r', '\n'>(out, text);
+  if (text.substr(plain).find_first_of(",\"\r\n") == std::string_view::npos) {
+    std::memcpy(out + plain, text.data() + plain, text.size() - plain);
     return out + text.size();
   }
   *out++ = '"';

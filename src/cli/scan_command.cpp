@@ -45,6 +45,7 @@ class ScanSession {
     // One scanner per worker, and one for the explanations on this thread.
     for (unsigned k = 0; k <= jobs_; ++k) scanners_.push_back(std::make_unique<LineScanner>(plan, decimal, thousand));
     values_.resize(jobs_);
+    results_.resize(jobs_);
     pipeline_ = std::make_unique<ChunkPipeline>(jobs_, [this](unsigned worker, ChunkWork& work) { Scan(worker, work); });
   }
 
@@ -71,18 +72,18 @@ class ScanSession {
     LineScanner& scanner = *scanners_[worker];
     std::vector<FieldValue>& values = values_[worker];
     values.resize(plan_.Columns().size());
+    LineResult& result = results_[worker];
     ChunkOutput& output = work.Output;
     const std::string_view bytes = work.Input.Bytes;
     for (std::size_t pos = 0; pos < bytes.size(); ++output.Lines) {
       const std::size_t start = pos;
       const std::string_view line = NextLine(bytes, pos);
-      LineResult result = scanner.Scan(line);
-      if (result.Matched) {
-        for (std::size_t c = 0; c < values.size(); ++c) values[c] = scanner.Value(c);
+      if (scanner.Scan(line, result)) {
+        for (std::size_t c = 0; c < values.size(); ++c) scanner.Read(c, values[c]);
         writer_.WriteRecord(values, output.Records);
         ++output.Matched;
       } else {
-        output.Stopped.push_back(StoppedLine{output.Lines, start, line.size(), output.Records.Size(), std::move(result)});
+        output.Stopped.push_back(StoppedLine{output.Lines, start, line.size(), output.Records.Size(), result});
       }
     }
   }
@@ -159,7 +160,8 @@ class ScanSession {
   unsigned jobs_;
   bool interleave_;
   std::vector<std::unique_ptr<LineScanner>> scanners_;
-  std::vector<std::vector<FieldValue>> values_;
+  std::vector<std::vector<FieldValue>> values_;  // per worker, reused line after line
+  std::vector<LineResult> results_;
   std::unique_ptr<ChunkPipeline> pipeline_;
   std::uint64_t lines_ = 0;
   std::uint64_t matched_ = 0;
