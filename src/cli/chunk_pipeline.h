@@ -38,8 +38,10 @@ struct ChunkOutput {
   }
 };
 
-// One chunk on its way through the pipeline.
-struct ChunkWork {
+// One chunk on its way through the pipeline. On a cache line of its own:
+// a worker updates its output line after line while others work on the
+// neighbouring chunks.
+struct alignas(64) ChunkWork {
   Chunk Input;
   ChunkOutput Output;
   std::exception_ptr Failure;  // what scanning it threw, handed on in order

@@ -78,7 +78,12 @@ std::string DescribeStop(const LineResult& result, const PatternPlan& plan) {
     // The pattern text from where it stopped to the next directive.
     const std::size_t textEnd = stop.Directive < directives.size() ? directives[stop.Directive].Start
                                                                    : plan.Pattern().size();
-    const std::size_t from = std::min(stop.PatternOffset, textEnd);
+    std::size_t from = std::min(stop.PatternOffset, textEnd);
+    // On the second percent sign of a "%%" that met none, the pair is quoted.
+    const std::size_t textStart = stop.Directive == 0 ? 0 : directives[stop.Directive - 1].End;
+    for (std::size_t i = textStart; i + 1 < textEnd && i < from; ++i) {
+      if (plan.Pattern()[i] == '%' && plan.Pattern()[++i] == '%' && i == from) from = i - 1;
+    }
     out += Quoted(std::string_view(plan.Pattern()).substr(from, textEnd - from));
     if (stop.Directive < directives.size()) {
       out += " before " + DirectiveName(plan, stop.Directive);

@@ -31,6 +31,16 @@ unsigned Cores() noexcept {
   return n == 0 ? 1 : n;
 }
 
+// What one worker thread uses line after line, on cache lines of its own.
+struct alignas(64) WorkerState {
+  WorkerState(const PatternPlan& plan, char decimal, char thousand) : Scanner(plan, decimal, thousand) {
+    Values.resize(plan.Columns().size());
+  }
+  LineScanner Scanner;
+  std::vector<FieldValue> Values;
+  LineResult Result;
+};
+
 class ScanSession {
  public:
   ScanSession(const PatternPlan& plan, const ScanOptions& options, const OutputSink& out, const OutputSink& err)
@@ -42,10 +52,8 @@ class ScanSession {
         jobs_(options.Jobs == 0 ? Cores() : options.Jobs),
         interleave_(SameFile(out.Descriptor(), err.Descriptor())) {
     const char decimal = FormatSettings.DecimalSeparator, thousand = FormatSettings.ThousandSeparator;
-    // One scanner per worker, and one for the explanations on this thread.
-    for (unsigned k = 0; k <= jobs_; ++k) scanners_.push_back(std::make_unique<LineScanner>(plan, decimal, thousand));
-    values_.resize(jobs_);
-    results_.resize(jobs_);
+    // One state per worker, and one for the explanations on this thread.
+    for (unsigned k = 0; k <= jobs_; ++k) workers_.push_back(std::make_unique<WorkerState>(plan, decimal, thousand));
     pipeline_ = std::make_unique<ChunkPipeline>(jobs_, [this](unsigned worker, ChunkWork& work) { Scan(worker, work); });
   }
 
@@ -69,23 +77,25 @@ class ScanSession {
 
  private:
   void Scan(unsigned worker, ChunkWork& work) {
-    LineScanner& scanner = *scanners_[worker];
-    std::vector<FieldValue>& values = values_[worker];
-    values.resize(plan_.Columns().size());
-    LineResult& result = results_[worker];
+    WorkerState& state = *workers_[worker];
+    LineScanner& scanner = state.Scanner;
+    std::vector<FieldValue>& values = state.Values;
     ChunkOutput& output = work.Output;
     const std::string_view bytes = work.Input.Bytes;
-    for (std::size_t pos = 0; pos < bytes.size(); ++output.Lines) {
+    std::uint64_t lines = 0, matched = 0;
+    for (std::size_t pos = 0; pos < bytes.size(); ++lines) {
       const std::size_t start = pos;
       const std::string_view line = NextLine(bytes, pos);
-      if (scanner.Scan(line, result)) {
+      if (scanner.Scan(line, state.Result)) {
         for (std::size_t c = 0; c < values.size(); ++c) scanner.Read(c, values[c]);
         writer_.WriteRecord(values, output.Records);
-        ++output.Matched;
+        ++matched;
       } else {
-        output.Stopped.push_back(StoppedLine{output.Lines, start, line.size(), output.Records.Size(), result});
+        output.Stopped.push_back(StoppedLine{lines, start, line.size(), output.Records.Size(), state.Result});
       }
     }
+    output.Lines = lines;
+    output.Matched = matched;
   }
 
   void ScanInput(const std::string& path) {
@@ -118,7 +128,7 @@ class ScanSession {
       std::uint64_t n = 0;
       for (std::size_t pos = 0; pos < bytes.size() && explained_ < options_.ExplainLines; ++n, ++explained_) {
         const std::string_view line = NextLine(bytes, pos);
-        AppendExplanation(text, input.Name(), linesBefore + n + 1, line, *scanners_[jobs_]);
+        AppendExplanation(text, input.Name(), linesBefore + n + 1, line, workers_[jobs_]->Scanner);
       }
       meter.Clear();
       err_.Write(text);
@@ -159,9 +169,7 @@ class ScanSession {
   RecordWriter writer_;
   unsigned jobs_;
   bool interleave_;
-  std::vector<std::unique_ptr<LineScanner>> scanners_;
-  std::vector<std::vector<FieldValue>> values_;  // per worker, reused line after line
-  std::vector<LineResult> results_;
+  std::vector<std::unique_ptr<WorkerState>> workers_;
   std::unique_ptr<ChunkPipeline> pipeline_;
   std::uint64_t lines_ = 0;
   std::uint64_t matched_ = 0;
