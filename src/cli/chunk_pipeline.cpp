@@ -51,6 +51,7 @@ void ChunkPipeline::Run(const std::function<bool(Chunk&)>& next, const std::func
   };
 
   if (threads_.empty()) {
+    // A failure to read leaves this loop, after the chunks before it.
     ChunkWork& work = slots_[0];
     while (next(work.Input)) {
       work.Output.Clear();
@@ -66,12 +67,20 @@ void ChunkPipeline::Run(const std::function<bool(Chunk&)>& next, const std::func
 
   std::uint64_t emitted = 0;
   bool exhausted = false;
+  std::exception_ptr readFailure;
   try {
     for (;;) {
-      // Queue chunks while the window has room.
+      // Queue chunks while the window has room. A failure to read ends the
+      // input; the chunks read before it are still scanned and emitted.
       while (!exhausted && queued_ - emitted < window) {
         ChunkWork& work = slots_[static_cast<std::size_t>(queued_ % window)];
-        if (!next(work.Input)) {
+        bool more = false;
+        try {
+          more = next(work.Input);
+        } catch (...) {
+          readFailure = std::current_exception();
+        }
+        if (!more) {
           exhausted = true;
           break;
         }
@@ -118,8 +127,11 @@ void ChunkPipeline::Run(const std::function<bool(Chunk&)>& next, const std::func
     queued_ = taken_ = 0;
     throw;
   }
-  std::lock_guard lock(mutex_);
-  queued_ = taken_ = 0;
+  {
+    std::lock_guard lock(mutex_);
+    queued_ = taken_ = 0;
+  }
+  if (readFailure) std::rethrow_exception(readFailure);
 }
 
 }  // namespace brindle::cli

@@ -65,10 +65,11 @@ class ChunkPipeline {
   unsigned Jobs() const noexcept { return jobs_; }
 
   // Runs until next returns false: next(chunk) fills a chunk (or throws),
-  // emit(work) receives each scanned chunk in order. A scan that threw is
-  // rethrown at its turn to be emitted. Whatever next or emit throws is
-  // rethrown once no worker touches a chunk any more, so the input behind
-  // the chunks may then go away.
+  // emit(work) receives each scanned chunk in order. What next throws is
+  // rethrown after the chunks it gave before were emitted. A scan that
+  // threw is rethrown at its turn to be emitted. Whatever emit throws is
+  // rethrown at once. Either way no worker touches a chunk any more by
+  // then, so the input behind the chunks may go away.
   void Run(const std::function<bool(Chunk&)>& next, const std::function<void(ChunkWork&)>& emit);
 
  private:

@@ -14,26 +14,26 @@ constexpr std::size_t MaxEcho = 512;
 // Pattern text quoted in a message is cut after this many bytes.
 constexpr std::size_t MaxQuotedText = 40;
 
-// Walks text as the echo shows it: calls show(bytes shown, their width on
-// the screen, source offset) for each unit, a character or an escape.
+// Walks text as the echo shows it: calls show(what is shown, source offset,
+// source length) for each unit, a character or an escape.
 template <class Show>
 void ForEachShown(std::string_view text, Show&& show) {
   static constexpr char Hex[] = "0123456789abcdef";
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     if ((c >= 0x20 && c < 0x7F) || c == '\t') {
-      show(text.substr(i, 1), i);
+      show(text.substr(i, 1), i, 1);
       ++i;
       continue;
     }
     const std::size_t n = c >= 0x80 ? Utf8SequenceLength(text, i) : 0;
     if (n != 0) {
-      show(text.substr(i, n), i);
+      show(text.substr(i, n), i, n);
       i += n;
       continue;
     }
     const char escape[4] = {'\\', 'x', Hex[c >> 4], Hex[c & 15]};
-    show(std::string_view(escape, 4), i);
+    show(std::string_view(escape, 4), i, 1);
     ++i;
   }
 }
@@ -64,7 +64,7 @@ void AppendNumber(std::string& out, std::uint64_t n) {
 
 std::string Printable(std::string_view text) {
   std::string out;
-  ForEachShown(text, [&out](std::string_view shown, std::size_t) { out += shown; });
+  ForEachShown(text, [&out](std::string_view shown, std::size_t, std::size_t) { out += shown; });
   return out;
 }
 
@@ -118,10 +118,10 @@ void AppendCaretLines(std::string& out, std::string_view text, std::size_t colum
     caret += "   ";
   }
   bool placed = false;
-  ForEachShown(window, [&](std::string_view shown, std::size_t offset) {
+  ForEachShown(window, [&](std::string_view shown, std::size_t offset, std::size_t length) {
     echo += shown;
     if (placed) return;
-    if (from + offset + shown.size() > column) {
+    if (from + offset + length > column) {
       placed = true;
       return;
     }
