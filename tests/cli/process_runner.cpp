@@ -27,13 +27,14 @@ std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
 }
 
 // Forks and runs argv with the given descriptors as its standard streams.
-pid_t Spawn(const std::vector<std::string>& argv, int in, int out, int err, int closeInChild = -1) {
+pid_t Spawn(const std::vector<std::string>& argv, int in, int out, int err, int closeInChild = -1,
+            bool ignoreSigpipe = false) {
   std::vector<char*> args = ArgvOf(argv);
   const pid_t pid = ::fork();
   if (pid < 0) Fail("fork");
   if (pid == 0) {
     // The child starts with SIGPIPE's default action, as under a shell.
-    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGPIPE, ignoreSigpipe ? SIG_IGN : SIG_DFL);
     if (closeInChild >= 0) ::close(closeInChild);
     ::dup2(in, 0);
     ::dup2(out, 1);
@@ -74,7 +75,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
 
   ProcessResult result;
   std::size_t written = 0;
+  // Non-blocking, so that a write never waits while the child waits for
+  // its output to be read.
   int inFd = in[1];
+  ::fcntl(inFd, F_SETFL, ::fcntl(inFd, F_GETFL) | O_NONBLOCK);
   if (input.empty()) {
     ::close(inFd);
     inFd = -1;
@@ -96,7 +100,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
       if (fds[k].fd == inFd) {
         const ssize_t w = ::write(inFd, input.data() + written, std::min<std::size_t>(input.size() - written, 65536));
         if (w > 0) written += static_cast<std::size_t>(w);
-        if (w < 0 || written == input.size()) {
+        if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
           ::close(inFd);
           inFd = -1;
         }
@@ -143,12 +147,12 @@ ProcessResult RunWithTerminalStderr(const std::vector<std::string>& argv) {
   return result;
 }
 
-ProcessResult RunIntoClosedPipe(const std::vector<std::string>& argv, std::size_t bytesToRead) {
+ProcessResult RunIntoClosedPipe(const std::vector<std::string>& argv, std::size_t bytesToRead, bool ignoreSigpipe) {
   int out[2], err[2];
   MakePipe(out);
   MakePipe(err);
   const int null = ::open("/dev/null", O_RDONLY);
-  const pid_t pid = Spawn(argv, null, out[1], err[1]);
+  const pid_t pid = Spawn(argv, null, out[1], err[1], -1, ignoreSigpipe);
   ::close(null);
   ::close(out[1]);
   ::close(err[1]);

@@ -26,8 +26,11 @@ ProcessResult RunWithTerminalStderr(const std::vector<std::string>& argv);
 
 // Runs argv with standard output into a pipe of which only the first
 // bytesToRead bytes are read before the read end is closed, as `| head`
-// does; returns standard error and how the process ended.
-ProcessResult RunIntoClosedPipe(const std::vector<std::string>& argv, std::size_t bytesToRead);
+// does; returns standard error and how the process ended. With
+// ignoreSigpipe the process starts with SIGPIPE ignored, as some parents
+// leave it, so that its writes fail with EPIPE instead.
+ProcessResult RunIntoClosedPipe(const std::vector<std::string>& argv, std::size_t bytesToRead,
+                                bool ignoreSigpipe = false);
 
 // A scratch file in $TMPDIR that is removed with the object.
 class TempFile {
