@@ -11,9 +11,16 @@ namespace brindle::cli {
 namespace {
 
 std::string ValueText(const FieldValue& value) {
-  if (value.Kind == ValueKind::Text) return "\"" + Printable(value.Text) + "\"";
+  std::string out;
+  if (value.Kind == ValueKind::Text) {
+    out += '"';
+    out += Printable(value.Text);
+    out += '"';
+    return out;
+  }
   char text[MaxNumberText];
-  return std::string(text, WriteNumber(text, value));
+  out.assign(text, WriteNumber(text, value));
+  return out;
 }
 
 }  // namespace

@@ -206,15 +206,15 @@ void PatternPlan::PlanScanf() {
       // overflows, and a text as a plain array, which allocates nothing.
       d.Slot = static_cast<int>(slotCount_++);
       d.Rule = DoneRule::Counted;
-      const std::string digits = pattern_.substr(digitsStart, typeStart - digitsStart);
+      engineText.assign(1, '%');
       if (kind == KindReal) {
         d.Form = StoreForm::Extended;
-        engineText = "%" + digits + "L" + pattern_[letter];
+        engineText.append(pattern_, digitsStart, typeStart - digitsStart).append(1, 'L').append(1, pattern_[letter]);
       } else if (kind == KindString || kind == KindScanSet) {
         d.Form = StoreForm::ZeroText;
-        engineText = "%" + digits + pattern_.substr(letter, d.End - letter);
+        engineText.append(pattern_, digitsStart, typeStart - digitsStart).append(pattern_, letter, d.End - letter);
       } else {
-        engineText = "%" + pattern_.substr(start + 2, d.End - start - 2);
+        engineText.append(pattern_, start + 2, d.End - start - 2);
       }
     }
     AddDirective(std::move(d), isSigned, engineText);

@@ -53,7 +53,10 @@ void ProgressMeter::Update(std::uint64_t doneBytes) {
   const auto now = std::chrono::steady_clock::now();
   if (drawnOnce_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
-  sink_.Write("\r" + Render(doneBytes, total_, elapsed) + "\x1b[K");
+  std::string line = "\r";
+  line += Render(doneBytes, total_, elapsed);
+  line += "\x1b[K";
+  sink_.Write(line);
   shown_ = true;
   drawnOnce_ = true;
   lastDraw_ = now;

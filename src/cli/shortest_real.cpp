@@ -11,7 +11,8 @@ namespace brindle::cli {
 
 namespace {
 
-using u128 = unsigned __int128;
+// A GNU extension, as every compiler this builds with has it.
+__extension__ typedef unsigned __int128 u128;
 
 // The powers of five that fit in 64 bits, 5^0 to 5^27.
 constexpr auto PowersOfFive = [] {
