@@ -28,16 +28,25 @@ PATTERN = "%*s %*s %s %s %d %d %lf"
 AWK_PROGRAM = 'BEGIN{OFS="\\t"} {print $3, $4, $5+0, $6+0, $7+0}'
 
 
+TIME = shutil.which("time", path="/usr/bin")
+
+
 def run_timed(argv, log):
-    """Runs argv on log with its output thrown away; returns wall seconds, CPU seconds and peak RSS in MB."""
+    """Runs argv on log with its output thrown away; returns wall seconds, CPU seconds and peak RSS in MB.
+
+    The peak RSS comes from /usr/bin/time when it is there: a child forked
+    from this Python keeps the fork's peak across exec in its own count."""
+    report = pathlib.Path(os.environ.get("TMPDIR", "/tmp")) / "cli-bench-rss.txt"
+    wrapper = [TIME, "-f", "%M", "-o", str(report)] if TIME else []
     with open(os.devnull, "wb") as sink:
         start = time.perf_counter()
-        process = subprocess.Popen(argv + [str(log)], stdout=sink, stderr=subprocess.DEVNULL)
+        process = subprocess.Popen(wrapper + argv + [str(log)], stdout=sink, stderr=subprocess.DEVNULL)
         _, status, usage = os.wait4(process.pid, 0)
         wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) not in (0, 1):
         sys.exit(f"{argv[0]} failed with status {status}")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+    rss = float(report.read_text().split()[-1]) / 1024 if TIME else float("nan")
+    return wall, usage.ru_utime + usage.ru_stime, rss
 
 
 def output_of(argv, log, path):
