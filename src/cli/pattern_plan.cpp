@@ -86,6 +86,22 @@ StoreForm TextForm(char modifier) noexcept {
   }
 }
 
+// Where the next directive's percent sign is, from `from` on, past literal
+// text and the "%%" that matches one percent sign; the pattern's size when
+// no directive follows. Both engines read directives out of text this way.
+std::size_t NextDirective(std::string_view pattern, std::size_t from) noexcept {
+  while (from < pattern.size()) {
+    if (pattern[from] != '%') {
+      ++from;
+    } else if (from + 1 < pattern.size() && pattern[from + 1] == '%') {
+      from += 2;
+    } else {
+      return from;
+    }
+  }
+  return pattern.size();
+}
+
 // d and i read signed numbers; u, o, x and p unsigned ones.
 bool ReadsSigned(ConversionCode code) noexcept { return (code & RadixDecimal) != 0 && (code & Unsigned) == 0; }
 
@@ -128,18 +144,7 @@ void PatternPlan::AddDirective(Directive d, bool isSigned, const std::string& en
 void PatternPlan::PlanScanf() {
   const char* const base = pattern_.c_str();
   const char* const limit = base + pattern_.size();
-  std::size_t i = 0;
-  while (i < pattern_.size()) {
-    // Literal text, with "%%" matching one percent sign.
-    if (pattern_[i] != '%') {
-      ++i;
-      continue;
-    }
-    if (i + 1 < pattern_.size() && pattern_[i + 1] == '%') {
-      i += 2;
-      continue;
-    }
-
+  for (std::size_t i = NextDirective(pattern_, 0); i < pattern_.size(); i = NextDirective(pattern_, i)) {
     // A directive: the library's own prefix, type and scan-set parsers.
     const int number = static_cast<int>(directives_.size()) + 1;
     const std::size_t start = i;
@@ -227,17 +232,7 @@ void PatternPlan::PlanDeFormat() {
   const char* const patternEnd = base + pattern_.size();
   std::vector<bool> taken;
   std::int64_t argIndex = 0;
-  std::size_t i = 0;
-  while (i < pattern_.size()) {
-    if (pattern_[i] != '%') {
-      ++i;
-      continue;
-    }
-    if (i + 1 < pattern_.size() && pattern_[i + 1] == '%') {
-      i += 2;
-      continue;
-    }
-
+  for (std::size_t i = NextDirective(pattern_, 0); i < pattern_.size(); i = NextDirective(pattern_, i)) {
     // The engine's own prefix reader, on a run with no argument list: a '*'
     // number then finds no vtInteger, as it would on any line.
     const int number = static_cast<int>(directives_.size()) + 1;
