@@ -37,7 +37,7 @@ TEST(RecordWriter, WritesEachFieldKindAndEscapesTextByTheFormatsRules) {
        "say \"hi\", then go\n", "\"say \"\"hi\"\", then go\"\r\n", "[\"say \\\"hi\\\", then go\"]\n"},
       {"a long text with a backslash near its end", {Text("0123456789abcdef\\xyz")},
        "0123456789abcdef\\\\xyz\n", "0123456789abcdef\\xyz\r\n", "[\"0123456789abcdef\\\\xyz\"]\n"},
-      {"control characters", {Text(std::string("\x01\x1f\b\f\0z", 6))},
+      {"control characters", {Text(std::string_view("\x01\x1f\b\f\0z", 6))},
        std::string("\x01\x1f\b\f\0z\n", 7), std::string("\x01\x1f\b\f\0z\r\n", 8),
        "[\"\\u0001\\u001f\\b\\f\\u0000z\"]\n"},
       {"valid UTF-8", {Text("gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80")},
