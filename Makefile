@@ -17,7 +17,8 @@ TEST_FUZZ_SECONDS ?= 10
 
 # Debian packages: what building and starting the workbench needs, then what the tests and tools add.
 RUN_PACKAGES := cmake make g++ pkg-config qt6-base-dev libqt6svg6 fonts-dejavu-core
-TEST_PACKAGES := desktop-file-utils libgtest-dev libgmock-dev libbenchmark-dev libfast-float-dev clang libclang-rt-14-dev locales
+TEST_PACKAGES := desktop-file-utils libgtest-dev libgmock-dev libbenchmark-dev libfast-float-dev clang libclang-rt-14-dev locales \
+                 libcli11-dev gawk
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -1,0 +1,64 @@
+// brindle-scan - the command line, read with CLI11, into the command's options
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <sstream>
+
+#ifndef BRINDLE_VERSION
+#error "BRINDLE_VERSION must name the project's version"
+#endif
+
+namespace brindle::cli {
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine result;
+  ScanOptions& o = result.Options;
+
+  CLI::App app{"Scans each line of the FILEs (standard input when there are none, or for \"-\") under PATTERN and "
+               "writes the fields its directives store, one record per matching line. A line that does not match "
+               "is shown on standard error with where scanning stopped.",
+               "brindle-scan"};
+  app.set_version_flag("--version", "brindle-scan " BRINDLE_VERSION);
+  app.footer("Exit status: 0 every line matched, 1 some line did not, 2 an error (a pattern that can never match, "
+             "an input that cannot be read).\nSee brindle-scan(1).");
+
+  bool deformat = false;
+  std::string output = "tsv";
+  app.add_flag("--deformat", deformat, "Use the DeFormat engine (Format-style directives, locale separators)");
+  app.add_flag("--locale", o.Locale, "Load the separators and currency layouts from the user's locale first");
+  app.add_option("--output", output, "One record per matching line: tsv (default), csv or jsonl")
+      ->check(CLI::IsMember({"tsv", "csv", "jsonl"}))
+      ->type_name("FORMAT");
+  app.add_flag("--header", o.Header, "A first record naming the columns (directive number and text)");
+  app.add_option("-j,--jobs", o.Jobs, "Threads for large inputs (default: one per core)")
+      ->check(CLI::Range(1u, 1024u))
+      ->type_name("N");
+  app.add_option("--explain", o.ExplainLines,
+                 "For the first K lines (10 without a value): each directive, the span it read, what it stored")
+      ->expected(0, 1)
+      ->default_str("10")
+      ->type_name("[=K]");
+  app.add_flag("-q,--quiet", o.Quiet, "No progress bar, no summary");
+  // Bytes per chunk; for tests that need many chunks from a small file.
+  app.add_option("--chunk-size", o.ChunkBytes)->check(CLI::Range(std::size_t{1}, std::size_t{1} << 30))->group("");
+  app.add_option("PATTERN", o.Pattern, "scanf directives, or DeFormat's with --deformat")->required();
+  app.add_option("FILE", o.Files, "Inputs; none or \"-\" for standard input");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    std::ostringstream out, err;
+    const int status = app.exit(e, out, err);
+    result.Out = out.str();
+    result.Err = err.str().empty() ? "" : "brindle-scan: " + err.str();
+    result.Status = status == 0 ? StatusAllMatched : StatusError;
+    return result;
+  }
+  o.EngineKind = deformat ? Engine::DeFormat : Engine::Scanf;
+  o.Format = output == "csv" ? OutputFormat::Csv : output == "jsonl" ? OutputFormat::JsonLines : OutputFormat::Tsv;
+  result.Run = true;
+  return result;
+}
+
+}  // namespace brindle::cli

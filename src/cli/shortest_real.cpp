@@ -1,0 +1,213 @@
+// brindle-scan - the shortest round-trip text of a real, fast for the short decimals logs are full of
+#include "cli/shortest_real.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace brindle::cli {
+
+namespace {
+
+// A GNU extension, as every compiler this builds with has it.
+__extension__ typedef unsigned __int128 u128;
+
+// The powers of five that fit in 64 bits, 5^0 to 5^27.
+constexpr auto PowersOfFive = [] {
+  struct Table {
+    std::uint64_t Values[28];
+  } t{};
+  std::uint64_t p = 1;
+  for (auto& v : t.Values) {
+    v = p;
+    p *= 5;
+  }
+  return t;
+}();
+
+constexpr std::uint64_t PowerOfTen(int n) noexcept {
+  std::uint64_t p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+// Trailing zeros go in halving steps: a short value rounded to 15 digits
+// has a dozen of them, and one division a digit is what makes Ryu slow.
+template <int MaxDigits>
+int DropTrailingZeros(std::uint64_t& n) noexcept {
+  int dropped = 0;
+  const auto step = [&](int digits, std::uint64_t power) {
+    if (digits < MaxDigits && n % power == 0) {
+      n /= power;
+      dropped += digits;
+    }
+  };
+  step(16, 10000000000000000ull);
+  step(8, 100000000);
+  step(4, 10000);
+  step(2, 100);
+  step(1, 10);
+  return dropped;
+}
+
+// The significand m (hidden bit included) and exponent q of a finite,
+// positive value = m * 2^q, read from its bits; false for zero,
+// subnormals, infinities and NaN, which the fast path leaves alone.
+bool Decompose(float value, std::uint64_t& m, int& q) noexcept {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int e = static_cast<int>((bits >> 23) & 0xFF);
+  if (e == 0 || e == 0xFF) return false;
+  m = (bits & 0x7FFFFF) | 0x800000;
+  q = e - 127 - 23;
+  return true;
+}
+
+bool Decompose(double value, std::uint64_t& m, int& q) noexcept {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int e = static_cast<int>((bits >> 52) & 0x7FF);
+  if (e == 0 || e == 0x7FF) return false;
+  m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  q = e - 1023 - 52;
+  return true;
+}
+
+bool Decompose(long double value, std::uint64_t& m, int& q) noexcept {
+  // The x87 format: a 64-bit significand with its integer bit, then 15 bits
+  // of exponent and the sign.
+  std::uint16_t signAndExponent;
+  std::memcpy(&m, &value, 8);
+  std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&value) + 8, 2);
+  const int e = signAndExponent & 0x7FFF;
+  if (e == 0 || e == 0x7FFF || (m >> 63) == 0) return false;
+  q = e - 16383 - 63;
+  return true;
+}
+
+// The shortest decimal digits of value, when they are at most MaxDigits:
+// value reads back from digits * 10^exponent. The argument:
+//  - Let N be value rounded to MaxDigits significant digits, N * 10^-s. The
+//    gap between neighbours of Real is below the spacing of a MaxDigits
+//    grid (for double, 2^-52 relative against 10^-14), so a shorter text
+//    that reads back to value lies within half a gap of it, hence is the
+//    nearest grid point: it is N with its trailing zeros dropped. And no
+//    two texts of that length read back to value, so it is the one
+//    std::to_chars chooses.
+//  - N reads back to value exactly when |N * 10^-s - value| is below half
+//    the gap at value. With value = m * 2^q and P = m * 5^s, value * 10^s
+//    = P / 2^r for r = -(q + s); N is P / 2^r rounded, R the remainder
+//    P - N * 2^r, and the test reduces to 2|R| < 5^s (4|R| < 5^s below a
+//    power of two, where the gap below is half as wide). All of it is
+//    exact in 128 bits for s <= 27 and the values in range.
+template <class Real, int MaxDigits>
+bool ShortDigits(Real value, std::uint64_t& digits, int& exponent) noexcept {
+  std::uint64_t m;
+  int q;
+  if (!Decompose(value, m, q)) return false;
+  constexpr std::uint64_t Low = PowerOfTen(MaxDigits - 1), High = PowerOfTen(MaxDigits);
+
+  // s makes value * 10^s hold MaxDigits digits; the estimate from the
+  // binary exponent is off by at most one either way.
+  const int binaryExponent = q + std::numeric_limits<Real>::digits - 1;  // floor(log2(value))
+  // floor(binaryExponent * log10(2)), as 78913 / 2^18 gives it for |binaryExponent| < 2600.
+  int s = MaxDigits - 1 - ((binaryExponent * 78913) >> 18);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (s < 0 || s > 27) return false;
+    const u128 p = static_cast<u128>(m) * PowersOfFive.Values[s];
+    const int r = -(q + s);
+    if (r < 0 || r >= 127) return false;  // beyond the range this path covers
+    const u128 n128 = r == 0 ? p : (p + (static_cast<u128>(1) << (r - 1))) >> r;
+    if (n128 >= High) {
+      --s;
+      continue;
+    }
+    if (n128 < Low) {
+      ++s;
+      continue;
+    }
+    std::uint64_t n = static_cast<std::uint64_t>(n128);
+    const u128 back = static_cast<u128>(n) << r;
+    const u128 remainder = back > p ? back - p : p - back;
+    const bool belowPowerOfTwo = back < p && m == (std::uint64_t{1} << (std::numeric_limits<Real>::digits - 1));
+    const u128 five = PowersOfFive.Values[s];
+    if ((belowPowerOfTwo ? 4 * remainder : 2 * remainder) >= five) return false;
+    s -= DropTrailingZeros<MaxDigits>(n);
+    digits = n;
+    exponent = -s;
+    return true;
+  }
+  return false;
+}
+
+// Lays out digits * 10^exponent as std::to_chars does without a format:
+// the shorter of the %f and %e spellings, %f on a tie, the exponent of %e
+// signed and at least two digits long. Runs of digits and zeros are moved
+// 24 bytes at a time (out has room for 64), which is more than any run
+// here holds: at most 18 digits, and at most 22 zeros for the exponents
+// ShortDigits returns.
+char* LayOut(char* out, bool negative, std::uint64_t digits, int exponent) noexcept {
+  char text[48] = {};
+  const int p = static_cast<int>(std::to_chars(text, text + 24, digits).ptr - text);
+  const int scientificExponent = exponent + p - 1;
+  const int exponentDigits = std::abs(scientificExponent) >= 100 ? 3 : 2;
+  const int scientificLength = p + (p > 1 ? 1 : 0) + 2 + exponentDigits;
+  const int whole = p + exponent;  // digits before the point in %f
+  const int fixedLength = exponent >= 0 ? p + exponent : whole > 0 ? p + 1 : 2 - exponent;
+
+  if (negative) *out++ = '-';
+  if (fixedLength <= scientificLength) {
+    if (exponent >= 0) {
+      std::memcpy(out, text, 24);
+      std::memset(out + p, '0', 24);
+      return out + p + exponent;
+    }
+    if (whole > 0) {
+      std::memcpy(out, text, 24);
+      out[whole] = '.';
+      std::memcpy(out + whole + 1, text + whole, 24);
+      return out + p + 1;
+    }
+    out[0] = '0';
+    out[1] = '.';
+    std::memset(out + 2, '0', 24);
+    std::memcpy(out + 2 - whole, text, 24);
+    return out + 2 - whole + p;
+  }
+  *out++ = text[0];
+  if (p > 1) {
+    *out++ = '.';
+    std::memcpy(out, text + 1, 24);
+    out += p - 1;
+  }
+  *out++ = 'e';
+  *out++ = scientificExponent < 0 ? '-' : '+';
+  int e = std::abs(scientificExponent);
+  if (exponentDigits == 3) {
+    *out++ = static_cast<char>('0' + e / 100);
+    e %= 100;
+  }
+  *out++ = static_cast<char>('0' + e / 10);
+  *out++ = static_cast<char>('0' + e % 10);
+  return out;
+}
+
+template <class Real, int MaxDigits>
+char* Write(char* out, Real value) noexcept {
+  std::uint64_t digits;
+  int exponent;
+  if (value != 0 && ShortDigits<Real, MaxDigits>(std::fabs(value), digits, exponent)) {
+    return LayOut(out, std::signbit(value), digits, exponent);
+  }
+  return std::to_chars(out, out + 64, value).ptr;
+}
+
+}  // namespace
+
+char* WriteShortestReal(char* out, float value) noexcept { return Write<float, 6>(out, value); }
+char* WriteShortestReal(char* out, double value) noexcept { return Write<double, 15>(out, value); }
+char* WriteShortestReal(char* out, long double value) noexcept { return Write<long double, 18>(out, value); }
+
+}  // namespace brindle::cli

@@ -1,0 +1,162 @@
+// Tests of the pattern plan: columns and their types, the engine pattern, refused patterns and where they fail.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/pattern_plan.h"
+
+namespace brindle::cli {
+namespace {
+
+const char* FormName(StoreForm form) {
+  switch (form) {
+    case StoreForm::Int8: return "i8";
+    case StoreForm::Int16: return "i16";
+    case StoreForm::Int32: return "i32";
+    case StoreForm::Int64: return "i64";
+    case StoreForm::Single: return "f32";
+    case StoreForm::Double: return "f64";
+    case StoreForm::Extended: return "f80";
+    case StoreForm::Real48: return "real48";
+    case StoreForm::Currency: return "currency";
+    case StoreForm::Chars: return "chars";
+    case StoreForm::ZeroText: return "text";
+    case StoreForm::ShortText: return "short";
+    case StoreForm::LongText: return "long";
+  }
+  return "?";
+}
+
+// "name form" per column, with u for an unsigned integer.
+std::string Describe(const PatternPlan& plan) {
+  std::string out;
+  for (const Column& c : plan.Columns()) {
+    if (!out.empty()) out += ", ";
+    out += c.Name + " " + FormName(c.Form);
+    if (c.Form <= StoreForm::Int64 && !c.Signed) out += "u";
+  }
+  return out;
+}
+
+TEST(PatternPlan, GivesEachStoringDirectiveAColumnTypedByItsLetterAndModifier) {
+  struct Case {
+    Engine engine;
+    const char* pattern;
+    const char* columns;
+  };
+  const Case cases[] = {
+      {Engine::Scanf, "%*s %*s %s %s %d %d %lf", "3:%s text, 4:%s text, 5:%d i32, 6:%d i32, 7:%lf f64"},
+      {Engine::Scanf, "%Hd %hd %ld %Ld %lld %l8d %l16d %l32d %l64d",
+       "1:%Hd i8, 2:%hd i16, 3:%ld i32, 4:%Ld i64, 5:%lld i64, 6:%l8d i8, 7:%l16d i16, 8:%l32d i32, 9:%l64d i64"},
+      {Engine::Scanf, "%u %x %o %p %i %X", "1:%u i32u, 2:%x i32u, 3:%o i32u, 4:%p i32u, 5:%i i32, 6:%X i32u"},
+      {Engine::Scanf, "%f %hf %lf %Lf %Hf %e %g", "1:%f f32, 2:%hf f32, 3:%lf f64, 4:%Lf f80, 5:%Hf real48, 6:%e f32, 7:%g f32"},
+      {Engine::Scanf, "%c%3c %s %hs %ls %[a-z] %h[^,] %l[0-9]",
+       "1:%c chars, 2:%3c chars, 3:%s text, 4:%hs short, 5:%ls long, 6:%[a-z] text, 7:%h[^,] short, 8:%l[0-9] long"},
+      {Engine::Scanf, "%d%n %Hn %Ln %*n", "1:%d i32, 2:%n i32, 3:%Hn i8, 4:%Ln i64"},
+      {Engine::Scanf, "100%% %d", "1:%d i32"},
+      {Engine::Scanf, "no directives", ""},
+      {Engine::DeFormat, "%d %u %x %f %hf %lf %Hf %n %m %M", "1:%d i32, 2:%u i32u, 3:%x i32u, 4:%f f80, 5:%hf f32, 6:%lf f64, 7:%Hf real48, 8:%n f80, 9:%m currency, 10:%M currency"},
+      {Engine::DeFormat, "%1:d %0:s %2:3c", "1:%1:d i32, 2:%0:s text, 3:%2:3c chars"},
+      {Engine::DeFormat, "%.*d %-5s %5.2f", "1:%.*d i32, 2:%-5s text, 3:%5.2f f80"},
+      {Engine::DeFormat, "%[^,] %[a-z]", "1:%[^,] long, 2:%[a-z] text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(Describe(PatternPlan(c.pattern, c.engine)), c.columns);
+  }
+}
+
+TEST(PatternPlan, HandsTheEngineSuppressedDirectivesAsStoringOnes) {
+  struct Case {
+    Engine engine;
+    const char* pattern;
+    const char* enginePattern;
+  };
+  const Case cases[] = {
+      {Engine::Scanf, "%*s %*s %s", "%s %s %s"},
+      {Engine::Scanf, "%*5hs:%*ld;%*Hf|%*[a-z]%*3c%*n", "%5s:%ld;%Lf|%[a-z]%3c%*n"},
+      {Engine::Scanf, "%d %*l[0-9]x", "%d %[0-9]x"},
+      {Engine::DeFormat, "%d %[^,] %h[^,]", "%d %l[^,] %h[^,]"},
+      {Engine::DeFormat, "%*d", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    if (c.enginePattern == nullptr) {
+      EXPECT_THROW(PatternPlan(c.pattern, c.engine), PatternError);
+    } else {
+      EXPECT_EQ(PatternPlan(c.pattern, c.engine).EnginePattern(), c.enginePattern);
+    }
+  }
+}
+
+TEST(PatternPlan, RefusesPatternsThatCanNeverMatchWithWhereAndWhy) {
+  struct Case {
+    Engine engine;
+    const char* pattern;
+    const char* message;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {Engine::Scanf, "%d %q", "directive 2 \"%q\": 'q' is not a type letter", 4},
+      {Engine::Scanf, "%5q", "directive 1 \"%5q\": 'q' is not a type letter", 2},
+      {Engine::Scanf, "%hhd", "directive 1 \"%hh\": 'h' is not a type letter", 2},
+      {Engine::Scanf, "%[abc", "directive 1 \"%[abc\": the scan set has no closing ']'", 1},
+      {Engine::Scanf, "x %d %[^]", "directive 2 \"%[^]\": the scan set has no closing ']'", 6},
+      {Engine::Scanf, "%m", "directive 1 \"%m\": the scanf engine reads no currency amounts (DeFormat does: --deformat)", 1},
+      {Engine::Scanf, "%0d", "directive 1 \"%0d\": a width must be a number from 1 to 2147483647", 1},
+      {Engine::Scanf, "%hc", "directive 1 \"%hc\": 'c' does not take the size modifier \"h\"", 2},
+      {Engine::Scanf, "%Ls", "directive 1 \"%Ls\": 's' does not take the size modifier \"L\"", 2},
+      {Engine::Scanf, "ab%", "directive 1 \"%\": the pattern ends inside the directive", 3},
+      {Engine::Scanf, "%5", "directive 1 \"%5\": the pattern ends inside the directive", 2},
+      {Engine::DeFormat, "%q", "directive 1 \"%q\": 'q' is not a type letter", 1},
+      {Engine::DeFormat, "%*d", "directive 1 \"%*d\": a '*' takes its number from the argument list, and the command "
+                                "line has none; write the number itself", 1},
+      {Engine::DeFormat, "%1:2:d", "directive 1 \"%1:2:d\": a ':' must follow an argument index, once", 4},
+      {Engine::DeFormat, "%d %0:d", "directive 2 \"%0:d\" takes argument 0, which an earlier directive takes already;"
+                                    " each directive stores into its own", 4},
+      {Engine::DeFormat, "%4294967295:d", "directive 1 \"%4294967295:d\": argument index -1 is out of range (0 to 4095)", 1},
+      {Engine::DeFormat, "%[a-", "directive 1 \"%[a-\": the scan set has no closing ']'", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    try {
+      PatternPlan plan(c.pattern, c.engine);
+      ADD_FAILURE() << "accepted";
+    } catch (const PatternError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+      EXPECT_EQ(e.Offset(), c.offset);
+    }
+  }
+}
+
+TEST(PatternPlan, LocatesWhereARunStoppedFromItsCursorAndCount) {
+  // "%d x%d%n": directives at 0-2, 4-6 (" x" before it, at 2-4), 6-8.
+  const PatternPlan plan("%d x%d%n", Engine::Scanf);
+  struct Case {
+    std::size_t patternOffset;
+    std::int32_t count;
+    bool inputEnded;
+    bool matched;
+    std::size_t directive;
+    bool inLiteral;
+  };
+  const Case cases[] = {
+      {2, 0, true, false, 0, false},   // the first %d failed
+      {3, 1, false, false, 1, true},   // the x did not match
+      {2, 1, false, false, 1, true},   // ... at its first character, after the blank
+      {6, 1, false, false, 1, false},  // the second %d failed
+      {8, 2, true, false, 2, false},   // %n met the end of the input
+      {8, 2, false, true, 3, false},   // all of it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.patternOffset);
+    const StopPoint stop = plan.Locate(c.patternOffset, c.count, c.inputEnded);
+    EXPECT_EQ(stop.Matched, c.matched);
+    EXPECT_EQ(stop.Directive, c.directive);
+    EXPECT_EQ(stop.InLiteral, c.inLiteral);
+  }
+}
+
+}  // namespace
+}  // namespace brindle::cli

@@ -1,0 +1,200 @@
+// brindle-scan tests - running the command as a real process: its standard streams and how it ended
+#include "process_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace brindle::cli::testing {
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
+
+std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
+  std::vector<char*> out;
+  for (const std::string& a : argv) out.push_back(const_cast<char*>(a.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+// Forks and runs argv with the given descriptors as its standard streams.
+pid_t Spawn(const std::vector<std::string>& argv, int in, int out, int err, int closeInChild = -1,
+            bool ignoreSigpipe = false) {
+  std::vector<char*> args = ArgvOf(argv);
+  const pid_t pid = ::fork();
+  if (pid < 0) Fail("fork");
+  if (pid == 0) {
+    // The child starts with SIGPIPE's default action, as under a shell.
+    ::signal(SIGPIPE, ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    if (closeInChild >= 0) ::close(closeInChild);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+void Finish(pid_t pid, ProcessResult& result) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) Fail("waitpid");
+  }
+  if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+}
+
+void MakePipe(int fds[2]) {
+  if (::pipe2(fds, O_CLOEXEC) != 0) Fail("pipe");
+}
+
+}  // namespace
+
+std::string ScanExecutable() { return BRINDLE_SCAN_EXECUTABLE; }
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) {
+  ::signal(SIGPIPE, SIG_IGN);  // the child may leave its input unread
+  int in[2], out[2], err[2];
+  MakePipe(in);
+  MakePipe(out);
+  MakePipe(err);
+  const pid_t pid = Spawn(argv, in[0], out[1], err[1]);
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+
+  ProcessResult result;
+  std::size_t written = 0;
+  // Non-blocking, so that a write never waits while the child waits for
+  // its output to be read.
+  int inFd = in[1];
+  ::fcntl(inFd, F_SETFL, ::fcntl(inFd, F_GETFL) | O_NONBLOCK);
+  if (input.empty()) {
+    ::close(inFd);
+    inFd = -1;
+  }
+  int outFd = out[0], errFd = err[0];
+  char buffer[65536];
+  while (outFd >= 0 || errFd >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
+    if (outFd >= 0) fds[n++] = {outFd, POLLIN, 0};
+    if (errFd >= 0) fds[n++] = {errFd, POLLIN, 0};
+    if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+      if (errno == EINTR) continue;
+      Fail("poll");
+    }
+    for (int k = 0; k < n; ++k) {
+      if (fds[k].revents == 0) continue;
+      if (fds[k].fd == inFd) {
+        const ssize_t w = ::write(inFd, input.data() + written, std::min<std::size_t>(input.size() - written, 65536));
+        if (w > 0) written += static_cast<std::size_t>(w);
+        if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
+          ::close(inFd);
+          inFd = -1;
+        }
+        continue;
+      }
+      const ssize_t r = ::read(fds[k].fd, buffer, sizeof buffer);
+      if (r > 0) {
+        (fds[k].fd == outFd ? result.Out : result.Err).append(buffer, static_cast<std::size_t>(r));
+      } else if (r == 0 || errno != EINTR) {
+        ::close(fds[k].fd);
+        (fds[k].fd == outFd ? outFd : errFd) = -1;
+      }
+    }
+  }
+  if (inFd >= 0) ::close(inFd);
+  Finish(pid, result);
+  return result;
+}
+
+ProcessResult RunWithTerminalStderr(const std::vector<std::string>& argv) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) Fail("posix_openpt");
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  if (slave < 0) Fail("open pty");
+  const int null = ::open("/dev/null", O_RDWR);
+  const pid_t pid = Spawn(argv, null, null, slave, master);
+  ::close(slave);
+  ::close(null);
+
+  ProcessResult result;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t r = ::read(master, buffer, sizeof buffer);
+    if (r > 0) {
+      result.Err.append(buffer, static_cast<std::size_t>(r));
+    } else if (r < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the child's side is closed
+    }
+  }
+  ::close(master);
+  Finish(pid, result);
+  return result;
+}
+
+ProcessResult RunIntoClosedPipe(const std::vector<std::string>& argv, std::size_t bytesToRead, bool ignoreSigpipe) {
+  int out[2], err[2];
+  MakePipe(out);
+  MakePipe(err);
+  const int null = ::open("/dev/null", O_RDONLY);
+  const pid_t pid = Spawn(argv, null, out[1], err[1], -1, ignoreSigpipe);
+  ::close(null);
+  ::close(out[1]);
+  ::close(err[1]);
+
+  ProcessResult result;
+  char buffer[4096];
+  while (result.Out.size() < bytesToRead) {
+    const ssize_t r = ::read(out[0], buffer, std::min(sizeof buffer, bytesToRead - result.Out.size()));
+    if (r <= 0) break;
+    result.Out.append(buffer, static_cast<std::size_t>(r));
+  }
+  ::close(out[0]);
+  for (;;) {
+    const ssize_t r = ::read(err[0], buffer, sizeof buffer);
+    if (r > 0) {
+      result.Err.append(buffer, static_cast<std::size_t>(r));
+    } else if (r < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  ::close(err[0]);
+  Finish(pid, result);
+  return result;
+}
+
+TempFile::TempFile(const std::string& contents, const std::string& suffix) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/brindle-scan-test-XXXXXX" + suffix;
+  const int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) Fail("mkstemps");
+  path_ = pattern;
+  std::size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t w = ::write(fd, contents.data() + done, contents.size() - done);
+    if (w <= 0) Fail("write");
+    done += static_cast<std::size_t>(w);
+  }
+  ::close(fd);
+}
+
+TempFile::~TempFile() { ::unlink(path_.c_str()); }
+
+}  // namespace brindle::cli::testing

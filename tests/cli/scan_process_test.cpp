@@ -1,0 +1,288 @@
+// Tests of brindle-scan as a user runs it: the real process, its standard output and error, and its exit status.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "process_runner.h"
+
+namespace brindle::cli {
+namespace {
+
+using testing::ProcessResult;
+using testing::RunProcess;
+using testing::ScanExecutable;
+using testing::TempFile;
+
+ProcessResult Scan(std::vector<std::string> args, const std::string& input = {}) {
+  args.insert(args.begin(), ScanExecutable());
+  return RunProcess(args, input);
+}
+
+// Runs the command through the shell with its streams redirected as given
+// after it, e.g. "2>&1" or ">/dev/full".
+ProcessResult ScanRedirected(const std::vector<std::string>& args, const std::string& redirections,
+                             const std::string& input = {}) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirections, ScanExecutable()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProcess(argv, input);
+}
+
+const char* const LogPattern = "%*s %*s %s %s %d %d %lf";
+
+TEST(ScanProcess, WritesRecordsDiagnosticsSummaryAndGrepsStatusForEachCase) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input, out, err;
+    int status;
+  };
+  const Case cases[] = {
+      {"every line matches", {LogPattern},
+       "2026-12-23 17:47:37 GET /a/b 200 5123 0.0042\n2026-12-23 17:47:38 POST /x 404 12 1.5\n",
+       "GET\t/a/b\t200\t5123\t0.0042\nPOST\t/x\t404\t12\t1.5\n",
+       "brindle-scan: 2 lines read, 2 matched, 0 not matched\n", 0},
+      {"a line does not match", {"%d %d"}, "1 2\n3 x\n5 6\n", "1\t2\n5\t6\n",
+       "(standard input):2:3: stopped at directive 2 \"%d\"\n3 x\n  ^\n"
+       "brindle-scan: 3 lines read, 2 matched, 1 not matched\n", 1},
+      {"quiet: no summary", {"-q", "%d %d"}, "1 2\n3 x\n", "1\t2\n",
+       "(standard input):2:3: stopped at directive 2 \"%d\"\n3 x\n  ^\n", 1},
+      {"an empty input", {"%d"}, "", "", "brindle-scan: 0 lines read, 0 matched, 0 not matched\n", 0},
+      {"the last line without its end", {"-q", "%d"}, "1\n2", "1\n2\n", "", 0},
+      {"CR LF line ends", {"-q", "%[^|]|"}, "a|\r\nb|\r\n", "a\nb\n", "", 0},
+      {"an empty line", {"-q", "%d"}, "1\n\n2\n", "1\n2\n",
+       "(standard input):2:1: stopped at directive 1 \"%d\"\n\n^\n", 1},
+      {"a pattern that can never match is refused before input is read", {"%d %q"}, "1 2\n", "",
+       "brindle-scan: pattern: directive 2 \"%q\": 'q' is not a type letter\n  %d %q\n      ^\n", 2},
+      {"an unclosed scan set", {"%[a-z"}, "abc\n", "",
+       "brindle-scan: pattern: directive 1 \"%[a-z\": the scan set has no closing ']'\n  %[a-z\n   ^\n", 2},
+      {"a header in TSV", {"-q", "--header", "%d%[\t]"}, "1\t\n", "1:%d\t2:%[\\t]\n1\t\\t\n", "", 0},
+      {"CSV, with its header", {"-q", "--output=csv", "--header", "%[^;];%d"}, "a,\"b\";1\n",
+       "1:%[^;],2:%d\r\n\"a,\"\"b\"\"\",1\r\n", "", 0},
+      {"JSON Lines, with its header", {"-q", "--output=jsonl", "--header", "%s %lf"}, "caf\xC3\xA9\\\" 1e-05\n\xFF 2\n",
+       "[\"1:%s\",\"2:%lf\"]\n[\"caf\xC3\xA9\\\\\\\"\",1e-05]\n[\"\xEF\xBF\xBD\",2]\n", "", 0},
+      {"DeFormat with its separators", {"-q", "--deformat", "%d x %n %m"}, "7 x 1,234.5 12.50\n", "7\t1234.5\t12.5\n", "",
+       0},
+      {"a real too large for its destination", {"-q", "%f %d"}, "1e39 1\n", "",
+       "(standard input):1:1: stopped at directive 1 \"%f\": Floating point overflow\n1e39 1\n^\n", 1},
+      {"a zero byte inside a line", {"-q", "%s %d"}, std::string("ab\0 1\n", 6), "",
+       "(standard input):1:3: stopped at directive 2 \"%d\" (a zero byte in the line ends the text for the scanf "
+       "engine)\nab\\x00 1\n  ^\n", 1},
+      {"an explanation of the first line", {"-q", "--explain=1", "%s %d"}, "GET 200\nPUT x\n", "GET\t200\n",
+       "(standard input):1: explain: GET 200\n  directive 1 \"%s\": columns 1-3 \"GET\", stored \"GET\"\n"
+       "  directive 2 \"%d\": columns 5-7 \"200\", stored 200\n  matched\n"
+       "(standard input):2:5: stopped at directive 2 \"%d\"\nPUT x\n    ^\n", 1},
+      {"usage errors", {"--output=xml", "%d"}, "", "",
+       "brindle-scan: --output: xml not in {tsv,csv,jsonl}\nRun with --help for more information.\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult r = Scan(c.args, c.input);
+    EXPECT_EQ(r.Out, c.out);
+    EXPECT_EQ(r.Err, c.err);
+    EXPECT_EQ(r.ExitCode, c.status);
+  }
+}
+
+TEST(ScanProcess, AnswersHelpAndVersion) {
+  const ProcessResult help = Scan({"--help"});
+  EXPECT_EQ(help.ExitCode, 0);
+  EXPECT_NE(help.Out.find("Usage: brindle-scan [OPTIONS] PATTERN [FILE...]"), std::string::npos);
+  EXPECT_NE(help.Out.find("Exit status: 0 every line matched, 1 some line did not, 2 an error"), std::string::npos);
+  const ProcessResult version = Scan({"--version"});
+  EXPECT_EQ(version.ExitCode, 0);
+  EXPECT_EQ(version.Out, "brindle-scan " BRINDLE_TEST_VERSION "\n");
+}
+
+TEST(ScanProcess, NamesAnUnreadableFileReadsTheOthersAndEndsWithStatusTwo) {
+  const TempFile first("1\n2\n"), last("3\nx\n");
+  const ProcessResult r = Scan({"%d", first.Path(), "/nonexistent/input.log", "/", last.Path()});
+  EXPECT_EQ(r.Out, "1\n2\n3\n");
+  EXPECT_EQ(r.Err, "brindle-scan: cannot read '/nonexistent/input.log': No such file or directory\n"
+                   "brindle-scan: cannot read '/': Is a directory\n" +
+                       last.Path() + ":2:1: stopped at directive 1 \"%d\"\nx\n^\n"
+                       "brindle-scan: 4 lines read, 3 matched, 1 not matched\n");
+  EXPECT_EQ(r.ExitCode, 2);
+}
+
+TEST(ScanProcess, CountsLinesPerFileAndReadsStandardInputForAHyphen) {
+  const TempFile a("1\nx\n"), b("y\n2");
+  const ProcessResult r = Scan({"-q", "%d", a.Path(), "-", b.Path()}, "z\n");
+  EXPECT_EQ(r.Out, "1\n2\n");
+  EXPECT_EQ(r.Err, a.Path() + ":2:1: stopped at directive 1 \"%d\"\nx\n^\n"
+                   "(standard input):1:1: stopped at directive 1 \"%d\"\nz\n^\n" +
+                       b.Path() + ":1:1: stopped at directive 1 \"%d\"\ny\n^\n");
+  EXPECT_EQ(r.ExitCode, 1);
+}
+
+// A log of lines of many lengths, some of which do not match.
+std::string MixedLog(int lines, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string log;
+  for (int k = 0; k < lines; ++k) {
+    if (random() % 13 == 0) {
+      log += std::string(random() % 40, 'g') + "\n";
+    } else {
+      log += "2026-12-23 17:47:" + std::to_string(random() % 60) + " GET /" + std::string(random() % 70, 'p') + " " +
+             std::to_string(200 + random() % 300) + " " + std::to_string(random()) + " 0." +
+             std::to_string(random() % 10000) + (k % 3 ? "\n" : "\r\n");
+    }
+  }
+  return log + "2026-12-23 00:00:00 END / 1 2 3";  // and no final line end
+}
+
+TEST(ScanProcess, GivesByteIdenticalOutputForAnyJobsAndChunksWithLinesAcrossChunkBorders) {
+  const std::string log = MixedLog(6000, 11);
+  const TempFile file(log);
+  // One chunk for the whole file is the reference.
+  const ProcessResult whole = Scan({"-j1", "--chunk-size=1073741824", LogPattern, file.Path()});
+  ASSERT_EQ(whole.ExitCode, 1);
+  ASSERT_GT(whole.Out.size(), 100000u);
+  ASSERT_NE(whole.Err.find("not matched"), std::string::npos);
+  for (const char* chunk : {"--chunk-size=1", "--chunk-size=61", "--chunk-size=4096"}) {
+    for (const char* jobs : {"-j1", "-j8"}) {
+      SCOPED_TRACE(std::string(chunk) + " " + jobs);
+      const ProcessResult mapped = Scan({jobs, chunk, LogPattern, file.Path()});
+      EXPECT_EQ(mapped.Out, whole.Out);
+      EXPECT_EQ(mapped.Err, whole.Err);
+      EXPECT_EQ(mapped.ExitCode, 1);
+      const ProcessResult streamed = Scan({jobs, chunk, LogPattern}, log);
+      EXPECT_EQ(streamed.Out, whole.Out);
+      EXPECT_EQ(streamed.ExitCode, 1);
+    }
+  }
+}
+
+TEST(ScanProcess, PutsEachDiagnosticBetweenTheRecordsAroundItWhenBothStreamsGoToOneFile) {
+  std::string input, expected;
+  for (int k = 0; k < 3000; ++k) {
+    input += k % 1000 == 500 ? "x\n" : std::to_string(k) + "\n";
+    expected += k % 1000 == 500 ? "(standard input):" + std::to_string(k + 1) + ":1: stopped at directive 1 \"%d\"\nx\n^\n"
+                                : std::to_string(k) + "\n";
+  }
+  const ProcessResult r = ScanRedirected({"-q", "-j4", "--chunk-size=700", "%d"}, "2>&1", input);
+  EXPECT_EQ(r.Out, expected);
+  EXPECT_EQ(r.ExitCode, 1);
+}
+
+TEST(ScanProcess, SurvivesBinaryDataWithZeroBytesAndShowsItSafely) {
+  std::mt19937 random(3);
+  std::string junk;
+  for (int k = 0; k < 200000; ++k) junk += static_cast<char>(random() % 7 == 0 ? '\n' : random() % 256);
+  const TempFile file(junk);
+  for (const char* engine : {"--output=jsonl", "--deformat"}) {
+    SCOPED_TRACE(engine);
+    const ProcessResult r = Scan({engine, "-j4", "--chunk-size=1000", "%s %[^\n]", file.Path()});
+    EXPECT_EQ(r.Signal, 0);
+    EXPECT_TRUE(r.ExitCode == 0 || r.ExitCode == 1) << r.ExitCode;
+    // Standard error holds no control character but line ends and tabs.
+    for (const char c : r.Err) ASSERT_TRUE(static_cast<unsigned char>(c) >= 32 || c == '\n' || c == '\t');
+    const std::size_t lines = static_cast<std::size_t>(std::count(junk.begin(), junk.end(), '\n')) + (junk.back() != '\n');
+    EXPECT_NE(r.Err.find("brindle-scan: " + std::to_string(lines) + " lines read"), std::string::npos);
+  }
+}
+
+TEST(ScanProcess, ScansALineOfAHundredMegabytes) {
+  const std::string big(100u << 20, 'x');
+  const TempFile file("1 " + big + " 2\n3 " + big + "\n");
+  const ProcessResult r = Scan({"-j2", "%d %s %d", file.Path()});
+  EXPECT_EQ(r.Out, "1\t" + big + "\t2\n");
+  // The second line stops at its end; its echo is a window, not the whole line.
+  EXPECT_LT(r.Err.size(), 2000u);
+  EXPECT_EQ(r.Err.substr(0, r.Err.find('\n')), file.Path() + ":2:104857603: stopped at directive 3 \"%d\"");
+  EXPECT_EQ(r.ExitCode, 1);
+}
+
+TEST(ScanProcess, EndsQuietlyByBrokenPipeWhenItsReaderGoesAway) {
+  std::string log;
+  for (int k = 0; k < 200000; ++k) log += "2026-12-23 17:47:37 GET /a/b 200 5123 0.0042\n";
+  const TempFile file(log);
+  for (const bool ignored : {false, true}) {
+    for (const char* jobs : {"-j1", "-j8"}) {
+      SCOPED_TRACE(std::string(jobs) + (ignored ? ", SIGPIPE ignored" : ""));
+      const ProcessResult r = testing::RunIntoClosedPipe({ScanExecutable(), jobs, LogPattern, file.Path()}, 100, ignored);
+      EXPECT_EQ(r.Out.substr(0, 26), "GET\t/a/b\t200\t5123\t0.0042\nG");
+      EXPECT_EQ(r.Signal, SIGPIPE);
+      EXPECT_EQ(r.Err, "");
+    }
+  }
+}
+
+TEST(ScanProcess, ReportsAFailedWriteWithStatusTwo) {
+  const ProcessResult r = ScanRedirected({"%d"}, ">/dev/full", "1\n2\n");
+  EXPECT_EQ(r.Err, "brindle-scan: write error on standard output: No space left on device\n");
+  EXPECT_EQ(r.ExitCode, 2);
+}
+
+TEST(ScanProcess, ShowsAProgressBarOnlyOnATerminalForInputsAbove64Megabytes) {
+  std::string log;
+  const std::string line = "2026-12-23 17:47:37 GET /a/b 200 5123 0.0042\n";
+  while (log.size() <= (65u << 20)) log += line;
+  const TempFile file(log);
+  const std::size_t lines = log.size() / line.size();
+  const std::string summary =
+      "brindle-scan: " + std::to_string(lines) + " lines read, " + std::to_string(lines) + " matched, 0 not matched";
+
+  const ProcessResult shown = testing::RunWithTerminalStderr({ScanExecutable(), "-j1", LogPattern, file.Path()});
+  EXPECT_EQ(shown.ExitCode, 0);
+  EXPECT_NE(shown.Err.find("\r["), std::string::npos) << shown.Err;
+  EXPECT_NE(shown.Err.find(" MB / 68.2 MB  "), std::string::npos) << shown.Err;
+  EXPECT_NE(shown.Err.find("MB/s  0:0"), std::string::npos) << shown.Err;
+  // The bar is wiped before the summary takes the line.
+  EXPECT_NE(shown.Err.find("\r\x1b[K" + summary), std::string::npos) << shown.Err;
+
+  const ProcessResult quiet = testing::RunWithTerminalStderr({ScanExecutable(), "-q", LogPattern, file.Path()});
+  EXPECT_EQ(quiet.Err, "");
+  const ProcessResult piped = Scan({LogPattern, file.Path()});
+  EXPECT_EQ(piped.Err, summary + "\n");
+  const TempFile small("1\n");
+  const ProcessResult below = testing::RunWithTerminalStderr({ScanExecutable(), "%d", small.Path()});
+  EXPECT_EQ(below.Err.find('['), std::string::npos) << below.Err;
+}
+
+TEST(ScanProcess, GivesTheOutputTheReadmeShowsForItsExamples) {
+  // The README's three examples, run as shown there, in a folder holding its two files.
+  const std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/brindle-scan-readme";
+  ASSERT_EQ(RunProcess({"/bin/mkdir", "-p", dir}).ExitCode, 0);
+  const auto write = [&](const char* name, const std::string& text) {
+    ASSERT_EQ(RunProcess({"/bin/sh", "-c", "cat > \"$0\"", dir + "/" + name}, text).ExitCode, 0);
+  };
+  write("access.log",
+        "2026-12-23 17:47:37 GET /a/b 200 5123 0.0042\n2026-12-23 17:47:38 POST /api/v1/users 201 87 0.0153\n"
+        "2026-12-23 17:47:38 GET /favicon.ico - 0 0.0001\n2026-12-23 17:47:39 GET /img/logo.png 304 0 0.0003\n");
+  write("orders.txt", "Widget, large;7;1,234.50\n\"Gadget\";12;99.95\nSprocket;x;1.00\n");
+  const auto run = [&](const std::string& args) {
+    return RunProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" " + args, dir, ScanExecutable()});
+  };
+  const std::string stop =
+      "access.log:3:39: stopped at directive 5 \"%d\"\n2026-12-23 17:47:38 GET /favicon.ico - 0 0.0001\n"
+      "                                      ^\n";
+
+  const ProcessResult log = run("'%*s %*s %s %s %d %d %lf' access.log");
+  EXPECT_EQ(log.Out, "GET\t/a/b\t200\t5123\t0.0042\nPOST\t/api/v1/users\t201\t87\t0.0153\nGET\t/img/logo.png\t304\t0\t3e-04\n");
+  EXPECT_EQ(log.Err, stop + "brindle-scan: 4 lines read, 3 matched, 1 not matched\n");
+  EXPECT_EQ(log.ExitCode, 1);
+
+  const ProcessResult orders = run("--deformat --output=jsonl --header -q '%[^;];%d;%n' orders.txt");
+  EXPECT_EQ(orders.Out, "[\"1:%[^;]\",\"2:%d\",\"3:%n\"]\n[\"Widget, large\",7,1234.5]\n[\"\\\"Gadget\\\"\",12,99.95]\n");
+  EXPECT_EQ(orders.Err, "orders.txt:3:10: stopped at directive 2 \"%d\"\nSprocket;x;1.00\n         ^\n");
+
+  const ProcessResult explained = run("--explain=1 -q '%*s %*s %s %s %d %d %lf' access.log > /dev/null");
+  EXPECT_EQ(explained.Err,
+            "access.log:1: explain: 2026-12-23 17:47:37 GET /a/b 200 5123 0.0042\n"
+            "  directive 1 \"%*s\": columns 1-10 \"2026-12-23\", stores nothing\n"
+            "  directive 2 \"%*s\": columns 12-19 \"17:47:37\", stores nothing\n"
+            "  directive 3 \"%s\": columns 21-23 \"GET\", stored \"GET\"\n"
+            "  directive 4 \"%s\": columns 25-28 \"/a/b\", stored \"/a/b\"\n"
+            "  directive 5 \"%d\": columns 30-32 \"200\", stored 200\n"
+            "  directive 6 \"%d\": columns 34-37 \"5123\", stored 5123\n"
+            "  directive 7 \"%lf\": columns 39-44 \"0.0042\", stored 0.0042\n"
+            "  matched\n" + stop);
+}
+
+}  // namespace
+}  // namespace brindle::cli
