@@ -6,7 +6,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "scan/deformat_steps.h"
+#include <brindle/detail/pattern_walk.h>
 
 namespace brindle::cli {
 
@@ -88,22 +88,6 @@ StoreForm TextForm(char modifier) noexcept {
   }
 }
 
-// Where the next directive's percent sign is, from `from` on, past literal
-// text and the "%%" that matches one percent sign; the pattern's size when
-// no directive follows. Both engines read directives out of text this way.
-std::size_t NextDirective(std::string_view pattern, std::size_t from) noexcept {
-  while (from < pattern.size()) {
-    if (pattern[from] != '%') {
-      ++from;
-    } else if (from + 1 < pattern.size() && pattern[from + 1] == '%') {
-      from += 2;
-    } else {
-      return from;
-    }
-  }
-  return pattern.size();
-}
-
 // d and i read signed numbers; u, o, x and p unsigned ones.
 bool ReadsSigned(ConversionCode code) noexcept { return (code & RadixDecimal) != 0 && (code & Unsigned) == 0; }
 
@@ -144,47 +128,51 @@ void PatternPlan::AddDirective(Directive d, bool isSigned, const std::string& en
 }
 
 void PatternPlan::PlanScanf() {
-  const char* const base = pattern_.c_str();
-  const char* const limit = base + pattern_.size();
-  for (std::size_t i = NextDirective(pattern_, 0); i < pattern_.size(); i = NextDirective(pattern_, i)) {
-    // A directive: the library's own prefix, type and scan-set parsers.
-    const int number = static_cast<int>(directives_.size()) + 1;
-    const std::size_t start = i;
-    const char* cursor = base + i + 1;
-    std::int32_t width = 0;
-    const ConversionCode code = ParseScanfPrefix(cursor, width);
+  // A scanf pattern may have any number of storing directives.
+  detail::PatternWalker walker(detail::PatternSyntax::Scanf, pattern_.c_str(), std::numeric_limits<std::int32_t>::max());
+  detail::WalkedDirective w;
+  detail::Issue issue;
+  for (;;) {
+    const bool read = walker.Next(w, issue);
+    if (!read && issue.kind == detail::IssueKind::None) break;
+    const int number = w.number;
+    const std::size_t start = w.offset;
+    // The text between the percent sign and the modifier or letter: an
+    // optional asterisk, then the width digits.
     std::size_t typeStart = start + 1;
     if (typeStart < pattern_.size() && pattern_[typeStart] == '*') ++typeStart;
     const std::size_t digitsStart = typeStart;
     while (typeStart < pattern_.size() && IsDigit(pattern_[typeStart])) ++typeStart;
-    if (code == InvalidCode) {
-      if (typeStart > digitsStart && width == 0 && static_cast<std::size_t>(cursor - base) == typeStart) {
-        throw PatternError(DirectiveLabel(number, pattern_.substr(start, ShownEnd(pattern_, typeStart) - start)) +
-                               ": a width must be a number from 1 to 2147483647",
-                           digitsStart);
-      }
-      RefuseType(pattern_, start, typeStart, static_cast<std::size_t>(cursor - base), number);
-    }
-    const ConversionCode kind = KindOf(code);
-    const std::size_t letter = static_cast<std::size_t>(cursor - base) - 1;
-    if (kind == KindScanSet) {
-      ScanSet set;
-      if (!ParseScanSet(cursor, limit, set)) {
+    const std::size_t letter = w.letterAt;
+    switch (issue.kind) {
+      case detail::IssueKind::None: break;
+      case detail::IssueKind::DirectiveIsInvalid:
+        if (typeStart > digitsStart && w.width == 0 && issue.at == typeStart) {
+          throw PatternError(DirectiveLabel(number, pattern_.substr(start, ShownEnd(pattern_, typeStart) - start)) +
+                                 ": a width must be a number from 1 to 2147483647",
+                             digitsStart);
+        }
+        RefuseType(pattern_, start, typeStart, issue.at, number);
+      case detail::IssueKind::ScanSetIsNotClosed:
         throw PatternError(DirectiveLabel(number, pattern_.substr(start)) + ": the scan set has no closing ']'",
                            letter);
-      }
-    }
-    if (kind == KindCurrency) {
-      throw PatternError(DirectiveLabel(number, pattern_.substr(start, letter + 1 - start)) +
-                             ": the scanf engine reads no currency amounts (DeFormat does: --deformat)",
-                         letter);
+      case detail::IssueKind::ScanDoesNotConvertCurrency:
+        throw PatternError(DirectiveLabel(number, pattern_.substr(start, letter + 1 - start)) +
+                               ": the scanf engine reads no currency amounts (DeFormat does: --deformat)",
+                           letter);
+      default:
+        // No other refusal is open to a scanf pattern walked with room for every argument.
+        throw PatternError(DirectiveLabel(number, pattern_.substr(issue.offset, issue.length)) + " is invalid",
+                           start);
     }
 
+    const ConversionCode code = w.code;
+    const ConversionCode kind = KindOf(code);
     Directive d;
     d.Start = start;
-    d.End = static_cast<std::size_t>(cursor - base);
+    d.End = start + w.length;
     d.Code = code;
-    d.Width = width;
+    d.Width = w.width;
     d.SkipsSpace = kind == KindInteger || kind == KindReal || kind == KindString;
     const char modifier = ModifierOf(code);
     switch (kind) {
@@ -225,74 +213,86 @@ void PatternPlan::PlanScanf() {
       }
     }
     AddDirective(std::move(d), isSigned, engineText);
-    i = static_cast<std::size_t>(cursor - base);
   }
 }
 
 void PatternPlan::PlanDeFormat() {
-  const char* const base = pattern_.c_str();
-  const char* const patternEnd = base + pattern_.size();
+  // Walked with room for MaxArguments arguments, so that an index past them
+  // comes back as an argument the walk cannot give.
+  detail::PatternWalker walker(detail::PatternSyntax::DeFormat, pattern_.c_str(), MaxArguments);
+  detail::WalkedDirective w;
+  detail::Issue issue;
   std::vector<bool> taken;
-  std::int64_t argIndex = 0;
-  for (std::size_t i = NextDirective(pattern_, 0); i < pattern_.size(); i = NextDirective(pattern_, i)) {
-    // The engine's own prefix reader, on a run with no argument list: a '*'
-    // number then finds no vtInteger, as it would on any line.
-    const int number = static_cast<int>(directives_.size()) + 1;
-    const std::size_t start = i;
-    DeFormatRun run{base, base, base + i + 1, patternEnd, {}, argIndex, 0};
-    const int prefix = ParseDeFormatPrefix(run);
-    std::size_t at = static_cast<std::size_t>(run.Pattern - base);
-    if (prefix == -1) {
-      throw PatternError(DirectiveLabel(number, pattern_.substr(start, ShownEnd(pattern_, at) - start)) +
+  for (;;) {
+    const bool read = walker.Next(w, issue);
+    if (!read && issue.kind == detail::IssueKind::None) break;
+    const int number = w.number;
+    const std::size_t start = w.offset;
+    // A '*' index or width needs an argument list, which the command line
+    // does not have; the engine stops at the first one, before anything
+    // after it is read, so it is refused first.
+    if (w.listNumberAt != 0) {
+      const std::size_t after = w.listNumberAt + 1;
+      throw PatternError(DirectiveLabel(number, pattern_.substr(start, ShownEnd(pattern_, after) - start)) +
                              ": a '*' takes its number from the argument list, and the command line has none;"
                              " write the number itself",
-                         at - 1);
+                         w.listNumberAt);
     }
-    if (prefix == 1) {
-      throw PatternError(DirectiveLabel(number, pattern_.substr(start, ShownEnd(pattern_, at) - start)) +
-                             ": a ':' must follow an argument index, once",
-                         at);
-    }
-    const std::size_t typeStart = at;
-    const char* cursor = run.Pattern;
-    ConversionCode code = ParseConversionType(cursor);
-    at = static_cast<std::size_t>(cursor - base);
-    if (code == InvalidCode) RefuseType(pattern_, start, typeStart, at, number);
-    const std::size_t letter = at - 1;
-    ConversionCode kind = KindOf(code);
-    bool setHoldsZero = false;
-    if (kind == KindScanSet) {
-      ScanSet set;
-      if (!ParseScanSet(cursor, patternEnd, set)) {
+    const std::size_t letter = w.letterAt;
+    switch (issue.kind) {
+      case detail::IssueKind::None: break;
+      case detail::IssueKind::DirectiveIsInvalid:
+        // The type is read only once the prefix is; a prefix refused at a
+        // colon rests on it.
+        if (w.typeAt != 0) RefuseType(pattern_, start, w.typeAt, issue.at, number);
+        if (issue.at < pattern_.size() && pattern_[issue.at] == ':') {
+          throw PatternError(DirectiveLabel(number, pattern_.substr(start, ShownEnd(pattern_, issue.at) - start)) +
+                                 ": a ':' must follow an argument index, once",
+                             issue.at);
+        }
+        // An index or width past 31 bits, which the engine would read as some other number.
+        throw PatternError(DirectiveLabel(number, pattern_.substr(issue.offset, issue.length)) + " is invalid",
+                           start + 1);
+      case detail::IssueKind::ScanSetIsNotClosed:
         throw PatternError(DirectiveLabel(number, pattern_.substr(start)) + ": the scan set has no closing ']'",
                            letter);
-      }
+      case detail::IssueKind::NeedsMoreArguments:
+        throw PatternError(DirectiveLabel(number, pattern_.substr(start, w.length)) + ": argument index " +
+                               std::to_string(issue.argument) + " is out of range (0 to " +
+                               std::to_string(MaxArguments - 1) + ")",
+                           start + 1);
+      default:
+        throw PatternError(DirectiveLabel(number, pattern_.substr(issue.offset, issue.length)) + " is invalid",
+                           start);
+    }
+
+    const ConversionCode code = w.code;
+    const ConversionCode kind = KindOf(code);
+    bool setHoldsZero = false;
+    if (kind == KindScanSet) {
+      // The walk has read the set already; what it holds decides the store.
+      ScanSet set;
+      const char* members = pattern_.c_str() + letter + 1;
+      detail::ParseScanSet(members, pattern_.c_str() + start + w.length, set);
       setHoldsZero = set.Contains(0);
     }
 
     // The argument the directive stores into.
-    const std::int64_t element = run.ArgIndex;
+    const auto element = static_cast<std::size_t>(w.argument);
     Directive d;
     d.Start = start;
-    d.End = static_cast<std::size_t>(cursor - base);
-    if (element < 0 || element >= MaxArguments) {
-      throw PatternError(DirectiveLabel(number, pattern_.substr(d.Start, d.End - d.Start)) + ": argument index " +
-                             std::to_string(element) + " is out of range (0 to " +
-                             std::to_string(MaxArguments - 1) + ")",
-                         start + 1);
-    }
-    if (static_cast<std::size_t>(element) >= taken.size()) taken.resize(static_cast<std::size_t>(element) + 1);
-    if (taken[static_cast<std::size_t>(element)]) {
+    d.End = start + w.length;
+    if (element >= taken.size()) taken.resize(element + 1);
+    if (taken[element]) {
       throw PatternError(DirectiveLabel(number, pattern_.substr(d.Start, d.End - d.Start)) + " takes argument " +
                              std::to_string(element) +
                              ", which an earlier directive takes already; each directive stores into its own",
                          start + 1);
     }
-    taken[static_cast<std::size_t>(element)] = true;
-    argIndex = element + 1;
+    taken[element] = true;
 
     d.Code = code;
-    d.Width = std::max(run.Width, 0);
+    d.Width = w.width;
     d.Slot = static_cast<int>(element);
     d.Column = 0;
     d.Rule = DoneRule::Counted;
@@ -315,9 +315,8 @@ void PatternPlan::PlanDeFormat() {
         }
         break;
     }
-    slotCount_ = std::max(slotCount_, static_cast<std::size_t>(element) + 1);
+    slotCount_ = std::max(slotCount_, element + 1);
     AddDirective(std::move(d), kind == KindInteger && ReadsSigned(code), engineText);
-    i = static_cast<std::size_t>(cursor - base);
   }
 }
 

@@ -2,12 +2,10 @@
 #pragma once
 
 // This is the one place where the tool reads a pattern. It walks the
-// pattern with the library's own directive parsers, gives every storing
-// directive a typed column, lays out the destinations the engine stores
-// into, and maps the cursors and count an engine leaves back onto the
-// pattern. When the typed front end's run-time pattern description can
-// say the same (directive spans, store types, a destination list), it
-// replaces the inside of this module; the interface below is all the rest
+// pattern with the typed front end's directive walk (the engines' own
+// parsers), gives every storing directive a typed column, lays out the
+// destinations the engine stores into, and maps the cursors and count an
+// engine leaves back onto the pattern. The interface below is all the rest
 // of the tool uses.
 
 #include <cstddef>

@@ -115,7 +115,7 @@ TEST(PatternPlan, RefusesPatternsThatCanNeverMatchWithWhereAndWhy) {
       {Engine::DeFormat, "%1:2:d", "directive 1 \"%1:2:d\": a ':' must follow an argument index, once", 4},
       {Engine::DeFormat, "%d %0:d", "directive 2 \"%0:d\" takes argument 0, which an earlier directive takes already;"
                                     " each directive stores into its own", 4},
-      {Engine::DeFormat, "%4294967295:d", "directive 1 \"%4294967295:d\": argument index -1 is out of range (0 to 4095)", 1},
+      {Engine::DeFormat, "%4294967295:d", "directive 1 \"%4294967295:d\" is invalid", 1},
       {Engine::DeFormat, "%[a-", "directive 1 \"%[a-\": the scan set has no closing ']'", 1},
   };
   for (const Case& c : cases) {
@@ -128,6 +128,34 @@ TEST(PatternPlan, RefusesPatternsThatCanNeverMatchWithWhereAndWhy) {
       EXPECT_EQ(e.Offset(), c.offset);
     }
   }
+}
+
+TEST(PatternPlan, RefusesADeFormatNumberPastThirtyOneBitsThatTheEngineWouldReadAsAnother) {
+  // The engine wraps such a number: 4294967296 would index argument 0 and a
+  // width of 5000000000 would read 705032704 characters.
+  struct Case {
+    const char* pattern;
+    const char* message;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {"%4294967296:d", "directive 1 \"%4294967296:d\" is invalid", 1},
+      {"x %5000000000d", "directive 1 \"%5000000000d\" is invalid", 3},
+      {"%2147483648s", "directive 1 \"%2147483648s\" is invalid", 1},
+      {"%4095:d %4096:d", "directive 2 \"%4096:d\": argument index 4096 is out of range (0 to 4095)", 9},
+      {"%1:^q", "directive 1 \"%1:^\": '^' is not a type letter", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    try {
+      PatternPlan plan(c.pattern, Engine::DeFormat);
+      ADD_FAILURE() << "accepted";
+    } catch (const PatternError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+      EXPECT_EQ(e.Offset(), c.offset);
+    }
+  }
+  EXPECT_EQ(Describe(PatternPlan("%2147483647d %4095:s", Engine::DeFormat)), "1:%2147483647d i32, 2:%4095:s text");
 }
 
 TEST(PatternPlan, LocatesWhereARunStoppedFromItsCursorAndCount) {

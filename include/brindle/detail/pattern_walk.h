@@ -89,6 +89,8 @@ struct WalkedDirective {
   std::int32_t precisionArgument = -1;  // DeFormat: the argument a '*' precision passes over
   std::size_t widthAt = 0;          // where width digits would stand when none are given
   std::size_t letterAt = 0;         // the type letter
+  std::size_t typeAt = 0;           // DeFormat: where the modifier or type letter begins, once the prefix is read
+  std::size_t listNumberAt = 0;     // DeFormat: the first '*' that takes an index or width from the list; 0 for none
 };
 
 // What the walk can refuse, before any argument type is looked at.
@@ -133,6 +135,7 @@ struct Issue {
   Expectation expected = Expectation::Nothing;
   std::int64_t size = 0;        // CharArray and TextArray: the array size needed
   std::int32_t firstDirective = 0;  // ArgumentReadTwice: the directive that read it first
+  std::size_t at = 0;           // DirectiveIsInvalid: where the parser left its cursor
 };
 
 // Walks the directives of a zero-terminated pattern in the order the engine
@@ -212,8 +215,8 @@ class PatternWalker {
     d.widthAt = d.offset + 1;
     std::int32_t width = 0;
     const ConversionCode code = detail::ParseScanfPrefix(p, width);
-    if (code == InvalidCode) return Invalid(p, d, issue);
     d.width = width;
+    if (code == InvalidCode) return Invalid(p, d, issue);
     if (!ReadTypeEnd(p, code, d, issue)) return false;
     if (KindOf(code) == KindCurrency) return Fail(issue, IssueKind::ScanDoesNotConvertCurrency);
     if (code > 0) {
@@ -242,6 +245,7 @@ class PatternWalker {
         missingIndex = index;
       }
       lastAsterisk = index;
+      if (d.listNumberAt == 0) d.listNumberAt = static_cast<std::size_t>(numberAt - walker.pattern_);
       value = 0;
       return true;
     }
@@ -270,6 +274,7 @@ class PatternWalker {
     const char* digits = elements.numberAt != nullptr ? elements.numberAt : p;
     while (*digits >= '0' && *digits <= '9') ++digits;
     d.widthAt = static_cast<std::size_t>(digits - pattern_);
+    d.typeAt = static_cast<std::size_t>(p - pattern_);
 
     const ConversionCode code = detail::ParseConversionType(p);
     if (code == InvalidCode) return Invalid(p, d, issue);
@@ -308,6 +313,7 @@ class PatternWalker {
   constexpr bool Invalid(const char* p, WalkedDirective& d, Issue& issue) noexcept {
     Refused(d.offset, p);
     issue.length = refusedLength_;
+    issue.at = static_cast<std::size_t>(p - pattern_);
     return Fail(issue, IssueKind::DirectiveIsInvalid);
   }
 
