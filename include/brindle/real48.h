@@ -1,6 +1,8 @@
 // Brindle - the 6-byte Real: reading and writing its bytes
 #pragma once
 
+#include <cstdint>
+
 #include "brindle/api.h"
 #include "brindle/types.h"
 
@@ -15,5 +17,15 @@ namespace brindle {
 BRINDLE_API void StoreReal48(Extended value, void* destination);
 // The exact value of the Real at source (every Real is exact in extended).
 BRINDLE_API Extended LoadReal48(const void* source) noexcept;
+
+// The 6-byte Real as a type of its own, the destination of %Hf (sscanf) and
+// %Hf, %Hn (DeFormat) in the typed layer: six bytes in the layout above.
+struct Real48 {
+  std::uint8_t Bytes[6];
+
+  // The value it holds (every Real is exact in Extended).
+  Extended Value() const noexcept { return LoadReal48(Bytes); }
+};
+static_assert(sizeof(Real48) == 6 && alignof(Real48) == 1);
 
 }  // namespace brindle

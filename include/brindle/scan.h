@@ -51,16 +51,6 @@
 
 namespace brindle {
 
-// The 6-byte Real as a type of its own, the destination of %Hf (sscanf) and
-// %Hf, %Hn (DeFormat): six bytes in the layout StoreReal48 writes.
-struct Real48 {
-  std::uint8_t Bytes[6];
-
-  // The value it holds (every Real is exact in Extended).
-  Extended Value() const noexcept { return LoadReal48(Bytes); }
-};
-static_assert(sizeof(Real48) == 6 && alignof(Real48) == 1);
-
 // Which engine reads a pattern, and what a directive stores (see
 // brindle/detail/pattern_walk.h for the list).
 using detail::PatternSyntax;

@@ -15,11 +15,8 @@
 #include <type_traits>
 
 #include "brindle/detail/pattern_walk.h"
+#include "brindle/real48.h"
 #include "brindle/strings.h"
-
-namespace brindle {
-struct Real48;
-}  // namespace brindle
 
 namespace brindle::detail {
 
