@@ -1,19 +1,10 @@
 // Brindle benchmarks - the typed layer: scan and deformat against the untyped routines they stand on
 //
 // The rows join the table through the usual registration (time per value and
-// allocations per call). The goals of the typed layer are ratios within a few
-// per cent, finer than a table of separate runs can judge on a shared
-// machine, so "typed goals" measures them on its own: the contenders in turn,
-// a slice of calls each, the order rotated every round, and each goal's ratio
-// taken per round; it prints the median ratio over the rounds with the
-// lowest and highest.
+// allocations per call); the typed goals are judged in the driver's goal table.
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "bench_common.h"
 #include "brindle/brindle.h"
@@ -21,24 +12,8 @@
 namespace bench {
 namespace {
 
-// The three contenders of the %d goals, one call each on [begin, end).
-void SscanfInteger(const char* begin, const char*) {
-  int v = 0;
-  brindle::sscanf(begin, "%d", {&v});
-  benchmark::DoNotOptimize(v);
-}
-
-void ScanInteger(const char* begin, const char* end) {
-  std::int32_t v = 0;
-  benchmark::DoNotOptimize(brindle::scan(std::string_view(begin, static_cast<std::size_t>(end - begin)), "%d", v));
-  benchmark::DoNotOptimize(v);
-}
-
-void DeformatInteger(const char* begin, const char* end) {
-  std::int32_t v = 0;
-  benchmark::DoNotOptimize(
-      brindle::deformat(std::string_view(begin, static_cast<std::size_t>(end - begin)), "%d", v));
-  benchmark::DoNotOptimize(v);
+std::string_view View(const char* begin, const char* end) {
+  return {begin, static_cast<std::size_t>(end - begin)};
 }
 
 // A row over one list of inputs; the inputs are fetched when the row runs.
@@ -56,15 +31,23 @@ void AddOver(const char* workload, const char* implementation, TextList Inputs::
   });
 }
 
-std::string_view View(const char* begin, const char* end) {
-  return {begin, static_cast<std::size_t>(end - begin)};
-}
-
 void RegisterRows() {
   // Each workload's first row is the untyped routine, the reference of its ratios.
-  AddOver("typed %d", "brindle sscanf %d", &Inputs::integers, SscanfInteger);
-  AddOver("typed %d", "brindle scan %d", &Inputs::integers, ScanInteger);
-  AddOver("typed %d", "brindle deformat %d", &Inputs::integers, DeformatInteger);
+  AddOver("typed %d", "brindle sscanf %d", &Inputs::integers, [](const char* b, const char*) {
+    int v = 0;
+    brindle::sscanf(b, "%d", {&v});
+    benchmark::DoNotOptimize(v);
+  });
+  AddOver("typed %d", "brindle scan %d", &Inputs::integers, [](const char* b, const char* e) {
+    std::int32_t v = 0;
+    benchmark::DoNotOptimize(brindle::scan(View(b, e), "%d", v));
+    benchmark::DoNotOptimize(v);
+  });
+  AddOver("typed %d", "brindle deformat %d", &Inputs::integers, [](const char* b, const char* e) {
+    std::int32_t v = 0;
+    benchmark::DoNotOptimize(brindle::deformat(View(b, e), "%d", v));
+    benchmark::DoNotOptimize(v);
+  });
 
   AddOver("typed %lf", "brindle sscanf %lf", &Inputs::reals, [](const char* b, const char*) {
     double v = 0;

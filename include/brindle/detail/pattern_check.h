@@ -152,19 +152,27 @@ constexpr std::int64_t Room(std::size_t characters) noexcept {
   return characters < static_cast<std::size_t>(INT32_MAX) ? static_cast<std::int64_t>(characters) : INT32_MAX;
 }
 
+// Fills the part of an issue that names directive d and the argument k it concerns.
+constexpr void DirectiveIssue(Issue& issue, IssueKind kind, const WalkedDirective& d, std::int32_t k) noexcept {
+  issue.kind = kind;
+  issue.directive = d.number;
+  issue.offset = d.offset;
+  issue.length = d.length;
+  issue.argument = k;
+}
+
 // Holds the argument of directive d to what d stores. Returns false with the
 // issue filled in when it does not fit; otherwise fills the argument's plan
 // and, where the call must add to the pattern, an insertion; widthLimit
 // receives the limit an asterisk width must keep (0: none).
 constexpr bool FitDestination(const WalkedDirective& d, const ArgumentInfo& a, ArgumentPlan& plan,
-                              Insertion& insertion, bool& inserts, std::int32_t& widthLimit, Expectation& limitExpects,
+                              Insertion& insertion, std::int32_t& widthLimit, Expectation& limitExpects,
                               Issue& issue) noexcept {
   const bool widthFromList = d.widthArgument >= 0;
   Expectation expected = Expectation::Nothing;
   std::int64_t size = 0;
   bool fits = false;
   plan.role = ArgumentRole::Store;
-  inserts = false;
   widthLimit = 0;
   switch (d.stores) {
     case StoredType::Int8: expected = Expectation::Int8, fits = IntegerFits(a, 1); break;
@@ -197,7 +205,6 @@ constexpr bool FitDestination(const WalkedDirective& d, const ArgumentInfo& a, A
         // An array without a width is filled whole.
         if (fits && !widthFromList && d.width == 0 && room > 1) {
           insertion = DigitsInsertion(d.widthAt, room);
-          inserts = true;
         }
       }
       expected = width <= 1 && !widthFromList ? Expectation::Char : Expectation::CharArray;
@@ -214,7 +221,6 @@ constexpr bool FitDestination(const WalkedDirective& d, const ArgumentInfo& a, A
         insertion.at = static_cast<std::uint32_t>(d.letterAt);
         insertion.length = 1;
         insertion.text[0] = 'l';
-        inserts = true;
       } else if (a.kind == ArgumentClass::CharArray) {
         // Room for the characters and the zero after them.
         const std::int64_t room = Room(a.arraySize - 1);
@@ -223,7 +229,6 @@ constexpr bool FitDestination(const WalkedDirective& d, const ArgumentInfo& a, A
         widthLimit = static_cast<std::int32_t>(room);
         if (fits && !widthFromList && d.width == 0) {
           insertion = DigitsInsertion(d.widthAt, room);
-          inserts = true;
         }
       }
       break;
@@ -231,13 +236,9 @@ constexpr bool FitDestination(const WalkedDirective& d, const ArgumentInfo& a, A
     default:
       break;
   }
-  limitExpects = expected == Expectation::Char ? Expectation::Char : expected;
+  limitExpects = expected;
   if (fits && a.writable) return true;
-  issue.kind = IssueKind::DirectiveExpects;
-  issue.directive = d.number;
-  issue.offset = d.offset;
-  issue.length = d.length;
-  issue.argument = d.argument;
+  DirectiveIssue(issue, IssueKind::DirectiveExpects, d, d.argument);
   issue.expected = expected;
   issue.size = size;
   return false;
@@ -248,11 +249,7 @@ template <std::size_t N>
 constexpr bool Claim(PatternPlan<N>& plan, const WalkedDirective& d, std::int32_t k) noexcept {
   ArgumentPlan& arg = plan.arguments[k];
   if (arg.role != ArgumentRole::None) {
-    plan.issue.kind = IssueKind::ArgumentReadTwice;
-    plan.issue.directive = d.number;
-    plan.issue.offset = d.offset;
-    plan.issue.length = d.length;
-    plan.issue.argument = k;
+    DirectiveIssue(plan.issue, IssueKind::ArgumentReadTwice, d, k);
     plan.issue.firstDirective = arg.directive;
     return false;
   }
@@ -269,11 +266,7 @@ constexpr bool FitInteger(PatternPlan<N>& plan, const WalkedDirective& d, std::i
   if (!Claim(plan, d, k)) return false;
   plan.arguments[k].role = ArgumentRole::Integer;
   if (a.isInt) return true;
-  plan.issue.kind = IssueKind::DirectiveExpects;
-  plan.issue.directive = d.number;
-  plan.issue.offset = d.offset;
-  plan.issue.length = d.length;
-  plan.issue.argument = k;
+  DirectiveIssue(plan.issue, IssueKind::DirectiveExpects, d, k);
   plan.issue.expected = Expectation::Integer;
   return false;
 }
@@ -297,12 +290,11 @@ constexpr PatternPlan<N> Analyze(PatternSyntax syntax, const char* pattern, cons
     ArgumentPlan& arg = plan.arguments[d.argument];
     arg.isCount = syntax == PatternSyntax::Scanf && KindOf(d.code) == KindCount;
     Insertion insertion;
-    bool inserts = false;
     std::int32_t widthLimit = 0;
     Expectation limitExpects = Expectation::Nothing;
-    if (!FitDestination(d, infos[d.argument], arg, insertion, inserts, widthLimit, limitExpects, plan.issue))
+    if (!FitDestination(d, infos[d.argument], arg, insertion, widthLimit, limitExpects, plan.issue))
       return plan;
-    if (inserts) plan.insertions[plan.insertionCount++] = insertion;
+    if (insertion.length != 0) plan.insertions[plan.insertionCount++] = insertion;
     if (d.widthArgument >= 0 && widthLimit > 0) {
       ArgumentPlan& width = plan.arguments[d.widthArgument];
       width.widthLimit = widthLimit;

@@ -21,7 +21,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <tuple>
 #include <utility>
 
 #include "brindle/detail/pattern_check.h"

@@ -185,13 +185,13 @@ class PatternWalker {
   // The text of a refused directive runs through the character that made it
   // invalid: the parsers leave the cursor on it, on the character before it
   // (a character that is no type letter), or on the pattern's end.
-  constexpr void Refused(std::size_t offset, const char* p) noexcept {
+  constexpr std::size_t Refused(std::size_t offset, const char* p) const noexcept {
     const char* last = p;
     if (*p != '\0' && TypeLetters.CodeWithoutModifier[static_cast<unsigned char>(*p)] == InvalidCode && p[1] != '\0')
       ++last;
     const char* stop = *last == '\0' ? last : last + 1;
     if (stop < pattern_ + offset + 1) stop = pattern_ + offset + 1;
-    refusedLength_ = static_cast<std::size_t>(stop - pattern_) - offset;
+    return static_cast<std::size_t>(stop - pattern_) - offset;
   }
 
   constexpr bool Fail(Issue& issue, IssueKind kind) noexcept {
@@ -311,8 +311,7 @@ class PatternWalker {
   }
 
   constexpr bool Invalid(const char* p, WalkedDirective& d, Issue& issue) noexcept {
-    Refused(d.offset, p);
-    issue.length = refusedLength_;
+    issue.length = Refused(d.offset, p);
     issue.at = static_cast<std::size_t>(p - pattern_);
     return Fail(issue, IssueKind::DirectiveIsInvalid);
   }
@@ -324,7 +323,6 @@ class PatternWalker {
   std::int64_t argumentCount_;
   std::int64_t nextArgument_ = 0;
   std::int32_t number_ = 0;
-  std::size_t refusedLength_ = 0;
 };
 
 }  // namespace brindle::detail
