@@ -250,7 +250,6 @@ double Median(std::vector<double> v) {
 struct Spread {
   double median, low, high;
   std::vector<double> perProcess;  // each process's own median
-  std::size_t count;
 };
 
 // The samples keyed by (process, round), per row.
@@ -279,8 +278,7 @@ std::optional<Spread> RatioSpread(const SampleTable& table, const std::string& n
     byProcess[key.first].push_back(ratio);
   }
   if (all.empty()) return std::nullopt;
-  Spread s{Median(all), *std::min_element(all.begin(), all.end()), *std::max_element(all.begin(), all.end()), {},
-           all.size()};
+  Spread s{Median(all), *std::min_element(all.begin(), all.end()), *std::max_element(all.begin(), all.end()), {}};
   for (const auto& [process, ratios] : byProcess) s.perProcess.push_back(Median(ratios));
   return s;
 }
@@ -337,7 +335,7 @@ void PrintTable(const SampleTable& table) {
 // at least `atLeast`, or stay at most `atMost`.
 struct Goal {
   std::string text;
-  const char* numWorkload;
+  std::string numWorkload;
   const char* numImplementation;
   const char* denWorkload;
   const char* denImplementation;
@@ -383,20 +381,18 @@ std::vector<Goal> Goals(const std::string& largestCursor) {
       // read over and over, which the branch predictor learns, so its time
       // per value is lower than any buffer of fresh records can give with the
       // same instructions per record.
-      {"sscanfCore time per value linear (" + largestCursor + " vs 1MB)", "", "brindle sscanfCore", "cursor 1MB",
+      {"sscanfCore time per value linear (" + largestCursor + " vs 1MB)", "cursor " + largestCursor, "brindle sscanfCore", "cursor 1MB",
        "brindle sscanfCore", 0, 1.5},
   };
 }
 
 int PrintGoals(const SampleTable& table, const std::string& largestCursor) {
-  const std::string cursorWorkload = "cursor " + largestCursor;
   std::printf("\n%-50s %8s %13s %-22s %9s  %s\n", "goal", "median", "range", "per process", "target", "status");
   int unmet = 0;
   for (const Goal& g : Goals(largestCursor)) {
-    const std::string numWorkload = *g.numWorkload ? g.numWorkload : cursorWorkload;
     char target[32];
     std::snprintf(target, sizeof target, g.atLeast > 0 ? ">= %.2f" : "<= %.2f", g.atLeast > 0 ? g.atLeast : g.atMost);
-    const auto s = RatioSpread(table, BenchmarkName({numWorkload, g.numImplementation}),
+    const auto s = RatioSpread(table, BenchmarkName({g.numWorkload, g.numImplementation}),
                                BenchmarkName({g.denWorkload, g.denImplementation}));
     if (!s) {
       std::printf("%-50s %8s %13s %-22s %9s  %s\n", g.text.c_str(), "-", "", "", target, "not measured");

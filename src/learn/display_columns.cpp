@@ -1,6 +1,4 @@
 // Brindle - how many columns a text takes in a fixed-pitch pane, so that the report's carets line up
-#include <clocale>
-#include <cwchar>
 #include <locale.h>
 #include <wchar.h>
 

@@ -10,7 +10,6 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -241,7 +240,6 @@ TForm2::TForm2(QWidget* parent)
   AddFontSubstitutes();
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("DeFormat & Brindle"));
-  setWindowIcon(QIcon(QStringLiteral(":/brindle/brindle.svg")));
   setFont(PixelFont("MS Sans Serif", 11));
   move(DesignedPlace);
   resize(DesignedSize);
@@ -417,7 +415,6 @@ void TForm2::resizeEvent(QResizeEvent* event) {
   for (const Anchor& anchor : anchors) {
     QRect place = anchor.designed;
     switch (anchor.follow) {
-      case Follow::Stays: break;
       case Follow::Widens: place.setWidth(place.width() + wider); break;
       case Follow::MovesRight: place.translate(wider, 0); break;
       case Follow::Grows: place.setSize(place.size() + QSize(wider, taller)); break;

@@ -95,7 +95,7 @@ class TForm2 : public QWidget {
   void PlaceOnScreen();
 
   // How a control follows the window when it is larger than DesignedSize.
-  enum class Follow { Stays, Widens, MovesRight, Grows };
+  enum class Follow { Widens, MovesRight, Grows };
   struct Anchor {
     QWidget* control;
     QRect designed;

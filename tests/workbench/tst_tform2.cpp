@@ -25,23 +25,16 @@
 
 using brindle::workbench::TForm2;
 
-class TestTForm2 : public brindle::workbench::testing::FormSuite {
+using namespace brindle::workbench::testing;
+
+class TestTForm2 : public FormSuite {
   Q_OBJECT
 
  private:
-  QStringList Report() const {
-    const QString text = form->OutMemo->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-  }
   void Trial(QPushButton* button, const QString& input, const QString& pattern) {
     form->InputBox->setEditText(input);
     form->FormatBox->setEditText(pattern);
     button->click();
-  }
-  QStringList Items(const QComboBox* box) const {
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
-    return items;
   }
 
  private slots:
@@ -135,8 +128,8 @@ class TestTForm2 : public brindle::workbench::testing::FormSuite {
 
   void firstTrialReadsTheBufferAsShortInt() {
     Trial(form->DeFormatBtn, QStringLiteral("255"), QStringLiteral("%Hu"));
-    QCOMPARE(Report().value(0), QStringLiteral("----- Trial #1 ------"));
-    QCOMPARE(Report().value(6), QStringLiteral("ShortInt value stored is -1 ($FFFFFFFF)"));
+    QCOMPARE(ReportLines(*form).value(0), QStringLiteral("----- Trial #1 ------"));
+    QCOMPARE(ReportLines(*form).value(6), QStringLiteral("ShortInt value stored is -1 ($FFFFFFFF)"));
   }
 
   void scrollingTheTypeListChoosesTheType_data() {
@@ -157,7 +150,7 @@ class TestTForm2 : public brindle::workbench::testing::FormSuite {
     form->TypeBox->selectionModel()->select(form->TypeBox->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     QCOMPARE(form->TopIndex(), row);
     Trial(form->scanfBtn, QStringLiteral("200"), QStringLiteral("%Hu"));
-    QCOMPARE(Report().value(6), valueLine);
+    QCOMPARE(ReportLines(*form).value(6), valueLine);
   }
 
   void arrowKeysMoveTheChoiceWithTheSelection() {
@@ -245,8 +238,8 @@ class TestTForm2 : public brindle::workbench::testing::FormSuite {
     QFETCH(QStringList, texts);
     QFETCH(QStringList, history);
     for (const QString& text : texts) Trial(form->DeFormatBtn, text, text);
-    QCOMPARE(Items(form->InputBox), history);
-    QCOMPARE(Items(form->FormatBox), history);
+    QCOMPARE(HistoryItems(*form->InputBox), history);
+    QCOMPARE(HistoryItems(*form->FormatBox), history);
     QCOMPARE(form->InputBox->currentText(), texts.last());
     QCOMPARE(form->FormatBox->currentText(), texts.last());
   }
@@ -268,7 +261,7 @@ class TestTForm2 : public brindle::workbench::testing::FormSuite {
         "The format string was \"\"",
         "sscanf   stopped at    ^ (0 characters scanned)",
     };
-    QCOMPARE(Report(), expected);
+    QCOMPARE(ReportLines(*form), expected);
     QCOMPARE(form->TrialCount, 2);
     QCOMPARE(QString::fromUtf8(form->InputText.c_str()), QString());
   }
@@ -276,9 +269,9 @@ class TestTForm2 : public brindle::workbench::testing::FormSuite {
   void anExceptionFromTheReportIsShownAndTheProgramGoesOn() {
     Trial(form->scanfBtn, QString(5000, QLatin1Char('y')), QStringLiteral("%s"));
     QCOMPARE(errors, QStringList{QStringLiteral("Format result longer than 4096 characters")});
-    QCOMPARE(Report(), QStringList{QStringLiteral("----- Trial #1 ------")});
+    QCOMPARE(ReportLines(*form), QStringList{QStringLiteral("----- Trial #1 ------")});
     Trial(form->DeFormatBtn, QStringLiteral("1"), QStringLiteral("%d"));
-    QCOMPARE(Report().value(1), QStringLiteral("----- Trial #2 ------"));
+    QCOMPARE(ReportLines(*form).value(1), QStringLiteral("----- Trial #2 ------"));
   }
 
   void savingWritesEveryLineEndedByCarriageReturnAndLineFeed_data() {
@@ -360,7 +353,7 @@ class TestTForm2 : public brindle::workbench::testing::FormSuite {
     form->ChooseSaveFile = [](QFileDialog&) { return QString(); };
     form->SaveBtn->click();
     QVERIFY(errors.isEmpty());
-    QCOMPARE(Report().size(), 5);
+    QCOMPARE(ReportLines(*form).size(), 5);
   }
 
   // The error names the file and the reason the system gave.
