@@ -83,13 +83,7 @@ constexpr int ExtendedBias = 16383;
 // Builds the extended value significand × 2^(exponent - 63); exponent must
 // lie in the normal range.
 Extended FromParts(std::uint64_t significand, int exponent) noexcept {
-  unsigned char bytes[sizeof(Extended)] = {};
-  const std::uint16_t signAndExponent = static_cast<std::uint16_t>(exponent + ExtendedBias);
-  std::memcpy(bytes, &significand, 8);
-  std::memcpy(bytes + 8, &signAndExponent, 2);
-  Extended value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
+  return ExtendedOfBits({significand, static_cast<std::uint16_t>(exponent + ExtendedBias)});
 }
 
 }  // namespace
@@ -648,10 +642,6 @@ void StoreReal(ExtendedBits value, char modifier, void* destination, LazyFpuMode
       break;
   }
 }
-
-}  // namespace
-
-namespace {
 
 // The real field by the general reader: "INF", "NAN" or the digits, then the
 // store. Out of line, so that the fast path below keeps its few values in

@@ -222,7 +222,6 @@ int ScanDecimalDigits(const char*& cursor, std::uint64_t* value, std::int32_t wi
 
 int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment, char decimalSeparator,
                    char thousandSeparator, Extended& value) {
-  if (width == 0 || cursor == nullptr) return 0;
   LazyFpuModeGuard guard;
   ExtendedBits bits;
   if (!ScanRealDigitsWith(cursor, width, scaleAdjustment, decimalSeparator, thousandSeparator, guard, bits)) return 0;

@@ -66,8 +66,7 @@ inline void StoreText(char modifier, void* destination, const char* source, std:
 // Converts the field at in for a directive whose code is valid or -1, with
 // the white space before it already skipped and a width that is never 0.
 // Returns false when the scan ends here.
-// Inlined into each instantiation of the loop, as it was into the one loop
-// before there were two.
+// Inlined into each instantiation of the loop.
 [[gnu::always_inline]] inline bool ConvertField(const char*& in, const char* start, ConversionCode code,
                                                 std::int32_t width, void* destination, const ScanSet& set) {
   if (code == InvalidCode) return false;
@@ -269,24 +268,29 @@ std::int32_t sscanf(const char* input, const char* pattern, std::initializer_lis
 
 namespace detail {
 
-ScanfTextStop ScanfText(const char* input, const char* pattern, std::span<void* const> destinations) {
-  ScanfTextStop stop{0, 0, input, pattern, false};
-  std::size_t used = 0;
-  stop.count = ScanDirectives(stop.input, stop.pattern, destinations, ZeroTerminatedInput{}, used);
-  stop.destinationsUsed = static_cast<std::int32_t>(used);
-  stop.inputEnded = *stop.input == '\0';
-  return stop;
-}
+namespace {
 
-ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const char* pattern,
-                               std::span<void* const> destinations) {
-  const BoundedInput text{input + length};
+// The engine's loop over text of either kind, with where it stopped.
+template <class Input>
+ScanfTextStop RunScanfText(const char* input, const char* pattern, std::span<void* const> destinations,
+                           const Input& text) {
   ScanfTextStop stop{0, 0, input, pattern, false};
   std::size_t used = 0;
   stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, used);
   stop.destinationsUsed = static_cast<std::int32_t>(used);
   stop.inputEnded = text.AtEnd(stop.input);
   return stop;
+}
+
+}  // namespace
+
+ScanfTextStop ScanfText(const char* input, const char* pattern, std::span<void* const> destinations) {
+  return RunScanfText(input, pattern, destinations, ZeroTerminatedInput{});
+}
+
+ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const char* pattern,
+                               std::span<void* const> destinations) {
+  return RunScanfText(input, pattern, destinations, BoundedInput{input + length});
 }
 
 }  // namespace detail
