@@ -62,7 +62,6 @@ class ChunkPipeline {
   ChunkPipeline(const ChunkPipeline&) = delete;
   ChunkPipeline& operator=(const ChunkPipeline&) = delete;
 
-  unsigned Jobs() const noexcept { return jobs_; }
 
   // Runs until next returns false: next(chunk) fills a chunk (or throws),
   // emit(work) receives each scanned chunk in order. What next throws is

@@ -25,11 +25,9 @@ class OutputBuffer {
     if (!text.empty()) std::memcpy(out, text.data(), text.size());
     size_ += text.size();
   }
-  void Append(char c) { *Reserve(1) = c, ++size_; }
 
   std::string_view View() const noexcept { return {data_.get(), size_}; }
   std::size_t Size() const noexcept { return size_; }
-  bool Empty() const noexcept { return size_ == 0; }
   // Forgets the bytes, keeps the room.
   void Clear() noexcept { size_ = 0; }
 

@@ -17,10 +17,9 @@ constexpr std::int64_t MaxArguments = 4096;
 
 constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// The letters ParseConversionType takes as a type, as it folds them.
+// The letters ParseConversionType takes as a type, from the one letter table.
 bool IsTypeLetter(char c) noexcept {
-  const char folded = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  return std::strchr("CDEFGIMNOPSUX[", folded) != nullptr && folded != '\0';
+  return detail::TypeLetters.CodeWithoutModifier[static_cast<unsigned char>(c)] != InvalidCode;
 }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }

@@ -148,9 +148,9 @@ class PatternPlan {
   std::vector<Directive> directives_;
   std::vector<Column> columns_;
   std::size_t slotCount_ = 0;
-  std::size_t copied_ = 0;
+  std::size_t copied_ = 0;  // how much of pattern_ the engine pattern holds so far
   std::int32_t countedTotal_ = 0;
-  bool endsWithCount_ = false;  // the last directive is a %n that ends the pattern  // how much of pattern_ the engine pattern holds so far
+  bool endsWithCount_ = false;  // the last directive is a %n that ends the pattern
 };
 
 // The destinations one thread's engine stores into, laid out for a plan and

@@ -51,21 +51,19 @@ std::string ProgressMeter::Render(std::uint64_t doneBytes, std::uint64_t totalBy
 void ProgressMeter::Update(std::uint64_t doneBytes) {
   if (!enabled_) return;
   const auto now = std::chrono::steady_clock::now();
-  if (drawnOnce_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  if (shown_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
   std::string line = "\r";
   line += Render(doneBytes, total_, elapsed);
   line += "\x1b[K";
   sink_.Write(line);
   shown_ = true;
-  drawnOnce_ = true;
   lastDraw_ = now;
 }
 
 void ProgressMeter::Clear() {
   if (!shown_) return;
   shown_ = false;
-  drawnOnce_ = false;  // drawn again at the next update, after the text that needed the line
   sink_.Write("\r\x1b[K");
 }
 

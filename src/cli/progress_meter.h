@@ -44,7 +44,6 @@ class ProgressMeter {
   bool enabled_;
   std::uint64_t total_;
   bool shown_ = false;
-  bool drawnOnce_ = false;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;
 };

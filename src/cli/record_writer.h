@@ -31,7 +31,6 @@ class RecordWriter {
  public:
   explicit RecordWriter(OutputFormat format) noexcept : format_(format) {}
 
-  OutputFormat Format() const noexcept { return format_; }
   // One record of texts: the column names.
   void WriteHeader(std::span<const std::string> names, OutputBuffer& out) const;
   void WriteRecord(std::span<const FieldValue> fields, OutputBuffer& out) const;

@@ -97,7 +97,6 @@ TEST(InputSource, CutsAStreamIntoChunksOfWholeLinesHoweverItsReadsFall) {
 }
 
 TEST(InputSource, NamesAnInputThatCannotBeReadAndWhy) {
-  const TempFile dir_marker("");
   struct Refusal {
     std::string path;
     std::string message;
