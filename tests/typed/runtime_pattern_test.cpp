@@ -187,7 +187,8 @@ TEST(RuntimePattern, NamesThePatternInTheMessage) {
 TEST(RuntimePattern, RaisesBeforeAnythingIsStoredOrRead) {
   std::int32_t first = 7;
   double second = 8;
-  EXPECT_THROW((void)scan("1 2.5", runtime_pattern(std::string("%d %f")), first, second), EConvertError);
+  const std::string pattern = "%d %f";
+  EXPECT_THROW((void)scan("1 2.5", runtime_pattern(pattern), first, second), EConvertError);
   EXPECT_EQ(first, 7);
   EXPECT_EQ(second, 8);
   TMemoryStream stream;
@@ -195,7 +196,8 @@ TEST(RuntimePattern, RaisesBeforeAnythingIsStoredOrRead) {
   stream.Seek(0, soBeginning);
   EXPECT_THROW((void)scan(stream, runtime_pattern("%d %hd"), first, first), EConvertError);
   EXPECT_EQ(stream.Position(), 0);
-  EXPECT_THROW((void)deformat("1", runtime_pattern(AnsiString("%d")), second), EConvertError);
+  const AnsiString ansiPattern = "%d";
+  EXPECT_THROW((void)deformat("1", runtime_pattern(ansiPattern), second), EConvertError);
   EXPECT_EQ(second, 8);
 }
 

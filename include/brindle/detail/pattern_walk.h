@@ -104,6 +104,7 @@ enum class IssueKind : std::uint8_t {
   ArgumentReadByNoDirective,
   ArgumentReadTwice,
   DirectiveExpects,            // the argument does not store what the directive stores
+  PatternIsTooLong,            // DeFormat: longer, with what a call inserts, than its 32-bit length reaches
 };
 
 // What a directive needs of an argument, for the messages.
