@@ -408,6 +408,7 @@ inline std::string IssueMessage(const Issue& issue, std::string_view pattern, co
       text = directive + " expects " + ExpectationText(issue.expected, issue.size) + ", but argument " +
              std::to_string(issue.argument + 1) + " is " + typeNames[issue.argument];
       break;
+    case IssueKind::WidthOutOfRange: text = directive + ": " + WidthRule; break;
     case IssueKind::PatternIsTooLong:
       text = "the pattern is longer than DeFormat reads (" + std::to_string(INT32_MAX) + " characters)";
       break;

@@ -49,6 +49,7 @@ inline void directive_needs_more_arguments_than_given() {}
 inline void argument_is_read_by_no_directive() {}
 inline void argument_is_read_by_two_directives() {}
 inline void pattern_is_longer_than_deformat_reads() {}
+inline void width_must_be_a_number_from_1_to_2147483647() {}
 template <class Expected>
 inline void directive_expects() {}
 
@@ -71,6 +72,7 @@ constexpr void Finish(const Spelling& s) {
     case IssueKind::ArgumentReadByNoDirective: argument_is_read_by_no_directive(); break;
     case IssueKind::ArgumentReadTwice: argument_is_read_by_two_directives(); break;
     case IssueKind::PatternIsTooLong: pattern_is_longer_than_deformat_reads(); break;
+    case IssueKind::WidthOutOfRange: width_must_be_a_number_from_1_to_2147483647(); break;
     case IssueKind::DirectiveExpects:
       switch (s.issue->expected) {
         case Expectation::Int8: directive_expects<expected::int8_t_or_uint8_t>(); break;
