@@ -572,7 +572,8 @@ struct PatternDirective {
 // in the order the engine meets them, with the argument each reads when
 // arguments are given in that order. Throws EConvertError, worded as
 // runtime_pattern words it, for a directive the engine would end on (an
-// invalid one, a scan set not closed, %m or %M under Scanf) and for a
+// invalid one, a scan set not closed, %m or %M under Scanf), for a width
+// past 2147483647 (which the engine would read as another) and for a
 // DeFormat index taken from an argument. Argument types are not checked:
 // there are none here.
 inline std::vector<PatternDirective> ListDirectives(const char* pattern, PatternSyntax syntax) {
