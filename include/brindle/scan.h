@@ -80,7 +80,9 @@ struct [[nodiscard]] ScanResult {
 // words a compile-time check uses. The text must stay alive for the call;
 // it is read up to its terminating zero (a null pointer reads as ""). A
 // std::string_view is not taken: the engines read a pattern up to its zero,
-// which a view does not promise (make a std::string of it).
+// which a view does not promise (make a std::string of it). Nor is a
+// temporary std::string or AnsiString: the pattern would point into a string
+// gone by the time a call reads it (keep the string in a variable).
 class RuntimePattern {
  public:
   explicit RuntimePattern(const char* text) noexcept : text_(text != nullptr ? text : "") {}
@@ -94,6 +96,8 @@ inline RuntimePattern runtime_pattern(const char* text) noexcept { return Runtim
 inline RuntimePattern runtime_pattern(const std::string& text) noexcept { return RuntimePattern(text.c_str()); }
 inline RuntimePattern runtime_pattern(const AnsiString& text) noexcept { return RuntimePattern(text.c_str()); }
 RuntimePattern runtime_pattern(std::string_view text) = delete;
+RuntimePattern runtime_pattern(const std::string&& text) = delete;
+RuntimePattern runtime_pattern(const AnsiString&& text) = delete;
 
 namespace detail {
 
@@ -182,28 +186,65 @@ inline const AnsiString& UnstoredText() {
   return marker;
 }
 
-// How one argument reaches the engine. Most by address; a std::string
-// through an AnsiString the engine assigns, copied into it afterwards.
-template <class T, bool IsString = std::is_same_v<std::remove_cvref_t<T>, std::string>>
-struct Slot {
-  // None of the types a directive stores into overloads its address-of operator.
-  void* Address(T& value) noexcept { return const_cast<void*>(static_cast<const void*>(&value)); }
-  void Finish(T&) noexcept {}
-};
-
 template <class T>
-struct Slot<T, true> {
-  AnsiString scratch = UnstoredText();
-  void* Address(T&) noexcept { return &scratch; }
-  void Finish(T& value) {
-    if constexpr (!std::is_const_v<std::remove_reference_t<T>>) {
-      if (scratch.Handle() != UnstoredText().Handle()) value.assign(scratch.data(), scratch.size());
+inline constexpr bool IsStdString = std::is_same_v<std::remove_cvref_t<T>, std::string>;
+
+// How the arguments reach the engine: most by address; a std::string through
+// an AnsiString the engine assigns, copied into it afterwards. The scratch
+// strings are one flat array rather than a tuple of slots, so that a call
+// with hundreds of arguments compiles in time proportional to their number.
+template <class... T>
+class ArgumentSlots {
+ public:
+  static constexpr std::size_t Strings = (std::size_t{IsStdString<T>} + ... + 0);
+
+  explicit ArgumentSlots(T&... out) noexcept {
+    std::size_t k = 0;
+    std::size_t s = 0;
+    ((addresses_[k++] = Address(out, s)), ...);
+    (void)k, (void)s;  // a call without arguments has none
+  }
+
+  std::span<void* const> Addresses() const noexcept { return {addresses_.data(), addresses_.size()}; }
+
+  // Copies what the engine assigned into each std::string; one whose
+  // directive did not store keeps its value.
+  void Finish(T&... out) {
+    std::size_t s = 0;
+    (FinishOne(out, s), ...);
+    (void)s;
+  }
+
+ private:
+  template <class U>
+  void* Address(U& value, std::size_t& s) noexcept {
+    if constexpr (IsStdString<U>) {
+      return &scratch_[s++];
+    } else {
+      // None of the types a directive stores into overloads its address-of operator.
+      return const_cast<void*>(static_cast<const void*>(&value));
     }
   }
-};
 
-template <class... T>
-inline constexpr bool AnyStdString = (std::is_same_v<std::remove_cvref_t<T>, std::string> || ...);
+  template <class U>
+  void FinishOne(U& value, std::size_t& s) {
+    if constexpr (IsStdString<U>) {
+      const AnsiString& scratch = scratch_[s++];
+      if constexpr (!std::is_const_v<U>) {
+        if (scratch.Handle() != UnstoredText().Handle()) value.assign(scratch.data(), scratch.size());
+      }
+    }
+  }
+
+  static std::array<AnsiString, Strings> Unstored() {
+    std::array<AnsiString, Strings> texts;
+    for (AnsiString& text : texts) text = UnstoredText();
+    return texts;
+  }
+
+  std::array<AnsiString, Strings> scratch_ = Unstored();
+  std::array<void*, sizeof...(T)> addresses_ = {};
+};
 
 // The pattern text the engine reads: the pattern as written, or a copy with
 // the plan's insertions made. Offsets the engine reports in it map back to
@@ -212,12 +253,12 @@ struct EngineText {
   const char* data;
   std::size_t size;
   const Insertion* insertions;
-  std::uint8_t count;
+  std::size_t count;
 
   std::size_t Original(std::size_t offset) const noexcept {
     std::size_t removed = 0;
     std::size_t shift = 0;
-    for (std::uint8_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       const std::size_t at = insertions[i].at + shift;  // where it stands in the engine's text
       if (offset <= at) break;
       const std::size_t inside = offset - at < insertions[i].length ? offset - at : insertions[i].length;
@@ -231,9 +272,9 @@ struct EngineText {
 // Copies the pattern with the insertions made (they come in pattern order)
 // to out, which has room for total characters and a zero.
 [[gnu::always_inline]] inline void BuildEngineText(char* out, const char* text, std::size_t length,
-                                                   const Insertion* insertions, std::uint8_t count) noexcept {
+                                                   const Insertion* insertions, std::size_t count) noexcept {
   std::size_t from = 0;
-  for (std::uint8_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const Insertion& insertion = insertions[i];
     std::memcpy(out, text + from, insertion.at - from);
     out += insertion.at - from;
@@ -248,7 +289,7 @@ struct EngineText {
 // A pattern too long for the stack buffer, built on the heap.
 template <class Run>
 [[gnu::noinline]] auto WithHeapText(const char* text, std::size_t length, std::size_t total,
-                                    const Insertion* insertions, std::uint8_t count, Run& run) {
+                                    const Insertion* insertions, std::size_t count, Run& run) {
   std::string heap(total, '\0');
   BuildEngineText(heap.data(), text, length, insertions, count);
   return run(EngineText{heap.data(), total, insertions, count});
@@ -261,38 +302,29 @@ template <std::size_t N, class Run>
 [[gnu::always_inline]] inline auto WithEngineText(const char* text, const PatternPlan<N>& plan, Run&& run) {
   if (plan.insertionCount == 0) return run(EngineText{text, plan.length, nullptr, 0});
   std::size_t total = plan.length;
-  for (std::uint8_t i = 0; i < plan.insertionCount; ++i) total += plan.insertions[i].length;
+  for (std::size_t i = 0; i < plan.insertionCount; ++i) total += plan.insertions[i].length;
   char local[256];
   if (total >= sizeof local) return WithHeapText(text, plan.length, total, plan.insertions, plan.insertionCount, run);
   BuildEngineText(local, text, plan.length, plan.insertions, plan.insertionCount);
   return run(EngineText{local, total, plan.insertions, plan.insertionCount});
 }
 
-// Finishes every slot (the std::string copies), on return and on an exception alike.
-template <class ArgumentSlots, class... T, std::size_t... K>
-void FinishSlots(ArgumentSlots& argumentSlots, std::index_sequence<K...>, T&... out) {
-  (std::get<K>(argumentSlots).Finish(out), ...);
-}
-
+// Runs run(destinations) over the arguments' addresses, finishing the
+// std::string arguments on return and on an exception alike.
 template <class Run, class... T>
 [[gnu::always_inline]] inline auto WithSlots(Run&& run, T&... out) {
-  std::tuple<Slot<T&>...> argumentSlots;
-  std::array<void*, sizeof...(T)> addresses = {};
-  {
-    std::size_t k = 0;
-    std::apply([&](auto&... slot) { ((addresses[k] = slot.Address(out), ++k), ...); }, argumentSlots);
-  }
-  if constexpr (AnyStdString<T...>) {
+  ArgumentSlots<T...> arguments(out...);
+  if constexpr (ArgumentSlots<T...>::Strings != 0) {
     try {
-      auto result = run(std::span<void* const>(addresses.data(), addresses.size()));
-      FinishSlots(argumentSlots, std::index_sequence_for<T...>{}, out...);
+      auto result = run(arguments.Addresses());
+      arguments.Finish(out...);
       return result;
     } catch (...) {
-      FinishSlots(argumentSlots, std::index_sequence_for<T...>{}, out...);
+      arguments.Finish(out...);
       throw;
     }
   } else {
-    return run(std::span<void* const>(addresses.data(), addresses.size()));
+    return run(arguments.Addresses());
   }
 }
 
@@ -388,10 +420,11 @@ template <class... T, std::size_t... K>
                                                       std::string_view input, const TFormatSettings* settings,
                                                       std::index_sequence<K...>, T&... out) {
   return WithEngineText(pattern.text(), pattern.plan(), [&](const EngineText& engine) {
-    // The engine takes 32-bit lengths: a longer text is read as its first 2^31-1 characters.
+    // The engine takes 32-bit lengths: a longer input is read as its first
+    // 2^31-1 characters; the check refuses a pattern longer than that.
     constexpr std::size_t Limit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
     const auto inputLength = static_cast<std::int32_t>(input.size() < Limit ? input.size() : Limit);
-    const auto patternLength = static_cast<std::int32_t>(engine.size < Limit ? engine.size : Limit);
+    const auto patternLength = static_cast<std::int32_t>(engine.size);
     const char* in = input.data();
     const char* pat = engine.data;
     const std::int32_t count = WithSlots(
@@ -539,7 +572,8 @@ struct PatternDirective {
 // in the order the engine meets them, with the argument each reads when
 // arguments are given in that order. Throws EConvertError, worded as
 // runtime_pattern words it, for a directive the engine would end on (an
-// invalid one, a scan set not closed, %m or %M under Scanf) and for a
+// invalid one, a scan set not closed, %m or %M under Scanf), for a width
+// past 2147483647 (which the engine would read as another) and for a
 // DeFormat index taken from an argument. Argument types are not checked:
 // there are none here.
 inline std::vector<PatternDirective> ListDirectives(const char* pattern, PatternSyntax syntax) {

@@ -58,6 +58,13 @@ std::string DirectiveLabel(int number, std::string_view text) {
                      rejected);
 }
 
+// A width the walk refused: out of the range every width keeps.
+[[noreturn]] void RefuseWidth(std::string_view pattern, const detail::Issue& issue) {
+  throw PatternError(DirectiveLabel(issue.directive, pattern.substr(issue.offset, issue.length)) + ": " +
+                         detail::WidthRule,
+                     issue.at);
+}
+
 // The store form of an integer or %n destination by its modifier.
 StoreForm IntegerForm(char modifier) noexcept {
   switch (modifier) {
@@ -145,13 +152,8 @@ void PatternPlan::PlanScanf() {
     const std::size_t letter = w.letterAt;
     switch (issue.kind) {
       case detail::IssueKind::None: break;
-      case detail::IssueKind::DirectiveIsInvalid:
-        if (typeStart > digitsStart && w.width == 0 && issue.at == typeStart) {
-          throw PatternError(DirectiveLabel(number, pattern_.substr(start, ShownEnd(pattern_, typeStart) - start)) +
-                                 ": a width must be a number from 1 to 2147483647",
-                             digitsStart);
-        }
-        RefuseType(pattern_, start, typeStart, issue.at, number);
+      case detail::IssueKind::WidthOutOfRange: RefuseWidth(pattern_, issue);
+      case detail::IssueKind::DirectiveIsInvalid: RefuseType(pattern_, start, typeStart, issue.at, number);
       case detail::IssueKind::ScanSetIsNotClosed:
         throw PatternError(DirectiveLabel(number, pattern_.substr(start)) + ": the scan set has no closing ']'",
                            letter);
@@ -249,9 +251,10 @@ void PatternPlan::PlanDeFormat() {
                                  ": a ':' must follow an argument index, once",
                              issue.at);
         }
-        // An index or width past 31 bits, which the engine would read as some other number.
+        // An index past 31 bits, which the engine would read as some other number.
         throw PatternError(DirectiveLabel(number, pattern_.substr(issue.offset, issue.length)) + " is invalid",
                            start + 1);
+      case detail::IssueKind::WidthOutOfRange: RefuseWidth(pattern_, issue);
       case detail::IssueKind::ScanSetIsNotClosed:
         throw PatternError(DirectiveLabel(number, pattern_.substr(start)) + ": the scan set has no closing ']'",
                            letter);

@@ -105,6 +105,11 @@ TEST(PatternPlan, RefusesPatternsThatCanNeverMatchWithWhereAndWhy) {
       {Engine::Scanf, "x %d %[^]", "directive 2 \"%[^]\": the scan set has no closing ']'", 6},
       {Engine::Scanf, "%m", "directive 1 \"%m\": the scanf engine reads no currency amounts (DeFormat does: --deformat)", 1},
       {Engine::Scanf, "%0d", "directive 1 \"%0d\": a width must be a number from 1 to 2147483647", 1},
+      // The engine would read these as width 1 and width 1215752191.
+      {Engine::Scanf, "%4294967297s", "directive 1 \"%4294967297s\": a width must be a number from 1 to 2147483647", 1},
+      {Engine::Scanf, "%d %*99999999999s",
+       "directive 2 \"%*99999999999s\": a width must be a number from 1 to 2147483647", 5},
+      {Engine::Scanf, "%2147483648d", "directive 1 \"%2147483648d\": a width must be a number from 1 to 2147483647", 1},
       {Engine::Scanf, "%hc", "directive 1 \"%hc\": 'c' does not take the size modifier \"h\"", 2},
       {Engine::Scanf, "%Ls", "directive 1 \"%Ls\": 's' does not take the size modifier \"L\"", 2},
       {Engine::Scanf, "ab%", "directive 1 \"%\": the pattern ends inside the directive", 3},
@@ -140,8 +145,9 @@ TEST(PatternPlan, RefusesADeFormatNumberPastThirtyOneBitsThatTheEngineWouldReadA
   };
   const Case cases[] = {
       {"%4294967296:d", "directive 1 \"%4294967296:d\" is invalid", 1},
-      {"x %5000000000d", "directive 1 \"%5000000000d\" is invalid", 3},
-      {"%2147483648s", "directive 1 \"%2147483648s\" is invalid", 1},
+      {"x %5000000000d", "directive 1 \"%5000000000d\": a width must be a number from 1 to 2147483647", 3},
+      {"%2147483648s", "directive 1 \"%2147483648s\": a width must be a number from 1 to 2147483647", 1},
+      {"%0:-4294967297s", "directive 1 \"%0:-4294967297s\": a width must be a number from 1 to 2147483647", 4},
       {"%4095:d %4096:d", "directive 2 \"%4096:d\": argument index 4096 is out of range (0 to 4095)", 9},
       {"%1:^q", "directive 1 \"%1:^\": '^' is not a type letter", 3},
   };
@@ -156,6 +162,7 @@ TEST(PatternPlan, RefusesADeFormatNumberPastThirtyOneBitsThatTheEngineWouldReadA
     }
   }
   EXPECT_EQ(Describe(PatternPlan("%2147483647d %4095:s", Engine::DeFormat)), "1:%2147483647d i32, 2:%4095:s text");
+  EXPECT_EQ(Describe(PatternPlan("%2147483647d", Engine::Scanf)), "1:%2147483647d i32");
 }
 
 TEST(PatternPlan, LocatesWhereARunStoppedFromItsCursorAndCount) {

@@ -60,6 +60,12 @@ TEST(ScanProcess, WritesRecordsDiagnosticsSummaryAndGrepsStatusForEachCase) {
        "brindle-scan: pattern: directive 2 \"%q\": 'q' is not a type letter\n  %d %q\n      ^\n", 2},
       {"an unclosed scan set", {"%[a-z"}, "abc\n", "",
        "brindle-scan: pattern: directive 1 \"%[a-z\": the scan set has no closing ']'\n  %[a-z\n   ^\n", 2},
+      {"a width past 31 bits, which the engine would read as 1", {"%4294967297s"}, "abc\n", "",
+       "brindle-scan: pattern: directive 1 \"%4294967297s\": a width must be a number from 1 to 2147483647\n"
+       "  %4294967297s\n   ^\n", 2},
+      {"a DeFormat width past 31 bits", {"--deformat", "%5000000000d"}, "1\n", "",
+       "brindle-scan: pattern: directive 1 \"%5000000000d\": a width must be a number from 1 to 2147483647\n"
+       "  %5000000000d\n   ^\n", 2},
       {"a header in TSV", {"-q", "--header", "%d%[\t]"}, "1\t\n", "1:%d\t2:%[\\t]\n1\t\\t\n", "", 0},
       {"CSV, with its header", {"-q", "--output=csv", "--header", "%[^;];%d"}, "a,\"b\";1\n",
        "1:%[^;],2:%d\r\n\"a,\"\"b\"\"\",1\r\n", "", 0},

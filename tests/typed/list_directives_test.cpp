@@ -99,6 +99,10 @@ TEST(ListDirectives, RaisesForWhatTheEngineWouldEndOnInTheCheckersWords) {
       {PatternSyntax::DeFormat, "%*:d",
        "Pattern \"%*:d\": directive 1 \"%*:d\": argument index taken from an argument cannot be checked"},
       {PatternSyntax::DeFormat, "%1:2:d", "Pattern \"%1:2:d\": directive 1 \"%1:2:d\" is invalid"},
+      {PatternSyntax::Scanf, "%d %4294967297s",
+       "Pattern \"%d %4294967297s\": directive 2 \"%4294967297s\": a width must be a number from 1 to 2147483647"},
+      {PatternSyntax::DeFormat, "%5000000000d",
+       "Pattern \"%5000000000d\": directive 1 \"%5000000000d\": a width must be a number from 1 to 2147483647"},
   };
   for (const auto& r : refusals) {
     SCOPED_TRACE(r.pattern);

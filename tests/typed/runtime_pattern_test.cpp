@@ -113,7 +113,8 @@ const MessageCase kCases[] = {
     // Directives the engine ends on.
     {"a modifier twice", [] { return ScanfMessage<int&>("%hhd"); }, "directive 1 \"%hh\" is invalid"},
     {"a width at the end", [] { return ScanfMessage<int&>("ab %5"); }, "directive 1 \"%5\" is invalid"},
-    {"a width of 0", [] { return ScanfMessage<int&>("%0d"); }, "directive 1 \"%0d\" is invalid"},
+    {"a width of 0", [] { return ScanfMessage<int&>("%0d"); },
+     "directive 1 \"%0d\": a width must be a number from 1 to 2147483647"},
     {"a modifier the letter refuses", [] { return ScanfMessage<int&, char&>("%d%hc"); },
      "directive 2 \"%hc\" is invalid"},
     {"no type letter", [] { return ScanfMessage<int&>("%q"); }, "directive 1 \"%q\" is invalid"},
@@ -122,6 +123,29 @@ const MessageCase kCases[] = {
     {"a suppressed currency ends the scan too", [] { return ScanfMessage<>("%*M"); },
      "directive 1 \"%*M\": scan does not convert currency, use deformat"},
     {"literal text and %% alone", [] { return ScanfMessage<>("100%% sure"); }, ""},
+
+    // One rule for widths in both syntaxes: from 1 (DeFormat: 0 for none) to
+    // 2147483647. The engines let longer digit runs wrap in 32 bits; the
+    // check refuses them rather than read them as some other width.
+    {"the widest width", [] { return ScanfMessage<std::string&>("%2147483647s"); }, ""},
+    {"a width past 31 bits", [] { return ScanfMessage<std::string&>("%2147483648s"); },
+     "directive 1 \"%2147483648s\": a width must be a number from 1 to 2147483647"},
+    {"a width that wraps to 1", [] { return ScanfMessage<char&>("%4294967297c"); },
+     "directive 1 \"%4294967297c\": a width must be a number from 1 to 2147483647"},
+    {"a width that wraps to another width", [] { return ScanfMessage<std::string&>("%*99999999999s %ls"); },
+     "directive 1 \"%*99999999999s\": a width must be a number from 1 to 2147483647"},
+    {"a width past 31 bits before a modifier", [] { return ScanfMessage<int&>("%00004294967297ld"); },
+     "directive 1 \"%00004294967297ld\": a width must be a number from 1 to 2147483647"},
+    {"leading zeros before a width", [] { return ScanfMessage<int&>("%0000000000005d"); }, ""},
+    {"DeFormat: the widest width", [] { return DeFormatMessage<std::string&>("%2147483647s"); }, ""},
+    {"DeFormat: a width past 31 bits after an index", [] { return DeFormatMessage<std::string&>("%0:4294967297s"); },
+     "directive 1 \"%0:4294967297s\": a width must be a number from 1 to 2147483647"},
+    {"DeFormat: a width past 31 bits after a hyphen", [] { return DeFormatMessage<int&>("%-99999999999.2d"); },
+     "directive 1 \"%-99999999999.2d\": a width must be a number from 1 to 2147483647"},
+    {"DeFormat: a precision past 31 bits changes nothing", [] { return DeFormatMessage<int&>("%5.99999999999d"); },
+     ""},
+    {"DeFormat: an index past 31 bits", [] { return DeFormatMessage<int&>("%4294967296:d"); },
+     "directive 1 \"%4294967296:d\" is invalid"},
 
     // DeFormat: its store rules, argument index and asterisks.
     {"DeFormat %f stores an Extended", [] { return DeFormatMessage<double&>("%f"); },
@@ -158,7 +182,7 @@ const MessageCase kCases[] = {
     {"DeFormat: an asterisk after a hyphen", [] { return DeFormatMessage<int, int&>("%-*d"); },
      "directive 1 \"%-*\" is invalid"},
     {"DeFormat: a width past 31 bits", [] { return DeFormatMessage<int&>("%4294967296d"); },
-     "directive 1 \"%4294967296d\" is invalid"},
+     "directive 1 \"%4294967296d\": a width must be a number from 1 to 2147483647"},
     {"DeFormat %c with width 0 takes one character", [] { return DeFormatMessage<char&>("%0c"); }, ""},
     {"DeFormat %s into a std::string", [] { return DeFormatMessage<std::string&>("%s"); }, ""},
     {"DeFormat %5s does not fit char[5]", [] { return DeFormatMessage<char (&)[5]>("%5s"); },
@@ -187,7 +211,8 @@ TEST(RuntimePattern, NamesThePatternInTheMessage) {
 TEST(RuntimePattern, RaisesBeforeAnythingIsStoredOrRead) {
   std::int32_t first = 7;
   double second = 8;
-  EXPECT_THROW((void)scan("1 2.5", runtime_pattern(std::string("%d %f")), first, second), EConvertError);
+  const std::string pattern = "%d %f";
+  EXPECT_THROW((void)scan("1 2.5", runtime_pattern(pattern), first, second), EConvertError);
   EXPECT_EQ(first, 7);
   EXPECT_EQ(second, 8);
   TMemoryStream stream;
@@ -195,7 +220,8 @@ TEST(RuntimePattern, RaisesBeforeAnythingIsStoredOrRead) {
   stream.Seek(0, soBeginning);
   EXPECT_THROW((void)scan(stream, runtime_pattern("%d %hd"), first, first), EConvertError);
   EXPECT_EQ(stream.Position(), 0);
-  EXPECT_THROW((void)deformat("1", runtime_pattern(AnsiString("%d")), second), EConvertError);
+  const AnsiString ansiPattern = "%d";
+  EXPECT_THROW((void)deformat("1", runtime_pattern(ansiPattern), second), EConvertError);
   EXPECT_EQ(second, 8);
 }
 

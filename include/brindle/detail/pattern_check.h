@@ -94,8 +94,8 @@ struct ArgumentPlan {
   ArgumentRole role = ArgumentRole::None;
   bool isCount = false;                 // a C-style %n, which the count leaves out
   std::int32_t directive = 0;           // the directive that reads it
-  std::uint32_t directiveOffset = 0;    // that directive's text
-  std::uint32_t directiveLength = 0;
+  std::size_t directiveOffset = 0;      // that directive's text
+  std::size_t directiveLength = 0;
   // An asterisk's width for a directive storing into a character array: the
   // widest field the array takes. A width of 0 or below there (none) becomes
   // this; a larger one is refused before the run.
@@ -107,7 +107,7 @@ struct ArgumentPlan {
 // Text a call inserts into the pattern before the engine reads it: the width
 // of a character array, or the l that makes a text store a long string.
 struct Insertion {
-  std::uint32_t at = 0;  // offset in the pattern as written
+  std::size_t at = 0;  // offset in the pattern as written
   std::uint8_t length = 0;
   char text[11] = {};  // a width up to 2^31 - 1 has 10 digits
 };
@@ -115,9 +115,9 @@ struct Insertion {
 template <std::size_t N>
 struct PatternPlan {
   static constexpr std::size_t Slots = N == 0 ? 1 : N;
-  std::uint32_t length = 0;
+  std::size_t length = 0;
   std::int32_t storing = 0;  // directives that store
-  std::uint8_t insertionCount = 0;
+  std::size_t insertionCount = 0;
   ArgumentPlan arguments[Slots] = {};
   Insertion insertions[Slots] = {};
   Issue issue = {};
@@ -137,7 +137,7 @@ constexpr int DecimalDigits(char* out, std::int64_t value) noexcept {
 
 constexpr Insertion DigitsInsertion(std::size_t at, std::int64_t value) noexcept {
   Insertion insertion;
-  insertion.at = static_cast<std::uint32_t>(at);
+  insertion.at = at;
   insertion.length = static_cast<std::uint8_t>(DecimalDigits(insertion.text, value));
   return insertion;
 }
@@ -218,7 +218,7 @@ constexpr bool FitDestination(const WalkedDirective& d, const ArgumentInfo& a, A
         // The whole field, however long: stored as a long string.
         fits = true;
         plan.role = ArgumentRole::StoreThroughAnsiString;
-        insertion.at = static_cast<std::uint32_t>(d.letterAt);
+        insertion.at = d.letterAt;
         insertion.length = 1;
         insertion.text[0] = 'l';
       } else if (a.kind == ArgumentClass::CharArray) {
@@ -254,8 +254,8 @@ constexpr bool Claim(PatternPlan<N>& plan, const WalkedDirective& d, std::int32_
     return false;
   }
   arg.directive = d.number;
-  arg.directiveOffset = static_cast<std::uint32_t>(d.offset);
-  arg.directiveLength = static_cast<std::uint32_t>(d.length);
+  arg.directiveOffset = d.offset;
+  arg.directiveLength = d.length;
   return true;
 }
 
@@ -277,7 +277,7 @@ template <std::size_t N>
 constexpr PatternPlan<N> Analyze(PatternSyntax syntax, const char* pattern, const ArgumentInfo* infos) noexcept {
   PatternPlan<N> plan;
   PatternWalker walker(syntax, pattern, static_cast<std::int64_t>(N));
-  plan.length = static_cast<std::uint32_t>(walker.Length());
+  plan.length = walker.Length();
   WalkedDirective d;
   while (walker.Next(d, plan.issue)) {
     // In the engine's order: the asterisk's width, the precision, the destination.
@@ -303,6 +303,15 @@ constexpr PatternPlan<N> Analyze(PatternSyntax syntax, const char* pattern, cons
     }
   }
   if (plan.issue.kind != IssueKind::None) return plan;
+  if (syntax == PatternSyntax::DeFormat) {
+    // The engine takes the pattern's length as a 32-bit number.
+    std::size_t total = plan.length;
+    for (std::size_t i = 0; i < plan.insertionCount; ++i) total += plan.insertions[i].length;
+    if (total > static_cast<std::size_t>(INT32_MAX)) {
+      plan.issue.kind = IssueKind::PatternIsTooLong;
+      return plan;
+    }
+  }
   for (std::size_t k = 0; k < N; ++k) {
     if (plan.arguments[k].role != ArgumentRole::None) continue;
     plan.issue.kind = IssueKind::ArgumentReadByNoDirective;
@@ -363,6 +372,9 @@ inline std::string ExpectationText(Expectation expected, std::int64_t size) {
   }
 }
 
+// The longest pattern a message quotes.
+inline constexpr std::size_t QuotedPatternLimit = 4096;
+
 // The message for an issue, in the words the compile-time report uses.
 inline std::string IssueMessage(const Issue& issue, std::string_view pattern, const std::string* typeNames,
                                 std::size_t given) {
@@ -396,8 +408,15 @@ inline std::string IssueMessage(const Issue& issue, std::string_view pattern, co
       text = directive + " expects " + ExpectationText(issue.expected, issue.size) + ", but argument " +
              std::to_string(issue.argument + 1) + " is " + typeNames[issue.argument];
       break;
+    case IssueKind::WidthOutOfRange: text = directive + ": " + WidthRule; break;
+    case IssueKind::PatternIsTooLong:
+      text = "the pattern is longer than DeFormat reads (" + std::to_string(INT32_MAX) + " characters)";
+      break;
     default: break;
   }
+  // A pattern is quoted whole up to the length of a Format result; a longer
+  // one is named by its length, which keeps the message a message.
+  if (pattern.size() > QuotedPatternLimit) return "Pattern of " + std::to_string(pattern.size()) + " characters: " + text;
   return "Pattern \"" + std::string(pattern) + "\": " + text;
 }
 

@@ -48,6 +48,8 @@ inline void argument_index_taken_from_an_argument_cannot_be_checked() {}
 inline void directive_needs_more_arguments_than_given() {}
 inline void argument_is_read_by_no_directive() {}
 inline void argument_is_read_by_two_directives() {}
+inline void pattern_is_longer_than_deformat_reads() {}
+inline void width_must_be_a_number_from_1_to_2147483647() {}
 template <class Expected>
 inline void directive_expects() {}
 
@@ -69,6 +71,8 @@ constexpr void Finish(const Spelling& s) {
     case IssueKind::NeedsMoreArguments: directive_needs_more_arguments_than_given(); break;
     case IssueKind::ArgumentReadByNoDirective: argument_is_read_by_no_directive(); break;
     case IssueKind::ArgumentReadTwice: argument_is_read_by_two_directives(); break;
+    case IssueKind::PatternIsTooLong: pattern_is_longer_than_deformat_reads(); break;
+    case IssueKind::WidthOutOfRange: width_must_be_a_number_from_1_to_2147483647(); break;
     case IssueKind::DirectiveExpects:
       switch (s.issue->expected) {
         case Expectation::Int8: directive_expects<expected::int8_t_or_uint8_t>(); break;

@@ -104,7 +104,16 @@ enum class IssueKind : std::uint8_t {
   ArgumentReadByNoDirective,
   ArgumentReadTwice,
   DirectiveExpects,            // the argument does not store what the directive stores
+  PatternIsTooLong,            // DeFormat: longer, with what a call inserts, than its 32-bit length reaches
+  WidthOutOfRange,             // a width written past 2147483647 (or a C-style 0), see WidthRule
 };
+
+// The one rule for widths written in a pattern, for the typed layer's check
+// and brindle-scan alike: a number from 1 to 2147483647 (in DeFormat also 0,
+// for none). The engines accumulate width digits in 32 bits without a check,
+// so that a longer run wraps to some other width (%4294967297s reads one
+// character) or to one they refuse; the walk refuses every such run instead.
+inline constexpr const char* WidthRule = "a width must be a number from 1 to 2147483647";
 
 // What a directive needs of an argument, for the messages.
 enum class Expectation : std::uint8_t {
@@ -213,11 +222,16 @@ class PatternWalker {
 
   constexpr bool ReadScanf(const char*& p, WalkedDirective& d, Issue& issue) {
     d.widthAt = d.offset + 1;
+    const char* const digits = *p == '*' ? p + 1 : p;
+    const std::int64_t written = WrittenNumber(digits);
+    // The C-style prefix refuses a width of 0 itself.
+    const bool widthOutOfRange = written == 0 || written > INT32_MAX;
     std::int32_t width = 0;
     const ConversionCode code = detail::ParseScanfPrefix(p, width);
     d.width = width;
-    if (code == InvalidCode) return Invalid(p, d, issue);
+    if (code == InvalidCode) return widthOutOfRange ? WidthRefused(digits, p, d, issue) : Invalid(p, d, issue);
     if (!ReadTypeEnd(p, code, d, issue)) return false;
+    if (widthOutOfRange) return WidthRefused(digits, nullptr, d, issue);
     if (KindOf(code) == KindCurrency) return Fail(issue, IssueKind::ScanDoesNotConvertCurrency);
     if (code > 0) {
       d.stores = StoredTypeOf(syntax_, code);
@@ -265,9 +279,15 @@ class PatternWalker {
     std::int32_t width = 0;
     const char* const prefixStart = p;
     if (detail::ParseDeFormatPrefix(p, index, width, elements) != 0) return Invalid(p, d, issue);
-    // An index or width past 31 bits wraps; the engine would read it as
-    // none or as some other number. Refused rather than guessed at.
-    if (NumberWraps(prefixStart, p)) return Invalid(p, d, issue);
+    // An index past 31 bits wraps too; the engine would read it as some
+    // other argument. Refused rather than guessed at.
+    const char* wideWidth = nullptr;
+    if (const char* wide = NumberPast31Bits(prefixStart, p); wide != nullptr) {
+      const char* after = wide;
+      while (*after >= '0' && *after <= '9') ++after;
+      if (*after == ':') return Invalid(p, d, issue);
+      wideWidth = wide;
+    }
     d.widthArgument = elements.lastAsterisk >= 0 ? static_cast<std::int32_t>(elements.lastAsterisk) : -1;
     d.width = elements.lastAsterisk >= 0 ? 0 : width;
     // Width digits inserted after any written ones keep their value (a written 0 means none).
@@ -277,8 +297,9 @@ class PatternWalker {
     d.typeAt = static_cast<std::size_t>(p - pattern_);
 
     const ConversionCode code = detail::ParseConversionType(p);
-    if (code == InvalidCode) return Invalid(p, d, issue);
+    if (code == InvalidCode) return wideWidth != nullptr ? WidthRefused(wideWidth, p, d, issue) : Invalid(p, d, issue);
     if (!ReadTypeEnd(p, code, d, issue)) return false;
+    if (wideWidth != nullptr) return WidthRefused(wideWidth, nullptr, d, issue);
     if (elements.indexFromList) return Fail(issue, IssueKind::IndexFromAnArgument);
     if (elements.missing) {
       if (elements.missingIndex < 0) return Invalid(p, d, issue);
@@ -296,18 +317,40 @@ class PatternWalker {
     return true;
   }
 
-  // A run of digits in the prefix [p, end), before any precision, whose value does not fit in 31 bits.
-  static constexpr bool NumberWraps(const char* p, const char* end) noexcept {
+  // The value of the run of decimal digits at p as written, without the
+  // engines' 32-bit wrap: -1 for no digits, INT32_MAX + 1 for any value past
+  // INT32_MAX.
+  static constexpr std::int64_t WrittenNumber(const char* p) noexcept {
+    if (*p < '0' || *p > '9') return -1;
     std::int64_t value = 0;
-    for (; p < end && *p != '.'; ++p) {
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      value = value * 10 + (*p - '0');
+      if (value > INT32_MAX) return std::int64_t{INT32_MAX} + 1;
+    }
+    return value;
+  }
+
+  // The first run of digits in the prefix [p, end), before any precision,
+  // whose value does not fit in 31 bits; null for none.
+  static constexpr const char* NumberPast31Bits(const char* p, const char* end) noexcept {
+    while (p < end && *p != '.') {
       if (*p < '0' || *p > '9') {
-        value = 0;
+        ++p;
         continue;
       }
-      value = value * 10 + (*p - '0');
-      if (value > INT32_MAX) return true;
+      if (WrittenNumber(p) > INT32_MAX) return p;
+      while (*p >= '0' && *p <= '9') ++p;
     }
-    return false;
+    return nullptr;
+  }
+
+  // A width out of range, whose digits start at digits. The directive's text
+  // runs through its type letter when the rest of it was read (stop null),
+  // else as for an invalid one from where the parser stopped.
+  constexpr bool WidthRefused(const char* digits, const char* stop, WalkedDirective& d, Issue& issue) noexcept {
+    issue.length = stop != nullptr ? Refused(d.offset, stop) : d.length;
+    issue.at = static_cast<std::size_t>(digits - pattern_);
+    return Fail(issue, IssueKind::WidthOutOfRange);
   }
 
   constexpr bool Invalid(const char* p, WalkedDirective& d, Issue& issue) noexcept {

@@ -6,6 +6,7 @@
 #include <brindle/scan.h>
 
 #include <cstdint>
+#include <string>
 
 void Case() {
 #if defined(CASE_FITS)
@@ -37,6 +38,19 @@ void Case() {
 #elif defined(CASE_CURRENCY_IN_SCAN)
   brindle::Currency amount = 0;
   (void)brindle::scan("1.50", "%m", amount);
+#elif defined(CASE_WIDTH_PAST_31_BITS)
+  // The engine would read the width as 1.
+  char letter = 0;
+  (void)brindle::scan("abc", "%4294967297c", letter);
+#elif defined(CASE_RUNTIME_PATTERN_OF_A_TEMPORARY_STRING)
+  // The pattern would be read after the string is gone.
+  int value = 0;
+  auto pattern = brindle::runtime_pattern(std::string("%d"));
+  (void)brindle::scan("5", pattern, value);
+#elif defined(CASE_RUNTIME_PATTERN_OF_A_TEMPORARY_ANSISTRING)
+  int value = 0;
+  auto pattern = brindle::runtime_pattern(brindle::AnsiString("%d"));
+  (void)brindle::deformat("5", pattern, value);
 #else
 #error "no CASE_ given"
 #endif
