@@ -82,16 +82,24 @@ class ScanSession {
     std::vector<FieldValue>& values = state.Values;
     ChunkOutput& output = work.Output;
     const std::string_view bytes = work.Input.Bytes;
+    if (work.Input.LineTooLong) {
+      output.Stopped.push_back(StoppedLine{0, 0, 0, 0, true, {}});
+      output.Lines = 1;
+      return;
+    }
     std::uint64_t lines = 0, matched = 0;
     for (std::size_t pos = 0; pos < bytes.size(); ++lines) {
       const std::size_t start = pos;
       const std::string_view line = NextLine(bytes, pos);
-      if (scanner.Scan(line, state.Result)) {
+      if (line.size() > options_.MaxLineBytes) {
+        // A chunk read whole may hold a line that the reader did not see grow past the limit.
+        output.Stopped.push_back(StoppedLine{lines, start, line.size(), output.Records.Size(), true, {}});
+      } else if (scanner.Scan(line, state.Result)) {
         for (std::size_t c = 0; c < values.size(); ++c) scanner.Read(c, values[c]);
         writer_.WriteRecord(values, output.Records);
         ++matched;
       } else {
-        output.Stopped.push_back(StoppedLine{lines, start, line.size(), output.Records.Size(), state.Result});
+        output.Stopped.push_back(StoppedLine{lines, start, line.size(), output.Records.Size(), false, state.Result});
       }
     }
     output.Lines = lines;
@@ -101,7 +109,7 @@ class ScanSession {
   void ScanInput(const std::string& path) {
     std::unique_ptr<InputSource> input;
     try {
-      input = InputSource::Open(path);
+      input = InputSource::Open(path, options_.MaxLineBytes);
     } catch (const InputError& e) {
       Fail(e.what());
       return;
@@ -110,7 +118,8 @@ class ScanSession {
     std::uint64_t linesBefore = 0;
     try {
       pipeline_->Run([&](Chunk& chunk) { return input->NextChunk(chunk, options_.ChunkBytes); },
-                     [&](ChunkWork& work) { Emit(work, *input, meter, linesBefore); });
+                     [&](ChunkWork& work) { Emit(work, *input, meter, linesBefore); },
+                     [&] { return input->WouldWait(); });
     } catch (const InputError& e) {
       meter.Clear();
       Fail(e.what());
@@ -126,8 +135,11 @@ class ScanSession {
     if (explained_ < options_.ExplainLines) {
       std::string text;
       std::uint64_t n = 0;
+      // A line too long to scan has no explanation; its diagnostic follows.
+      if (work.Input.LineTooLong) ++explained_;
       for (std::size_t pos = 0; pos < bytes.size() && explained_ < options_.ExplainLines; ++n, ++explained_) {
         const std::string_view line = NextLine(bytes, pos);
+        if (line.size() > options_.MaxLineBytes) continue;
         AppendExplanation(text, input.Name(), linesBefore + n + 1, line, workers_[jobs_]->Scanner);
       }
       meter.Clear();
@@ -138,8 +150,12 @@ class ScanSession {
     std::size_t written = 0;
     if (!output.Stopped.empty()) meter.Clear();
     for (const StoppedLine& stopped : output.Stopped) {
-      AppendStopDiagnostic(diagnostics, input.Name(), linesBefore + stopped.LineIndex + 1,
-                           bytes.substr(stopped.LineOffset, stopped.LineLength), stopped.Result, plan_);
+      if (stopped.TooLong) {
+        AppendTooLongDiagnostic(diagnostics, input.Name(), linesBefore + stopped.LineIndex + 1, options_.MaxLineBytes);
+      } else {
+        AppendStopDiagnostic(diagnostics, input.Name(), linesBefore + stopped.LineIndex + 1,
+                             bytes.substr(stopped.LineOffset, stopped.LineLength), stopped.Result, plan_);
+      }
       if (interleave_) {
         out_.Write(records.substr(written, stopped.RecordsOffset - written));
         written = stopped.RecordsOffset;
@@ -153,8 +169,7 @@ class ScanSession {
     linesBefore += output.Lines;
     lines_ += output.Lines;
     matched_ += output.Matched;
-    input.Done(work.Input);
-    meter.Update(work.Input.Offset + bytes.size());
+    meter.Update(work.Input.Offset + bytes.size() + work.Input.SkippedBytes);
   }
 
   void Fail(const std::string& message) {
