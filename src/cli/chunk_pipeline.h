@@ -29,12 +29,14 @@ struct StoppedLine {
 struct ChunkOutput {
   OutputBuffer Records;
   std::vector<StoppedLine> Stopped;
+  std::vector<std::size_t> LineRecords;  // for the first lines: how much of Records comes before each
   std::uint64_t Lines = 0;
   std::uint64_t Matched = 0;
 
   void Clear() noexcept {
     Records.Clear();
     Stopped.clear();
+    LineRecords.clear();
     Lines = Matched = 0;
   }
 };

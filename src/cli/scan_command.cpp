@@ -88,8 +88,11 @@ class ScanSession {
       return;
     }
     std::uint64_t lines = 0, matched = 0;
+    const std::uint64_t explainable = options_.ExplainLines;
     for (std::size_t pos = 0; pos < bytes.size(); ++lines) {
       const std::size_t start = pos;
+      // Where each line's record would start, for the lines an explanation may come before.
+      if (lines < explainable) output.LineRecords.push_back(output.Records.Size());
       const std::string_view line = NextLine(bytes, pos);
       if (line.size() > options_.MaxLineBytes) {
         // A chunk read whole may hold a line that the reader did not see grow past the limit.
@@ -131,40 +134,55 @@ class ScanSession {
     const std::string_view bytes = work.Input.Bytes;
     const std::string_view records = output.Records.View();
 
-    // The explanations come before the records of their lines.
-    if (explained_ < options_.ExplainLines) {
-      std::string text;
-      std::uint64_t n = 0;
-      // A line too long to scan has no explanation; its diagnostic follows.
-      if (work.Input.LineTooLong) ++explained_;
-      for (std::size_t pos = 0; pos < bytes.size() && explained_ < options_.ExplainLines; ++n, ++explained_) {
-        const std::string_view line = NextLine(bytes, pos);
-        if (line.size() > options_.MaxLineBytes) continue;
-        AppendExplanation(text, input.Name(), linesBefore + n + 1, line, workers_[jobs_]->Scanner);
-      }
-      meter.Clear();
+    // Standard error gets, line by line, the explanation while they are due
+    // and then the diagnostic, so its text is the same however the input
+    // was cut into chunks; an explanation comes before its line's record.
+    // With both streams on one file, the records go out between them.
+    std::string text;
+    std::size_t written = 0;  // of the records
+    const auto reach = [&](std::size_t recordsOffset) {
+      if (!interleave_) return;
+      if (!text.empty()) meter.Clear();
       err_.Write(text);
-    }
-
-    std::string diagnostics;
-    std::size_t written = 0;
-    if (!output.Stopped.empty()) meter.Clear();
+      text.clear();
+      out_.Write(records.substr(written, recordsOffset - written));
+      written = recordsOffset;
+    };
+    std::uint64_t nextExplained = 0;  // the chunk's next line to explain
+    std::size_t explainedAt = 0;      // and where it starts in the chunk's bytes
+    const auto explainThrough = [&](std::uint64_t lineIndex) {
+      if (work.Input.LineTooLong && explained_ < options_.ExplainLines && nextExplained == 0) {
+        ++explained_;  // not scanned, so not explained; its diagnostic follows
+        ++nextExplained;
+      }
+      for (; nextExplained <= lineIndex && explainedAt < bytes.size() && explained_ < options_.ExplainLines;
+           ++nextExplained, ++explained_) {
+        const std::string_view line = NextLine(bytes, explainedAt);
+        reach(output.LineRecords[static_cast<std::size_t>(nextExplained)]);
+        if (line.size() > options_.MaxLineBytes) continue;
+        AppendExplanation(text, input.Name(), linesBefore + nextExplained + 1, line, workers_[jobs_]->Scanner);
+      }
+    };
     for (const StoppedLine& stopped : output.Stopped) {
+      explainThrough(stopped.LineIndex);
+      reach(stopped.RecordsOffset);
       if (stopped.TooLong) {
-        AppendTooLongDiagnostic(diagnostics, input.Name(), linesBefore + stopped.LineIndex + 1, options_.MaxLineBytes);
+        AppendTooLongDiagnostic(text, input.Name(), linesBefore + stopped.LineIndex + 1, options_.MaxLineBytes);
       } else {
-        AppendStopDiagnostic(diagnostics, input.Name(), linesBefore + stopped.LineIndex + 1,
+        AppendStopDiagnostic(text, input.Name(), linesBefore + stopped.LineIndex + 1,
                              bytes.substr(stopped.LineOffset, stopped.LineLength), stopped.Result, plan_);
       }
-      if (interleave_) {
-        out_.Write(records.substr(written, stopped.RecordsOffset - written));
-        written = stopped.RecordsOffset;
-        err_.Write(diagnostics);
-        diagnostics.clear();
-      }
     }
-    out_.Write(records.substr(written));
-    err_.Write(diagnostics);
+    if (output.Lines != 0) explainThrough(output.Lines - 1);
+    if (interleave_) {
+      if (!text.empty()) meter.Clear();
+      err_.Write(text);
+      out_.Write(records.substr(written));
+    } else {
+      out_.Write(records);
+      if (!text.empty()) meter.Clear();
+      err_.Write(text);
+    }
 
     linesBefore += output.Lines;
     lines_ += output.Lines;

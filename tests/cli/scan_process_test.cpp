@@ -473,5 +473,24 @@ TEST(ScanProcess, CapsWhatAnExplanationEchoesAsTheStopDiagnosticDoes) {
             "  directive 1 \"%s\": columns 1-1048576 \"" + cut + "\", stored \"" + cut + "\"\n");
 }
 
+TEST(ScanProcess, PutsEachExplanationBeforeItsLinesRecordAndDiagnosticHoweverTheInputIsCut) {
+  const TempFile file("1\nx\n3\n4\n");
+  const std::string name = file.Path();
+  const std::string first = name + ":1: explain: 1\n  directive 1 \"%d\": columns 1-1 \"1\", stored 1\n  matched\n";
+  const std::string second = name + ":2: explain: x\n  stopped at directive 1 \"%d\", column 1\n  not matched\n";
+  const std::string stop = name + ":2:1: stopped at directive 1 \"%d\"\nx\n^\n";
+  const std::string third = name + ":3: explain: 3\n  directive 1 \"%d\": columns 1-1 \"3\", stored 3\n  matched\n";
+  for (const char* jobs : {"-j1", "-j4"}) {
+    for (const char* chunk : {"--chunk-size=1", "--chunk-size=5", "--chunk-size=1048576"}) {
+      SCOPED_TRACE(std::string(jobs) + " " + chunk);
+      const ProcessResult apart = Scan({"-q", "--explain=3", jobs, chunk, "%d", name});
+      EXPECT_EQ(apart.Out, "1\n3\n4\n");
+      EXPECT_EQ(apart.Err, first + second + stop + third);
+      const ProcessResult together = ScanRedirected({"-q", "--explain=3", jobs, chunk, "%d", name}, "2>&1");
+      EXPECT_EQ(together.Out, first + "1\n" + second + stop + third + "3\n4\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brindle::cli
