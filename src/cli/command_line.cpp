@@ -50,6 +50,16 @@ bool ReadSize(const std::string& text, std::uint64_t& bytes) {
   return true;
 }
 
+// A check that read takes an option's text: else the text and refusal.
+CLI::Validator Checked(bool (*read)(const std::string&, std::uint64_t&), std::string refusal) {
+  return CLI::Validator(
+      [read, refusal](std::string& text) {
+        std::uint64_t value;
+        return read(text, value) ? std::string() : text + refusal;
+      },
+      "");
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -81,21 +91,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->expected(0, 1)
       ->default_str("10")
       ->type_name("[=K]")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            std::uint64_t count;
-            return ReadCount(text, count) ? std::string() : text + " is not a whole number of lines";
-          },
-          ""));
+      ->check(Checked(ReadCount, " is not a whole number of lines"));
   app.add_option("--max-line", maxLine,
                  "The longest line to scan; a longer one is reported and skipped (default 256M)")
       ->type_name("BYTES")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            std::uint64_t bytes;
-            return ReadSize(text, bytes) ? std::string() : text + " is not a size from 1 byte to 1T";
-          },
-          ""));
+      ->check(Checked(ReadSize, " is not a size from 1 byte to 1T"));
   app.add_flag("-q,--quiet", o.Quiet, "No progress bar, no summary");
   // Bytes per chunk; for tests that need many chunks from a small file.
   app.add_option("--chunk-size", o.ChunkBytes)->check(CLI::Range(std::size_t{1}, std::size_t{1} << 30))->group("");
