@@ -72,7 +72,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                "brindle-scan"};
   app.set_version_flag("--version", "brindle-scan " BRINDLE_VERSION);
   app.footer("Exit status: 0 every line matched, 1 some line did not, 2 an error (a pattern that can never match, "
-             "an input that cannot be read).\nSee brindle-scan(1).");
+             "an input that cannot be read or that shrank while it was read).\nSee brindle-scan(1).");
 
   bool deformat = false;
   std::string output = "tsv";

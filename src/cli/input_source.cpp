@@ -59,9 +59,7 @@ class ReadInput final : public InputSource {
       : InputSource(std::move(name), size), fd_(std::move(fd)), regular_(regular), maxLine_(maxLineBytes) {}
 
   bool NextChunk(Chunk& chunk, std::size_t nominal) override;
-  bool WouldWait() const noexcept override {
-    return !regular_ && !ended_ && std::memchr(carry_.data(), '\n', carry_.size()) == nullptr && !Readable();
-  }
+  bool WouldWait() override;
 
  private:
   // Whether a read would return at once.
@@ -133,6 +131,21 @@ bool ReadInput::Hand(Chunk& chunk, std::size_t end, std::size_t filled) {
   chunk.SkippedBytes = 0;
   offset_ += end;
   return true;
+}
+
+bool ReadInput::WouldWait() {
+  if (regular_) return false;
+  // What has arrived joins what the last chunk left, up to a line end; no
+  // more than the limit of a line, which NextChunk then deals with.
+  std::size_t searched = 0;
+  while (!ended_ && std::memchr(carry_.data() + searched, '\n', carry_.size() - searched) == nullptr) {
+    if (carry_.size() > maxLine_ || !Readable()) break;
+    searched = carry_.size();
+    char piece[ReadAhead];
+    const std::size_t n = ReadSome(piece, sizeof piece);
+    carry_.append(piece, n);
+  }
+  return !ended_ && std::memchr(carry_.data(), '\n', carry_.size()) == nullptr && carry_.size() <= maxLine_;
 }
 
 bool ReadInput::NextChunk(Chunk& chunk, std::size_t nominal) {

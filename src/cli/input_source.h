@@ -56,8 +56,10 @@ class InputSource {
   // to have shrunk while it was read; the chunks before stay valid, and the
   // piece of a line that the failure cut off is not handed out.
   virtual bool NextChunk(Chunk& chunk, std::size_t nominal) = 0;
-  // Whether NextChunk would now wait for input to arrive.
-  virtual bool WouldWait() const noexcept = 0;
+  // Whether NextChunk would now wait for input to arrive: it has no whole
+  // line to hand out. What has arrived is taken in to tell, so a piece of a
+  // line does not count as something to hand out.
+  virtual bool WouldWait() = 0;
 
  protected:
   InputSource(std::string name, std::optional<std::uint64_t> size) : name_(std::move(name)), size_(size) {}

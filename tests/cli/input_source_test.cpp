@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +94,34 @@ TEST(InputSource, CutsAStreamIntoChunksOfWholeLinesHoweverItsReadsFall) {
     }
     EXPECT_EQ(joined, c.bytes);
   }
+}
+
+TEST(InputSource, WouldWaitWhileWhatHasArrivedHoldsNoWholeLine) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const int saved = ::dup(0);
+  ::dup2(fds[0], 0);
+  ::close(fds[0]);
+  auto input = InputSource::Open("-");
+  const auto send = [&](const char* bytes) { ASSERT_EQ(::write(fds[1], bytes, std::strlen(bytes)), static_cast<ssize_t>(std::strlen(bytes))); };
+  EXPECT_TRUE(input->WouldWait());
+  send("ab");
+  EXPECT_TRUE(input->WouldWait());  // a piece of a line is nothing to hand out
+  send("c\nd");
+  EXPECT_FALSE(input->WouldWait());
+  Chunk chunk;
+  ASSERT_TRUE(input->NextChunk(chunk, 1 << 20));
+  EXPECT_EQ(chunk.Bytes, "abc\n");
+  EXPECT_TRUE(input->WouldWait());
+  send("e\n");
+  EXPECT_FALSE(input->WouldWait());
+  ASSERT_TRUE(input->NextChunk(chunk, 1 << 20));
+  EXPECT_EQ(chunk.Bytes, "de\n");
+  ::close(fds[1]);
+  EXPECT_FALSE(input->WouldWait());  // the end: nothing to wait for
+  EXPECT_FALSE(input->NextChunk(chunk, 1 << 20));
+  ::dup2(saved, 0);
+  ::close(saved);
 }
 
 TEST(InputSource, NamesAnInputThatCannotBeReadAndWhy) {
