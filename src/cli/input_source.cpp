@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "cli/diagnostics.h"
+#include "cli/line_splitter.h"
 
 namespace brindle::cli {
 
@@ -137,15 +138,16 @@ bool ReadInput::WouldWait() {
   if (regular_) return false;
   // What has arrived joins what the last chunk left, up to a line end; no
   // more than the limit of a line, which NextChunk then deals with.
+  const std::size_t tooLong = SaturatingAdd(maxLine_, 1);
   std::size_t searched = 0;
   while (!ended_ && std::memchr(carry_.data() + searched, '\n', carry_.size() - searched) == nullptr) {
-    if (carry_.size() > maxLine_ || !Readable()) break;
+    if (carry_.size() > tooLong || !Readable()) break;
     searched = carry_.size();
     char piece[ReadAhead];
     const std::size_t n = ReadSome(piece, sizeof piece);
     carry_.append(piece, n);
   }
-  return !ended_ && std::memchr(carry_.data(), '\n', carry_.size()) == nullptr && carry_.size() <= maxLine_;
+  return !ended_ && std::memchr(carry_.data(), '\n', carry_.size()) == nullptr && carry_.size() <= tooLong;
 }
 
 bool ReadInput::NextChunk(Chunk& chunk, std::size_t nominal) {
@@ -179,8 +181,8 @@ bool ReadInput::NextChunk(Chunk& chunk, std::size_t nominal) {
         return Hand(chunk, static_cast<std::size_t>(static_cast<const char*>(found) - buffer) + 1, filled);
       }
     }
-    if (const void* last = filled > searched ? memrchr(buffer + searched, '\n', filled - searched) : nullptr) {
-      lineStart = static_cast<std::size_t>(static_cast<const char*>(last) - buffer) + 1;
+    if (const std::size_t whole = WholeLinesLength(std::string_view(buffer + searched, filled - searched))) {
+      lineStart = searched + whole;
     }
     searched = filled;
 

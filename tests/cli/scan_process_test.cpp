@@ -161,10 +161,10 @@ TEST(ScanProcess, GivesByteIdenticalOutputForAnyJobsAndChunksWithLinesAcrossChun
   for (const char* chunk : {"--chunk-size=1", "--chunk-size=61", "--chunk-size=4096"}) {
     for (const char* jobs : {"-j1", "-j8"}) {
       SCOPED_TRACE(std::string(chunk) + " " + jobs);
-      const ProcessResult mapped = Scan({jobs, chunk, LogPattern, file.Path()});
-      EXPECT_EQ(mapped.Out, whole.Out);
-      EXPECT_EQ(mapped.Err, whole.Err);
-      EXPECT_EQ(mapped.ExitCode, 1);
+      const ProcessResult fromFile = Scan({jobs, chunk, LogPattern, file.Path()});
+      EXPECT_EQ(fromFile.Out, whole.Out);
+      EXPECT_EQ(fromFile.Err, whole.Err);
+      EXPECT_EQ(fromFile.ExitCode, 1);
       const ProcessResult streamed = Scan({jobs, chunk, LogPattern}, log);
       EXPECT_EQ(streamed.Out, whole.Out);
       EXPECT_EQ(streamed.ExitCode, 1);
