@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -420,20 +421,8 @@ void RandomFields(FuzzedDataProvider& data) {
     switch (data.ConsumeIntegralInRange(0, 7)) {
       case 0: fields.push_back(FieldValue::OfSigned(data.ConsumeIntegral<std::int64_t>())); break;
       case 1: fields.push_back(FieldValue::OfUnsigned(data.ConsumeIntegral<std::uint64_t>())); break;
-      case 2: {
-        const auto bits = data.ConsumeIntegral<std::uint32_t>();
-        float f;
-        std::memcpy(&f, &bits, 4);
-        fields.push_back(FieldValue::OfSingle(f));
-        break;
-      }
-      case 3: {
-        const auto bits = data.ConsumeIntegral<std::uint64_t>();
-        double d;
-        std::memcpy(&d, &bits, 8);
-        fields.push_back(FieldValue::OfDouble(d));
-        break;
-      }
+      case 2: fields.push_back(FieldValue::OfSingle(std::bit_cast<float>(data.ConsumeIntegral<std::uint32_t>()))); break;
+      case 3: fields.push_back(FieldValue::OfDouble(std::bit_cast<double>(data.ConsumeIntegral<std::uint64_t>()))); break;
       case 4: {
         // A valid x87 value: the integer bit set wherever the exponent is not 0.
         std::uint64_t significand = data.ConsumeIntegral<std::uint64_t>();
