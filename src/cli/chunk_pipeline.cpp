@@ -43,7 +43,8 @@ void ChunkPipeline::Work(unsigned worker) {
   }
 }
 
-void ChunkPipeline::Run(const std::function<bool(Chunk&)>& next, const std::function<void(ChunkWork&)>& emit) {
+void ChunkPipeline::Run(const std::function<bool(Chunk&)>& next, const std::function<void(ChunkWork&)>& emit,
+                        const std::function<bool()>& inputWaits) {
   const std::size_t window = slots_.size();
   const auto emitSlot = [&](ChunkWork& work) {
     if (work.Failure) std::rethrow_exception(std::exchange(work.Failure, nullptr));
@@ -70,9 +71,10 @@ void ChunkPipeline::Run(const std::function<bool(Chunk&)>& next, const std::func
   std::exception_ptr readFailure;
   try {
     for (;;) {
-      // Queue chunks while the window has room. A failure to read ends the
+      // Queue chunks while the window has room, and the input has more
+      // without waiting while chunks are out. A failure to read ends the
       // input; the chunks read before it are still scanned and emitted.
-      while (!exhausted && queued_ - emitted < window) {
+      while (!exhausted && queued_ - emitted < window && (queued_ == emitted || !inputWaits || !inputWaits())) {
         ChunkWork& work = slots_[static_cast<std::size_t>(queued_ % window)];
         bool more = false;
         try {

@@ -21,6 +21,7 @@ struct StoppedLine {
   std::size_t LineOffset = 0;      // where the line starts in the chunk's bytes
   std::size_t LineLength = 0;
   std::size_t RecordsOffset = 0;   // how much of the chunk's records come before it
+  bool TooLong = false;            // longer than the limit, so not scanned
   LineResult Result;
 };
 
@@ -28,12 +29,14 @@ struct StoppedLine {
 struct ChunkOutput {
   OutputBuffer Records;
   std::vector<StoppedLine> Stopped;
+  std::vector<std::size_t> LineRecords;  // for the first lines: how much of Records comes before each
   std::uint64_t Lines = 0;
   std::uint64_t Matched = 0;
 
   void Clear() noexcept {
     Records.Clear();
     Stopped.clear();
+    LineRecords.clear();
     Lines = Matched = 0;
   }
 };
@@ -64,12 +67,15 @@ class ChunkPipeline {
 
 
   // Runs until next returns false: next(chunk) fills a chunk (or throws),
-  // emit(work) receives each scanned chunk in order. What next throws is
-  // rethrown after the chunks it gave before were emitted. A scan that
-  // threw is rethrown at its turn to be emitted. Whatever emit throws is
-  // rethrown at once. Either way no worker touches a chunk any more by
+  // emit(work) receives each scanned chunk in order. When inputWaits() says
+  // that next would wait for its input, every chunk read so far is emitted
+  // first, so a slow input's lines come out as they arrive. What next
+  // throws is rethrown after the chunks it gave before were emitted. A scan
+  // that threw is rethrown at its turn to be emitted. Whatever emit throws
+  // is rethrown at once. Either way no worker touches a chunk any more by
   // then, so the input behind the chunks may go away.
-  void Run(const std::function<bool(Chunk&)>& next, const std::function<void(ChunkWork&)>& emit);
+  void Run(const std::function<bool(Chunk&)>& next, const std::function<void(ChunkWork&)>& emit,
+           const std::function<bool()>& inputWaits = {});
 
  private:
   enum class State : std::uint8_t { Free, Queued, Scanning, Done };

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <sstream>
 
 #ifndef BRINDLE_VERSION
@@ -10,6 +11,56 @@
 #endif
 
 namespace brindle::cli {
+
+namespace {
+
+// A whole number in decimal digits alone, without overflow.
+bool ReadCount(const std::string& text, std::uint64_t& value) {
+  if (text.empty() || text.size() > 20) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
+// The largest line limit: 1T.
+constexpr std::uint64_t MaxLineLimit = std::uint64_t{1} << 40;
+
+// A size in bytes, or with K, M, G or T for binary units: 64K, 256M.
+bool ReadSize(const std::string& text, std::uint64_t& bytes) {
+  static constexpr char Units[] = "KMGT";
+  std::string digits = text;
+  int shift = 0;
+  if (!digits.empty()) {
+    const char unit = static_cast<char>(digits.back() & ~0x20);
+    for (int k = 0; k < 4; ++k) {
+      if (unit == Units[k]) {
+        shift = 10 * (k + 1);
+        digits.pop_back();
+      }
+    }
+  }
+  std::uint64_t count = 0;
+  if (!ReadCount(digits, count) || count == 0 || count > (MaxLineLimit >> shift)) return false;
+  bytes = count << shift;
+  return true;
+}
+
+// A check that read takes an option's text: else the text and refusal.
+CLI::Validator Checked(bool (*read)(const std::string&, std::uint64_t&), std::string refusal) {
+  return CLI::Validator(
+      [read, refusal](std::string& text) {
+        std::uint64_t value;
+        return read(text, value) ? std::string() : text + refusal;
+      },
+      "");
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine result;
@@ -21,7 +72,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                "brindle-scan"};
   app.set_version_flag("--version", "brindle-scan " BRINDLE_VERSION);
   app.footer("Exit status: 0 every line matched, 1 some line did not, 2 an error (a pattern that can never match, "
-             "an input that cannot be read).\nSee brindle-scan(1).");
+             "an input that cannot be read or that shrank while it was read).\nSee brindle-scan(1).");
 
   bool deformat = false;
   std::string output = "tsv";
@@ -34,11 +85,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("-j,--jobs", o.Jobs, "Threads for large inputs (default: one per core)")
       ->check(CLI::Range(1u, 1024u))
       ->type_name("N");
-  app.add_option("--explain", o.ExplainLines,
+  std::string explain, maxLine;
+  app.add_option("--explain", explain,
                  "For the first K lines (10 without a value): each directive, the span it read, what it stored")
       ->expected(0, 1)
       ->default_str("10")
-      ->type_name("[=K]");
+      ->type_name("[=K]")
+      ->check(Checked(ReadCount, " is not a whole number of lines"));
+  app.add_option("--max-line", maxLine,
+                 "The longest line to scan; a longer one is reported and skipped (default 256M)")
+      ->type_name("BYTES")
+      ->check(Checked(ReadSize, " is not a size from 1 byte to 1T"));
   app.add_flag("-q,--quiet", o.Quiet, "No progress bar, no summary");
   // Bytes per chunk; for tests that need many chunks from a small file.
   app.add_option("--chunk-size", o.ChunkBytes)->check(CLI::Range(std::size_t{1}, std::size_t{1} << 30))->group("");
@@ -54,6 +111,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     result.Err = err.str().empty() ? "" : "brindle-scan: " + err.str();
     result.Status = status == 0 ? StatusAllMatched : StatusError;
     return result;
+  }
+  if (!explain.empty()) ReadCount(explain, o.ExplainLines);
+  if (!maxLine.empty()) {
+    std::uint64_t bytes = 0;
+    ReadSize(maxLine, bytes);
+    o.MaxLineBytes = static_cast<std::size_t>(bytes);
   }
   o.EngineKind = deformat ? Engine::DeFormat : Engine::Scanf;
   o.Format = output == "csv" ? OutputFormat::Csv : output == "jsonl" ? OutputFormat::JsonLines : OutputFormat::Tsv;

@@ -10,7 +10,7 @@ namespace brindle::cli {
 
 namespace {
 
-constexpr std::size_t MaxEcho = 512;
+constexpr std::size_t MaxEcho = MaxEchoBytes;
 // Pattern text quoted in a message is cut after this many bytes.
 constexpr std::size_t MaxQuotedText = 40;
 
@@ -38,6 +38,15 @@ void ForEachShown(std::string_view text, Show&& show) {
   }
 }
 
+bool IsContinuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// An end for a cut of text at to, moved back off the middle of a UTF-8
+// sequence (at most 3 bytes: a sequence is at most 4 long) but not to from.
+std::size_t CutEnd(std::string_view text, std::size_t from, std::size_t to) noexcept {
+  for (int k = 0; k < 3 && to < text.size() && to > from && IsContinuation(text[to]); ++k) --to;
+  return to;
+}
+
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
   if (text.size() > MaxQuotedText) {
@@ -62,9 +71,12 @@ void AppendNumber(std::string& out, std::uint64_t n) {
 
 }  // namespace
 
-std::string Printable(std::string_view text) {
+std::string Printable(std::string_view text, std::size_t limit) {
+  const bool cut = text.size() > limit;
+  if (cut) text = text.substr(0, CutEnd(text, 0, limit));
   std::string out;
   ForEachShown(text, [&out](std::string_view shown, std::size_t, std::size_t) { out += shown; });
+  if (cut) out += "...";
   return out;
 }
 
@@ -107,8 +119,8 @@ void AppendCaretLines(std::string& out, std::string_view text, std::size_t colum
     from = column > MaxEcho / 2 ? column - MaxEcho / 2 : 0;
     to = std::min(text.size(), from + MaxEcho);
     from = to - std::min(MaxEcho, to);
-    for (int k = 0; k < 3 && from > 0 && from < to && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80; ++k) ++from;
-    for (int k = 0; k < 3 && to < text.size() && to > from && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80; ++k) --to;
+    for (int k = 0; k < 3 && from > 0 && from < to && IsContinuation(text[from]); ++k) ++from;
+    to = CutEnd(text, from, to);
   }
   const std::string_view window = text.substr(from, to - from);
 
@@ -151,6 +163,16 @@ void AppendStopDiagnostic(std::string& out, std::string_view source, std::uint64
   out += DescribeStop(result, plan);
   out += '\n';
   AppendCaretLines(out, line, result.Column);
+}
+
+void AppendTooLongDiagnostic(std::string& out, std::string_view source, std::uint64_t lineNumber,
+                             std::uint64_t limit) {
+  out += source;
+  out += ':';
+  AppendNumber(out, lineNumber);
+  out += ": the line is longer than ";
+  AppendNumber(out, limit);
+  out += " bytes (--max-line); skipped\n";
 }
 
 std::string SummaryLine(std::uint64_t linesRead, std::uint64_t matched) {

@@ -29,12 +29,22 @@ std::string DescribeStop(const LineResult& result, const PatternPlan& plan);
 void AppendStopDiagnostic(std::string& out, std::string_view source, std::uint64_t lineNumber,
                           std::string_view line, const LineResult& result, const PatternPlan& plan);
 
+// Appends "source:line: the line is longer than <limit> bytes (--max-line);
+// skipped", ended by LF.
+void AppendTooLongDiagnostic(std::string& out, std::string_view source, std::uint64_t lineNumber,
+                             std::uint64_t limit);
+
 // Appends the echo of text and, under it, a caret at byte offset column, as
 // AppendStopDiagnostic shows them, each line starting with indent.
 void AppendCaretLines(std::string& out, std::string_view text, std::size_t column, std::string_view indent = {});
 
-// Text shown safe on a terminal, as in the echo, without a length limit.
-std::string Printable(std::string_view text);
+// The most bytes of a line that a diagnostic or an explanation echoes.
+inline constexpr std::size_t MaxEchoBytes = 512;
+
+// Text shown safe on a terminal, as in the echo: all of it, or, when it is
+// longer than limit bytes, its first limit bytes (fewer, so as not to cut a
+// UTF-8 sequence) and "...".
+std::string Printable(std::string_view text, std::size_t limit = std::string_view::npos);
 
 // "brindle-scan: 12 lines read, 10 matched, 2 not matched", ended by LF.
 std::string SummaryLine(std::uint64_t linesRead, std::uint64_t matched);

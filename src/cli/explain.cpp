@@ -14,7 +14,7 @@ std::string ValueText(const FieldValue& value) {
   std::string out;
   if (value.Kind == ValueKind::Text) {
     out += '"';
-    out += Printable(value.Text);
+    out += Printable(value.Text, MaxEchoBytes);
     out += '"';
     return out;
   }
@@ -38,7 +38,7 @@ void AppendExplanation(std::string& out, std::string_view source, std::uint64_t 
     if (directives[k].Column >= 0) stored[k] = ValueText(scanner.Value(static_cast<std::size_t>(directives[k].Column)));
   }
 
-  out += std::string(source) + ":" + std::to_string(lineNumber) + ": explain: " + Printable(line) + "\n";
+  out += std::string(source) + ":" + std::to_string(lineNumber) + ": explain: " + Printable(line, MaxEchoBytes) + "\n";
   for (std::size_t k = 0; k < done; ++k) {
     const Directive& d = directives[k];
     std::size_t from = scanner.RunPrefix(line, d.EngineStart).InputOffset;
@@ -51,7 +51,7 @@ void AppendExplanation(std::string& out, std::string_view source, std::uint64_t 
       out += "column " + std::to_string(from + 1) + ", read nothing";
     } else {
       out += "columns " + std::to_string(from + 1) + "-" + std::to_string(to) + " \"" +
-             Printable(line.substr(from, to - from)) + "\"";
+             Printable(line.substr(from, to - from), MaxEchoBytes) + "\"";
     }
     out += d.Column >= 0 ? ", stored " + stored[k] : ", stores nothing";
     out += '\n';

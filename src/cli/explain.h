@@ -19,7 +19,9 @@ namespace brindle::cli {
 //
 // The span of a directive comes from runs of the pattern up to its start
 // and up to its end, the white space the directive skips left out; the
-// value is what the whole line's scan stored. Uses scanner's destinations.
+// value is what the whole line's scan stored. The line, the spans and the
+// texts stored are echoed as the stop diagnostic echoes a line, safe on a
+// terminal, and cut after 512 bytes. Uses scanner's destinations.
 void AppendExplanation(std::string& out, std::string_view source, std::uint64_t lineNumber, std::string_view line,
                        LineScanner& scanner);
 

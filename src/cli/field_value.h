@@ -6,12 +6,12 @@
 
 namespace brindle::cli {
 
-enum class ValueKind : std::uint8_t { Signed, Unsigned, Single, Double, Extended, Currency, Text };
+enum class ValueKind : std::uint8_t { Signed, Unsigned, Single, Double, Extended, Real48, Currency, Text };
 
 // What one storing directive left in its destination. Reals keep the
 // precision they were stored in, so each prints in the shortest form that
-// reads back to that same value; a 6-byte Real arrives as the Double that
-// holds it exactly. Text views the destination's bytes and lives as long as
+// reads back to that same value; a 6-byte Real arrives in Double, which
+// holds it exactly, with the kind Real48. Text views the destination's bytes and lives as long as
 // the storage it came from.
 struct FieldValue {
   ValueKind Kind = ValueKind::Signed;
@@ -19,7 +19,7 @@ struct FieldValue {
     std::int64_t Signed = 0;
     std::uint64_t Unsigned;
     float Single;
-    double Double;
+    double Double;          // Double and Real48
     long double Extended;
     std::int64_t Currency;  // ten-thousandths
   };
@@ -46,6 +46,12 @@ struct FieldValue {
   static FieldValue OfDouble(double v) noexcept {
     FieldValue f;
     f.Kind = ValueKind::Double;
+    f.Double = v;
+    return f;
+  }
+  static FieldValue OfReal48(double v) noexcept {
+    FieldValue f;
+    f.Kind = ValueKind::Real48;
     f.Double = v;
     return f;
   }

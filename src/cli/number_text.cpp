@@ -35,6 +35,7 @@ char* WriteUnsigned(char* out, std::uint64_t value) noexcept {
 char* WriteReal(char* out, float value) noexcept { return WriteAnyReal(out, value); }
 char* WriteReal(char* out, double value) noexcept { return WriteAnyReal(out, value); }
 char* WriteReal(char* out, long double value) noexcept { return WriteAnyReal(out, value); }
+char* WriteReal48(char* out, double value) noexcept { return WriteShortestReal48(out, value); }
 
 char* WriteCurrency(char* out, std::int64_t tenThousandths) noexcept {
   // The magnitude as unsigned, so the smallest amount negates too.
@@ -60,6 +61,7 @@ char* WriteNumber(char* out, const FieldValue& value) noexcept {
     case ValueKind::Unsigned: return WriteUnsigned(out, value.Unsigned);
     case ValueKind::Single: return WriteReal(out, value.Single);
     case ValueKind::Double: return WriteReal(out, value.Double);
+    case ValueKind::Real48: return WriteReal48(out, value.Double);
     case ValueKind::Extended: return WriteReal(out, value.Extended);
     case ValueKind::Currency: return WriteCurrency(out, value.Currency);
     case ValueKind::Text: break;

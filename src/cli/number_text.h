@@ -24,6 +24,9 @@ char* WriteUnsigned(char* out, std::uint64_t value) noexcept;
 char* WriteReal(char* out, float value) noexcept;
 char* WriteReal(char* out, double value) noexcept;
 char* WriteReal(char* out, long double value) noexcept;
+// A 6-byte Real, held exactly in value: the shortest text that the
+// library's reader (%Hf) reads back to the same Real. A Real is finite.
+char* WriteReal48(char* out, double value) noexcept;
 // A count of ten-thousandths as a decimal amount, exact, with no trailing
 // zeros in the fraction and no point for a whole amount: 12345600 as 1234.56.
 char* WriteCurrency(char* out, std::int64_t tenThousandths) noexcept;

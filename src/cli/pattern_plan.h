@@ -253,7 +253,7 @@ inline void Destinations::Read(std::size_t column, FieldValue& value) const noex
       return;
     case StoreForm::Real48:
       // Every Real is exact in a Double (40-bit significand, exponent +-128).
-      value.Kind = ValueKind::Double;
+      value.Kind = ValueKind::Real48;
       value.Double = static_cast<double>(LoadReal48(slot.Number));
       return;
     case StoreForm::Currency:

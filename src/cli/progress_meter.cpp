@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace brindle::cli {
@@ -32,6 +33,8 @@ ProgressMeter::ProgressMeter(const OutputSink& sink, bool wanted, bool sizeKnown
 
 std::string ProgressMeter::Render(std::uint64_t doneBytes, std::uint64_t totalBytes, double elapsedSeconds) {
   constexpr int Cells = 20;
+  // A file that grows while it is read is read past the size it had.
+  doneBytes = std::min(doneBytes, totalBytes);
   const double fraction = totalBytes == 0 ? 1.0 : static_cast<double>(doneBytes) / static_cast<double>(totalBytes);
   const int filled = static_cast<int>(fraction * Cells);
   std::string out = "[";

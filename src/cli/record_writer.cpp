@@ -69,8 +69,9 @@ constexpr TsvBytes TsvTable = [] {
 
 char* WriteTsvText(char* out, std::string_view text) noexcept {
   std::size_t plain = CopyPlainWords<'\t', '\n', '\r', '\\'>(out, text);
-  if (plain != text.size() && text.size() >= 8) {
-    // The last, short piece as the last 8 bytes, overlapping what was copied.
+  if (plain != text.size() && plain + 8 > text.size() && text.size() >= 8) {
+    // The words ran out short of the end, not on a byte to escape: the last,
+    // short piece as the last 8 bytes, overlapping what was copied.
     std::uint64_t word;
     std::memcpy(&word, text.data() + text.size() - 8, 8);
     if (!AnyByteOf<'\t', '\n', '\r', '\\'>(word)) {
@@ -169,7 +170,11 @@ void RecordWriter::WriteRecord(std::span<const FieldValue> fields, OutputBuffer&
     if (field.Kind == ValueKind::Text) {
       switch (format_) {
         case OutputFormat::Tsv: p = WriteTsvText(p, field.Text); break;
-        case OutputFormat::Csv: p = WriteCsvText(p, field.Text); break;
+        case OutputFormat::Csv:
+          // A record of one empty field is "": an empty line is a record of no fields to a reader.
+          if (field.Text.empty() && fields.size() == 1) *p++ = '"', *p++ = '"';
+          p = WriteCsvText(p, field.Text);
+          break;
         case OutputFormat::JsonLines: p = WriteJsonText(p, field.Text); break;
       }
     } else if (format_ == OutputFormat::JsonLines && !IsFiniteNumber(field)) {

@@ -18,7 +18,8 @@ enum class OutputFormat : std::uint8_t { Tsv, Csv, JsonLines };
 //    it is.
 //  - CSV (RFC 4180): fields joined by a comma, each record ended by CR LF; a
 //    text holding a comma, a double quote, CR or LF is quoted, with its
-//    double quotes doubled. Bytes are written as they are.
+//    double quotes doubled, and so is the one field of a record that has
+//    only an empty one (""). Bytes are written as they are.
 //  - JSON Lines: each record a JSON array on one line ended by LF; numbers
 //    as JSON numbers, texts as JSON strings with '"' and '\' escaped and
 //    control characters as \b \f \n \r \t or \u00XX. Valid UTF-8 passes

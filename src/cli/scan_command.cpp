@@ -82,16 +82,27 @@ class ScanSession {
     std::vector<FieldValue>& values = state.Values;
     ChunkOutput& output = work.Output;
     const std::string_view bytes = work.Input.Bytes;
+    if (work.Input.LineTooLong) {
+      output.Stopped.push_back(StoppedLine{0, 0, 0, 0, true, {}});
+      output.Lines = 1;
+      return;
+    }
     std::uint64_t lines = 0, matched = 0;
+    const std::uint64_t explainable = options_.ExplainLines;
     for (std::size_t pos = 0; pos < bytes.size(); ++lines) {
       const std::size_t start = pos;
+      // Where each line's record would start, for the lines an explanation may come before.
+      if (lines < explainable) output.LineRecords.push_back(output.Records.Size());
       const std::string_view line = NextLine(bytes, pos);
-      if (scanner.Scan(line, state.Result)) {
+      if (line.size() > options_.MaxLineBytes) {
+        // A chunk read whole may hold a line that the reader did not see grow past the limit.
+        output.Stopped.push_back(StoppedLine{lines, start, line.size(), output.Records.Size(), true, {}});
+      } else if (scanner.Scan(line, state.Result)) {
         for (std::size_t c = 0; c < values.size(); ++c) scanner.Read(c, values[c]);
         writer_.WriteRecord(values, output.Records);
         ++matched;
       } else {
-        output.Stopped.push_back(StoppedLine{lines, start, line.size(), output.Records.Size(), state.Result});
+        output.Stopped.push_back(StoppedLine{lines, start, line.size(), output.Records.Size(), false, state.Result});
       }
     }
     output.Lines = lines;
@@ -101,7 +112,7 @@ class ScanSession {
   void ScanInput(const std::string& path) {
     std::unique_ptr<InputSource> input;
     try {
-      input = InputSource::Open(path);
+      input = InputSource::Open(path, options_.MaxLineBytes);
     } catch (const InputError& e) {
       Fail(e.what());
       return;
@@ -110,7 +121,8 @@ class ScanSession {
     std::uint64_t linesBefore = 0;
     try {
       pipeline_->Run([&](Chunk& chunk) { return input->NextChunk(chunk, options_.ChunkBytes); },
-                     [&](ChunkWork& work) { Emit(work, *input, meter, linesBefore); });
+                     [&](ChunkWork& work) { Emit(work, *input, meter, linesBefore); },
+                     [&] { return input->WouldWait(); });
     } catch (const InputError& e) {
       meter.Clear();
       Fail(e.what());
@@ -122,39 +134,60 @@ class ScanSession {
     const std::string_view bytes = work.Input.Bytes;
     const std::string_view records = output.Records.View();
 
-    // The explanations come before the records of their lines.
-    if (explained_ < options_.ExplainLines) {
-      std::string text;
-      std::uint64_t n = 0;
-      for (std::size_t pos = 0; pos < bytes.size() && explained_ < options_.ExplainLines; ++n, ++explained_) {
-        const std::string_view line = NextLine(bytes, pos);
-        AppendExplanation(text, input.Name(), linesBefore + n + 1, line, workers_[jobs_]->Scanner);
+    // Standard error gets, line by line, the explanation while they are due
+    // and then the diagnostic, so its text is the same however the input
+    // was cut into chunks; an explanation comes before its line's record.
+    // With both streams on one file, the records go out between them.
+    std::string text;
+    std::size_t written = 0;  // of the records
+    const auto reach = [&](std::size_t recordsOffset) {
+      if (!interleave_) return;
+      if (!text.empty()) meter.Clear();
+      err_.Write(text);
+      text.clear();
+      out_.Write(records.substr(written, recordsOffset - written));
+      written = recordsOffset;
+    };
+    std::uint64_t nextExplained = 0;  // the chunk's next line to explain
+    std::size_t explainedAt = 0;      // and where it starts in the chunk's bytes
+    const auto explainThrough = [&](std::uint64_t lineIndex) {
+      if (work.Input.LineTooLong && explained_ < options_.ExplainLines && nextExplained == 0) {
+        ++explained_;  // not scanned, so not explained; its diagnostic follows
+        ++nextExplained;
       }
-      meter.Clear();
+      for (; nextExplained <= lineIndex && explainedAt < bytes.size() && explained_ < options_.ExplainLines;
+           ++nextExplained, ++explained_) {
+        const std::string_view line = NextLine(bytes, explainedAt);
+        reach(output.LineRecords[static_cast<std::size_t>(nextExplained)]);
+        if (line.size() > options_.MaxLineBytes) continue;
+        AppendExplanation(text, input.Name(), linesBefore + nextExplained + 1, line, workers_[jobs_]->Scanner);
+      }
+    };
+    for (const StoppedLine& stopped : output.Stopped) {
+      explainThrough(stopped.LineIndex);
+      reach(stopped.RecordsOffset);
+      if (stopped.TooLong) {
+        AppendTooLongDiagnostic(text, input.Name(), linesBefore + stopped.LineIndex + 1, options_.MaxLineBytes);
+      } else {
+        AppendStopDiagnostic(text, input.Name(), linesBefore + stopped.LineIndex + 1,
+                             bytes.substr(stopped.LineOffset, stopped.LineLength), stopped.Result, plan_);
+      }
+    }
+    if (output.Lines != 0) explainThrough(output.Lines - 1);
+    if (interleave_) {
+      if (!text.empty()) meter.Clear();
+      err_.Write(text);
+      out_.Write(records.substr(written));
+    } else {
+      out_.Write(records);
+      if (!text.empty()) meter.Clear();
       err_.Write(text);
     }
-
-    std::string diagnostics;
-    std::size_t written = 0;
-    if (!output.Stopped.empty()) meter.Clear();
-    for (const StoppedLine& stopped : output.Stopped) {
-      AppendStopDiagnostic(diagnostics, input.Name(), linesBefore + stopped.LineIndex + 1,
-                           bytes.substr(stopped.LineOffset, stopped.LineLength), stopped.Result, plan_);
-      if (interleave_) {
-        out_.Write(records.substr(written, stopped.RecordsOffset - written));
-        written = stopped.RecordsOffset;
-        err_.Write(diagnostics);
-        diagnostics.clear();
-      }
-    }
-    out_.Write(records.substr(written));
-    err_.Write(diagnostics);
 
     linesBefore += output.Lines;
     lines_ += output.Lines;
     matched_ += output.Matched;
-    input.Done(work.Input);
-    meter.Update(work.Input.Offset + bytes.size());
+    meter.Update(work.Input.Offset + bytes.size() + work.Input.SkippedBytes);
   }
 
   void Fail(const std::string& message) {

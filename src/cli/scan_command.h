@@ -13,6 +13,8 @@ namespace brindle::cli {
 
 // Bytes of input per chunk, by default.
 inline constexpr std::size_t DefaultChunkBytes = std::size_t{1} << 20;
+// The longest line scanned, by default; a longer one is reported and skipped.
+inline constexpr std::size_t DefaultMaxLineBytes = std::size_t{256} << 20;
 
 struct ScanOptions {
   std::string Pattern;
@@ -25,6 +27,7 @@ struct ScanOptions {
   std::uint64_t ExplainLines = 0;
   bool Quiet = false;
   std::size_t ChunkBytes = DefaultChunkBytes;
+  std::size_t MaxLineBytes = DefaultMaxLineBytes;
 };
 
 // Exit statuses, as grep's.

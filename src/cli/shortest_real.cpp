@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include <brindle/brindle.h>
+
 namespace brindle::cli {
 
 namespace {
@@ -209,5 +211,48 @@ char* Write(char* out, Real value) noexcept {
 char* WriteShortestReal(char* out, float value) noexcept { return Write<float, 6>(out, value); }
 char* WriteShortestReal(char* out, double value) noexcept { return Write<double, 15>(out, value); }
 char* WriteShortestReal(char* out, long double value) noexcept { return Write<long double, 18>(out, value); }
+char* WriteShortestReal48(char* out, double value) noexcept {
+  // The Real as the library stores it, to compare the read-backs with.
+  unsigned char target[6], back[6];
+  try {
+    StoreReal48(value, target);
+  } catch (const Exception&) {
+    return std::to_chars(out, out + 64, value).ptr;  // not a Real after all
+  }
+  if (value == 0) return std::to_chars(out, out + 64, value).ptr;
+
+  // The nearest text of n significant digits, for n from 1 up, until one
+  // reads back: the Double holds the Real exactly, so std::to_chars rounds
+  // the Real itself. Each candidate is read by the library's own reader,
+  // whose rounding (to 64 bits, then to the Real's 40) is what a user's
+  // next run of %Hf will do.
+  char text[64];
+  for (int n = 1; n <= 17; ++n) {
+    char scientific[40];
+    const char* end = std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value),
+                                    std::chars_format::scientific, n - 1).ptr;
+    std::uint64_t digits = 0;
+    const char* p = scientific;
+    for (; p != end && *p != 'e'; ++p) {
+      if (*p != '.') digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    }
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+    exponent -= n - 1;
+    exponent += DropTrailingZeros<18>(digits);
+    char* const written = LayOut(text, std::signbit(value), digits, exponent);
+    *written = '\0';
+    try {
+      if (brindle::sscanf(text, "%Hf", {static_cast<void*>(back)}) == 1 && std::memcmp(back, target, 6) == 0) {
+        const std::size_t length = static_cast<std::size_t>(written - text);
+        std::memcpy(out, text, length);
+        return out + length;
+      }
+    } catch (const Exception&) {
+      // Rounded up past the largest Real: more digits are needed.
+    }
+  }
+  return std::to_chars(out, out + 64, value).ptr;
+}
 
 }  // namespace brindle::cli

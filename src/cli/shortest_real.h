@@ -19,4 +19,11 @@ char* WriteShortestReal(char* out, float value) noexcept;
 char* WriteShortestReal(char* out, double value) noexcept;
 char* WriteShortestReal(char* out, long double value) noexcept;
 
+// The 6-byte Real that value holds exactly (a finite value, as every Real
+// is): the shortest text that the library's reader of %Hf reads back to that
+// same Real, laid out as above. A Real has a 40-bit significand, so this is
+// 13 significant digits at most, where the Double's own shortest text may
+// need 17 (1.1 as a Real is 1.1000000000003638 as a Double).
+char* WriteShortestReal48(char* out, double value) noexcept;
+
 }  // namespace brindle::cli

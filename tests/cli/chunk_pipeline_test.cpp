@@ -89,5 +89,30 @@ TEST(ChunkPipeline, EmitsTheChunksReadBeforeAReadFailureThenHandsItOn) {
   }
 }
 
+TEST(ChunkPipeline, EmitsEveryChunkReadSoFarBeforeItReadsAnInputThatWaits) {
+  // Chunks 10 to 19 come from an input that waits before each of them, as a
+  // pipe between lines does: all before one are out before it is read.
+  for (const unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE(jobs);
+    ChunkPipeline pipeline(jobs, ScanNumber);
+    Numbered numbered(30);
+    int emitted = 0;
+    const auto next = [&](Chunk& chunk) {
+      if (numbered.next >= 10 && numbered.next < 20) {
+        EXPECT_EQ(emitted, numbered.next);
+      }
+      return numbered(chunk);
+    };
+    const auto waits = [&] { return numbered.next >= 10 && numbered.next < 20; };
+    std::string out;
+    pipeline.Run(next, [&](ChunkWork& work) {
+      ++emitted;
+      out += work.Output.Records.View();
+    }, waits);
+    EXPECT_EQ(emitted, 30);
+    EXPECT_EQ(out.substr(0, 6), "0;1;2;");
+  }
+}
+
 }  // namespace
 }  // namespace brindle::cli

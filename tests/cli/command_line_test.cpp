@@ -18,7 +18,7 @@ CommandLine Parse(std::vector<std::string> args) {
 
 TEST(CommandLine, ReadsEveryOptionIntoTheOptions) {
   const CommandLine c = Parse({"--deformat", "--locale", "--output=jsonl", "--header", "--jobs=3", "--explain=4",
-                               "--quiet", "--chunk-size=100", "%d %s", "a.log", "-", "b.log"});
+                               "--quiet", "--chunk-size=100", "--max-line=64K", "%d %s", "a.log", "-", "b.log"});
   ASSERT_TRUE(c.Run);
   const ScanOptions& o = c.Options;
   EXPECT_EQ(o.EngineKind, Engine::DeFormat);
@@ -29,6 +29,7 @@ TEST(CommandLine, ReadsEveryOptionIntoTheOptions) {
   EXPECT_EQ(o.ExplainLines, 4u);
   EXPECT_TRUE(o.Quiet);
   EXPECT_EQ(o.ChunkBytes, 100u);
+  EXPECT_EQ(o.MaxLineBytes, 65536u);
   EXPECT_EQ(o.Pattern, "%d %s");
   EXPECT_EQ(o.Files, (std::vector<std::string>{"a.log", "-", "b.log"}));
 }
@@ -42,12 +43,28 @@ TEST(CommandLine, TakesTheDefaultsWhenNoOptionIsGiven) {
   EXPECT_EQ(c.Options.Jobs, 0u);
   EXPECT_EQ(c.Options.ExplainLines, 0u);
   EXPECT_EQ(c.Options.ChunkBytes, DefaultChunkBytes);
+  EXPECT_EQ(c.Options.MaxLineBytes, DefaultMaxLineBytes);
   EXPECT_TRUE(c.Options.Files.empty());
 }
 
 TEST(CommandLine, ExplainsTenLinesWhenGivenNoCount) {
   EXPECT_EQ(Parse({"--explain", "%d"}).Options.ExplainLines, 10u);
   EXPECT_EQ(Parse({"-q", "--explain=2", "%d"}).Options.ExplainLines, 2u);
+}
+
+TEST(CommandLine, ReadsALineLimitInBytesOrWithAUnitOfKMOrG) {
+  struct Case {
+    const char* option;
+    std::size_t bytes;
+  };
+  const Case cases[] = {{"--max-line=1", 1}, {"--max-line=1000", 1000}, {"--max-line=4K", 4096},
+                        {"--max-line=3M", 3u << 20}, {"--max-line=2G", std::size_t{2} << 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const CommandLine r = Parse({c.option, "%d"});
+    ASSERT_TRUE(r.Run) << r.Err;
+    EXPECT_EQ(r.Options.MaxLineBytes, c.bytes);
+  }
 }
 
 TEST(CommandLine, TakesAPatternThatLooksLikeAnOptionAfterTwoHyphens) {
@@ -79,6 +96,14 @@ TEST(CommandLine, RefusesBadUsageWithStatusTwoAndAMessage) {
       {{"--output=xml", "%d"}, "--output: xml not in {tsv,csv,jsonl}"},
       {{"--jobs=0", "%d"}, "--jobs: Value 0 not in range 1 to 1024"},
       {{"--frobnicate", "%d"}, "The following argument was not expected: --frobnicate"},
+      {{"--explain=-1", "%d"}, "--explain: -1 is not a whole number of lines"},
+      {{"--explain=99999999999999999999", "%d"},
+       "--explain: 99999999999999999999 is not a whole number of lines"},
+      {{"--explain=3x", "%d"}, "--explain: 3x is not a whole number of lines"},
+      {{"--max-line=0", "%d"}, "--max-line: 0 is not a size from 1 byte to 1T"},
+      {{"--max-line=-5", "%d"}, "--max-line: -5 is not a size from 1 byte to 1T"},
+      {{"--max-line=2P", "%d"}, "--max-line: 2P is not a size from 1 byte to 1T"},
+      {{"--max-line=99999999999999999999", "%d"}, "--max-line: 99999999999999999999 is not a size from 1 byte to 1T"},
   };
   for (const Case& c : cases) {
     const CommandLine r = Parse(c.args);

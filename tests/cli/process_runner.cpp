@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,9 +48,11 @@ pid_t Spawn(const std::vector<std::string>& argv, int in, int out, int err, int 
 
 void Finish(pid_t pid, ProcessResult& result) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) Fail("waitpid");
+  rusage usage {};
+  while (::wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) Fail("wait4");
   }
+  result.MaxResidentKb = usage.ru_maxrss;
   if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
 }
@@ -178,6 +181,86 @@ ProcessResult RunIntoClosedPipe(const std::vector<std::string>& argv, std::size_
   ::close(err[0]);
   Finish(pid, result);
   return result;
+}
+
+RunningProcess::RunningProcess(const std::vector<std::string>& argv) {
+  ::signal(SIGPIPE, SIG_IGN);  // the child may leave its input unread
+  int in[2], out[2], err[2];
+  MakePipe(in);
+  MakePipe(out);
+  MakePipe(err);
+  pid_ = Spawn(argv, in[0], out[1], err[1]);
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  in_ = in[1];
+  out_ = out[0];
+  err_ = err[0];
+}
+
+RunningProcess::~RunningProcess() {
+  if (in_ >= 0) ::close(in_);
+  if (out_ >= 0) ::close(out_);
+  if (err_ >= 0) ::close(err_);
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+void RunningProcess::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(in_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail("write to the process");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void RunningProcess::CloseInput() {
+  if (in_ >= 0) ::close(in_);
+  in_ = -1;
+}
+
+bool RunningProcess::CollectOnce(int timeoutMs) {
+  pollfd fds[2];
+  int n = 0;
+  if (out_ >= 0) fds[n++] = {out_, POLLIN, 0};
+  if (err_ >= 0) fds[n++] = {err_, POLLIN, 0};
+  if (n == 0) return false;
+  const int ready = ::poll(fds, static_cast<nfds_t>(n), timeoutMs);
+  if (ready < 0 && errno != EINTR) Fail("poll");
+  char buffer[65536];
+  for (int k = 0; k < n && ready > 0; ++k) {
+    if (fds[k].revents == 0) continue;
+    int& fd = fds[k].fd == out_ ? out_ : err_;
+    const ssize_t r = ::read(fd, buffer, sizeof buffer);
+    if (r > 0) {
+      (&fd == &out_ ? result_.Out : result_.Err).append(buffer, static_cast<std::size_t>(r));
+    } else if (r == 0 || errno != EINTR) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  return true;
+}
+
+bool RunningProcess::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !CollectOnce(static_cast<int>(left.count()))) return done();
+  }
+  return true;
+}
+
+ProcessResult RunningProcess::Finish() {
+  CloseInput();
+  while (CollectOnce(-1)) {
+  }
+  testing::Finish(pid_, result_);
+  pid_ = -1;
+  return result_;
 }
 
 TempFile::TempFile(const std::string& contents, const std::string& suffix) {

@@ -1,7 +1,11 @@
 // brindle-scan tests - running the command as a real process: its standard streams and how it ended
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace brindle::cli::testing {
@@ -11,6 +15,7 @@ struct ProcessResult {
   std::string Err;
   int ExitCode = -1;  // when it exited
   int Signal = 0;     // when a signal ended it
+  long MaxResidentKb = 0;  // its peak resident memory
 };
 
 // The built brindle-scan.
@@ -31,6 +36,35 @@ ProcessResult RunWithTerminalStderr(const std::vector<std::string>& argv);
 // leave it, so that its writes fail with EPIPE instead.
 ProcessResult RunIntoClosedPipe(const std::vector<std::string>& argv, std::size_t bytesToRead,
                                 bool ignoreSigpipe = false);
+
+// A command running with pipes on its three standard streams, for tests
+// that talk to it while it runs. The destructor kills it if it still runs.
+class RunningProcess {
+ public:
+  explicit RunningProcess(const std::vector<std::string>& argv);
+  ~RunningProcess();
+  RunningProcess(const RunningProcess&) = delete;
+  RunningProcess& operator=(const RunningProcess&) = delete;
+
+  // Writes all of bytes to its standard input.
+  void Write(std::string_view bytes);
+  void CloseInput();
+  // Collects its standard output and error until done() holds or timeout
+  // passes, whichever is first; returns done().
+  bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+  const std::string& Out() const noexcept { return result_.Out; }
+  const std::string& Err() const noexcept { return result_.Err; }
+  pid_t Pid() const noexcept { return pid_; }
+  // Closes its input, collects both streams to their end and waits for it.
+  ProcessResult Finish();
+
+ private:
+  bool CollectOnce(int timeoutMs);
+
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1, err_ = -1;
+  ProcessResult result_;
+};
 
 // A scratch file in $TMPDIR that is removed with the object.
 class TempFile {

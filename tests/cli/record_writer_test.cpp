@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <brindle/real48.h>
+
 #include "cli/record_writer.h"
 
 namespace brindle::cli {
@@ -19,6 +21,13 @@ std::string Write(OutputFormat format, const std::vector<FieldValue>& fields) {
 
 FieldValue Text(std::string_view t) { return FieldValue::OfText(t); }
 
+// The 6-byte Real nearest v, as the scan gives it to the writers.
+FieldValue Real48Field(long double v) {
+  unsigned char bytes[6];
+  StoreReal48(v, bytes);
+  return FieldValue::OfReal48(static_cast<double>(LoadReal48(bytes)));
+}
+
 TEST(RecordWriter, WritesEachFieldKindAndEscapesTextByTheFormatsRules) {
   struct Case {
     const char* what;
@@ -31,6 +40,8 @@ TEST(RecordWriter, WritesEachFieldKindAndEscapesTextByTheFormatsRules) {
        "GET\t-200\t0.0042\n", "GET,-200,0.0042\r\n", "[\"GET\",-200,0.0042]\n"},
       {"no fields", {}, "\n", "\r\n", "[]\n"},
       {"empty text", {Text(""), Text("")}, "\t\n", ",\r\n", "[\"\",\"\"]\n"},
+      // An empty line would be a record of no fields to a CSV reader.
+      {"a single empty field", {Text("")}, "\n", "\"\"\r\n", "[\"\"]\n"},
       {"tab, line ends and backslash", {Text("a\tb\nc\rd\\e")},
        "a\\tb\\nc\\rd\\\\e\n", "\"a\tb\nc\rd\\e\"\r\n", "[\"a\\tb\\nc\\rd\\\\e\"]\n"},
       {"comma and quotes", {Text("say \"hi\", then go")},
@@ -56,6 +67,8 @@ TEST(RecordWriter, WritesEachFieldKindAndEscapesTextByTheFormatsRules) {
       {"infinities and NaN", {FieldValue::OfDouble(inf), FieldValue::OfDouble(-inf),
                               FieldValue::OfDouble(std::numeric_limits<double>::quiet_NaN())},
        "INF\t-INF\tNAN\n", "INF,-INF,NAN\r\n", "[\"INF\",\"-INF\",\"NAN\"]\n"},
+      {"6-byte Reals, shortest for their own precision", {Real48Field(1.1L), Real48Field(-0.1L)},
+       "1.1\t-0.1\n", "1.1,-0.1\r\n", "[1.1,-0.1]\n"},
       {"currency", {FieldValue::OfCurrency(12345600), FieldValue::OfCurrency(-25000), FieldValue::OfCurrency(5)},
        "1234.56\t-2.5\t0.0005\n", "1234.56,-2.5,0.0005\r\n", "[1234.56,-2.5,0.0005]\n"},
   };
@@ -64,6 +77,54 @@ TEST(RecordWriter, WritesEachFieldKindAndEscapesTextByTheFormatsRules) {
     EXPECT_EQ(Write(OutputFormat::Tsv, c.fields), c.tsv);
     EXPECT_EQ(Write(OutputFormat::Csv, c.fields), c.csv);
     EXPECT_EQ(Write(OutputFormat::JsonLines, c.fields), c.jsonl);
+  }
+}
+
+// Each byte as TSV writes it, one at a time.
+std::string TsvEscaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string CsvQuoted(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+TEST(RecordWriter, EscapesEachSpecialByteWhereverItFallsInTextsOfEveryLength) {
+  // The writers copy plain text a word at a time; a byte to escape may fall
+  // in any word, or in the short piece after the last whole word, or both.
+  const std::string specials = std::string("\t\n\r\\,\"", 6);
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char special : specials) {
+        for (const std::size_t second : {length, length - 1, at / 2}) {
+          std::string text;
+          for (std::size_t k = 0; k < length; ++k) text += static_cast<char>('a' + k % 26);
+          text[at] = special;
+          if (second < length) text[second] = '\\';
+          SCOPED_TRACE(TsvEscaped(text));
+          // A field after a field: the writers must not reach before their own start.
+          const std::vector<FieldValue> fields = {FieldValue::OfSigned(7), Text(text)};
+          EXPECT_EQ(Write(OutputFormat::Tsv, fields), "7\t" + TsvEscaped(text) + "\n");
+          EXPECT_EQ(Write(OutputFormat::Csv, fields), "7," + CsvQuoted(text) + "\r\n");
+        }
+      }
+    }
   }
 }
 

@@ -1,9 +1,15 @@
 // Tests of brindle-scan as a user runs it: the real process, its standard output and error, and its exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +20,7 @@ namespace brindle::cli {
 namespace {
 
 using testing::ProcessResult;
+using testing::RunningProcess;
 using testing::RunProcess;
 using testing::ScanExecutable;
 using testing::TempFile;
@@ -82,6 +89,14 @@ TEST(ScanProcess, WritesRecordsDiagnosticsSummaryAndGrepsStatusForEachCase) {
        "(standard input):1: explain: GET 200\n  directive 1 \"%s\": columns 1-3 \"GET\", stored \"GET\"\n"
        "  directive 2 \"%d\": columns 5-7 \"200\", stored 200\n  matched\n"
        "(standard input):2:5: stopped at directive 2 \"%d\"\nPUT x\n    ^\n", 1},
+      {"TSV: a backslash before a text's last 8 bytes", {"-q", "%s"}, "\\abcdefgh\n", "\\\\abcdefgh\n", "", 0},
+      {"TSV: a Windows path", {"-q", "%s"}, "C:\\Users\\bob\\Documents\\report.txt\n",
+       "C:\\\\Users\\\\bob\\\\Documents\\\\report.txt\n", "", 0},
+      {"TSV: a tab and a CR early in a long text", {"-q", "%[^\n]"}, "a\tb\rcdefghijklmnop\n",
+       "a\\tb\\rcdefghijklmnop\n", "", 0},
+      {"CSV: a record of one empty field", {"-q", "--deformat", "--output=csv", "%[^,],"}, ",\n", "\"\"\r\n", "", 0},
+      {"6-byte Reals in their shortest form", {"-q", "%Hf %Hf %Hf"}, "1.1 0.1 -2.5e-10\n", "1.1\t0.1\t-2.5e-10\n", "",
+       0},
       {"usage errors", {"--output=xml", "%d"}, "", "",
        "brindle-scan: --output: xml not in {tsv,csv,jsonl}\nRun with --help for more information.\n", 2},
   };
@@ -152,10 +167,10 @@ TEST(ScanProcess, GivesByteIdenticalOutputForAnyJobsAndChunksWithLinesAcrossChun
   for (const char* chunk : {"--chunk-size=1", "--chunk-size=61", "--chunk-size=4096"}) {
     for (const char* jobs : {"-j1", "-j8"}) {
       SCOPED_TRACE(std::string(chunk) + " " + jobs);
-      const ProcessResult mapped = Scan({jobs, chunk, LogPattern, file.Path()});
-      EXPECT_EQ(mapped.Out, whole.Out);
-      EXPECT_EQ(mapped.Err, whole.Err);
-      EXPECT_EQ(mapped.ExitCode, 1);
+      const ProcessResult fromFile = Scan({jobs, chunk, LogPattern, file.Path()});
+      EXPECT_EQ(fromFile.Out, whole.Out);
+      EXPECT_EQ(fromFile.Err, whole.Err);
+      EXPECT_EQ(fromFile.ExitCode, 1);
       const ProcessResult streamed = Scan({jobs, chunk, LogPattern}, log);
       EXPECT_EQ(streamed.Out, whole.Out);
       EXPECT_EQ(streamed.ExitCode, 1);
@@ -288,6 +303,199 @@ TEST(ScanProcess, GivesTheOutputTheReadmeShowsForItsExamples) {
             "  directive 6 \"%d\": columns 34-37 \"5123\", stored 5123\n"
             "  directive 7 \"%lf\": columns 39-44 \"0.0042\", stored 0.0042\n"
             "  matched\n" + stop);
+}
+
+}  // namespace
+}  // namespace brindle::cli
+
+namespace brindle::cli {
+namespace {
+
+std::string TempDir() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir ? dir : "/tmp";
+}
+
+constexpr auto Patience = std::chrono::seconds(10);  // turns a hang into a failure
+
+TEST(ScanProcess, EndsWithTheLinesReadSoFarAMessageAndStatusTwoWhenItsFileShrinksWhileRead) {
+  // As logrotate's copytruncate does to a log: the file is cut to nothing
+  // while the command is held on its full output pipe, long before its end.
+  std::string log;
+  constexpr int Lines = 6000000;
+  for (int k = 0; k < Lines; ++k) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%07d\n", k % 10000000);
+    log += line;
+  }
+  for (const char* jobs : {"-j1", "-j4"}) {
+    SCOPED_TRACE(jobs);
+    const TempFile file(log);
+    RunningProcess scan({ScanExecutable(), "-q", jobs, "%d", file.Path()});
+    ASSERT_TRUE(scan.WaitUntil([&] { return !scan.Out().empty(); }, Patience));
+    ASSERT_EQ(::truncate(file.Path().c_str(), 0), 0);
+    const ProcessResult r = scan.Finish();
+    EXPECT_EQ(r.Signal, 0);
+    EXPECT_EQ(r.ExitCode, 2);
+    // Whole records of the lines before the cut, in order.
+    const auto records = static_cast<std::size_t>(std::count(r.Out.begin(), r.Out.end(), '\n'));
+    ASSERT_GT(records, 0u);
+    ASSERT_LT(records, static_cast<std::size_t>(Lines));
+    std::string expected;
+    for (std::size_t k = 0; k < records; ++k) expected += std::to_string(k) + "\n";
+    EXPECT_EQ(r.Out, expected);
+    EXPECT_EQ(r.Err, "brindle-scan: '" + file.Path() + "' shrank from " + std::to_string(log.size()) +
+                         " to 0 bytes while it was read; only its lines before byte " + std::to_string(8 * records) +
+                         " were scanned\n");
+  }
+}
+
+TEST(ScanProcess, WritesEachRecordAndDiagnosticOfAPipeOrFifoBeforeTheNextLineIsWritten) {
+  const std::string fifo = TempDir() + "/brindle-scan-fifo-" + std::to_string(::getpid());
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const bool named : {false, true}) {
+    for (const char* jobs : {"-j1", "-j4"}) {
+      SCOPED_TRACE(std::string(named ? "a FIFO " : "a pipe ") + jobs);
+      std::vector<std::string> argv = {ScanExecutable(), "-q", jobs, "%d"};
+      if (named) argv.push_back(fifo);
+      RunningProcess scan(argv);
+      int fd = -1;
+      if (named) {
+        // The FIFO takes a writer once the command has opened it to read.
+        const auto deadline = std::chrono::steady_clock::now() + Patience;
+        while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+          ::usleep(1000);
+        }
+        ASSERT_GE(fd, 0);
+      }
+      const auto send = [&](const std::string& line) {
+        if (named) {
+          ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        } else {
+          scan.Write(line);
+        }
+      };
+      std::string out;
+      for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        if (k == 2) {
+          send("x\n");
+          const std::string stop = (named ? fifo : "(standard input)") + ":3:1: stopped at directive 1 \"%d\"\nx\n^\n";
+          ASSERT_TRUE(scan.WaitUntil([&] { return scan.Err() == stop; }, Patience)) << scan.Err();
+          continue;
+        }
+        send(std::to_string(k) + "\n");
+        out += std::to_string(k) + "\n";
+        ASSERT_TRUE(scan.WaitUntil([&] { return scan.Out() == out; }, Patience)) << scan.Out();
+      }
+      if (named) ::close(fd);
+      const ProcessResult r = scan.Finish();
+      EXPECT_EQ(r.Out, "0\n1\n3\n4\n");
+      EXPECT_EQ(r.ExitCode, 1);
+    }
+  }
+  ::unlink(fifo.c_str());
+}
+
+TEST(ScanProcess, ReportsALineOverTheLimitWithItsNumberSkipsItAndScansTheRest) {
+  const std::size_t limit = 1u << 20;
+  const std::string over(limit + 1, '7'), at(limit, '5'), atWithCr = std::string(limit, '6') + "\r";
+  const std::string input = "1\n" + over + "\n2\n" + std::string(3 * limit, '8') + "\n" + at + "\n" + atWithCr +
+                            "\n3\n" + over;  // the last line without its end
+  const std::string out = "1\n2\n" + at + "\n" + std::string(limit, '6') + "\n3\n";
+  const auto err = [](const std::string& name) {
+    std::string e;
+    for (const int line : {2, 4, 8}) {
+      e += name + ":" + std::to_string(line) + ": the line is longer than 1048576 bytes (--max-line); skipped\n";
+    }
+    return e;
+  };
+  const TempFile file(input);
+  for (const char* jobs : {"-j1", "-j4"}) {
+    for (const char* chunk : {"--chunk-size=61", "--chunk-size=1048576", "--chunk-size=16777216"}) {
+      SCOPED_TRACE(std::string(jobs) + " " + chunk);
+      const ProcessResult fromFile = Scan({"-q", "--max-line=1M", jobs, chunk, "%s", file.Path()});
+      EXPECT_EQ(fromFile.Out, out);
+      EXPECT_EQ(fromFile.Err, err(file.Path()));
+      EXPECT_EQ(fromFile.ExitCode, 1);
+      const ProcessResult fromPipe = Scan({"-q", "--max-line=1M", jobs, chunk, "%s"}, input);
+      EXPECT_EQ(fromPipe.Out, out);
+      EXPECT_EQ(fromPipe.Err, err("(standard input)"));
+      EXPECT_EQ(fromPipe.ExitCode, 1);
+    }
+  }
+}
+
+// The peak resident memory of a running process, in kB (0 when unknown).
+// Read while it runs: once a process has ended, the peak it reports counts
+// the memory of the parent it was forked from too.
+long PeakResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+TEST(ScanProcess, HoldsNoMoreOfALineThatNeverEndsThanTheLimit) {
+  // 96 MB without a line end, then a line that matches.
+  RunningProcess scan({ScanExecutable(), "--max-line=1M", "%d"});
+  const std::string zeros(1u << 20, '\0');
+  for (int k = 0; k < 96; ++k) scan.Write(zeros);
+  scan.Write("\n1\n");
+  // Its record out, the command waits for more input: its peak so far is all of the long line's.
+  ASSERT_TRUE(scan.WaitUntil([&] { return scan.Out() == "1\n"; }, Patience));
+  const long peak = PeakResidentKb(scan.Pid());
+  const ProcessResult r = scan.Finish();
+  EXPECT_EQ(r.Err, "(standard input):1: the line is longer than 1048576 bytes (--max-line); skipped\n"
+                   "brindle-scan: 2 lines read, 1 matched, 1 not matched\n");
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 48 * 1024);
+}
+
+TEST(ScanProcess, ShowsAFileNameWithControlCharactersEscapedInItsDiagnostics) {
+  const TempFile file("x\n", "-a\nb\x1b[31m.log");
+  std::string shown = file.Path();
+  shown.replace(shown.find('\n'), 1, "\\x0a");
+  shown.replace(shown.find('\x1b'), 1, "\\x1b");
+  const std::string missing = TempDir() + "/no\rsuch\x07" "file";
+  const ProcessResult r = Scan({"-q", "%d", file.Path(), missing});
+  EXPECT_EQ(r.Err, shown + ":1:1: stopped at directive 1 \"%d\"\nx\n^\n"
+                   "brindle-scan: cannot read '" + TempDir() + "/no\\x0dsuch\\x07file': No such file or directory\n");
+  EXPECT_EQ(r.ExitCode, 2);
+}
+
+TEST(ScanProcess, CapsWhatAnExplanationEchoesAsTheStopDiagnosticDoes) {
+  const std::string big(1u << 20, 'a');
+  const ProcessResult r = Scan({"-q", "--explain=1", "%s %d"}, big + " x\n");
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_LT(r.Err.size(), 5000u);
+  const std::string cut = std::string(512, 'a') + "...";
+  EXPECT_EQ(r.Err.substr(0, r.Err.find('\n', r.Err.find('\n') + 1) + 1),
+            "(standard input):1: explain: " + cut + "\n"
+            "  directive 1 \"%s\": columns 1-1048576 \"" + cut + "\", stored \"" + cut + "\"\n");
+}
+
+TEST(ScanProcess, PutsEachExplanationBeforeItsLinesRecordAndDiagnosticHoweverTheInputIsCut) {
+  const TempFile file("1\nx\n3\n4\n");
+  const std::string name = file.Path();
+  const std::string first = name + ":1: explain: 1\n  directive 1 \"%d\": columns 1-1 \"1\", stored 1\n  matched\n";
+  const std::string second = name + ":2: explain: x\n  stopped at directive 1 \"%d\", column 1\n  not matched\n";
+  const std::string stop = name + ":2:1: stopped at directive 1 \"%d\"\nx\n^\n";
+  const std::string third = name + ":3: explain: 3\n  directive 1 \"%d\": columns 1-1 \"3\", stored 3\n  matched\n";
+  for (const char* jobs : {"-j1", "-j4"}) {
+    for (const char* chunk : {"--chunk-size=1", "--chunk-size=5", "--chunk-size=1048576"}) {
+      SCOPED_TRACE(std::string(jobs) + " " + chunk);
+      const ProcessResult apart = Scan({"-q", "--explain=3", jobs, chunk, "%d", name});
+      EXPECT_EQ(apart.Out, "1\n3\n4\n");
+      EXPECT_EQ(apart.Err, first + second + stop + third);
+      const ProcessResult together = ScanRedirected({"-q", "--explain=3", jobs, chunk, "%d", name}, "2>&1");
+      EXPECT_EQ(together.Out, first + "1\n" + second + stop + third + "3\n4\n");
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include <brindle/brindle.h>
+
 #include "cli/shortest_real.h"
 
 namespace brindle::cli {
@@ -83,6 +85,80 @@ TEST(ShortestReal, WritesValuesOfRandomBitsAsToCharsDoes) {
     // Near one, where most of the range's values have few digits to spare.
     const double near = 1 + static_cast<double>(bits >> 11) * 0x1p-53 * 1e3;
     ASSERT_EQ(Ours(near), Theirs(near));
+  }
+}
+
+// A 6-byte Real: its bytes, as the library's %Hf reads a text into them.
+struct Real48Bytes {
+  unsigned char Bytes[6] = {};
+  bool operator==(const Real48Bytes&) const = default;
+};
+
+Real48Bytes ReadReal48(const std::string& text) {
+  Real48Bytes r;
+  EXPECT_EQ(brindle::sscanf(text.c_str(), "%Hf", {r.Bytes}), 1) << text;
+  return r;
+}
+
+std::string WrittenReal48(const Real48Bytes& r) {
+  char text[64];
+  return std::string(text, WriteShortestReal48(text, static_cast<double>(LoadReal48(r.Bytes))));
+}
+
+// How many significant digits a text holds.
+int SignificantDigits(const std::string& text) {
+  std::string digits;
+  for (const char c : text.substr(0, text.find('e'))) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  digits.erase(digits.find_last_not_of('0') + 1);
+  return static_cast<int>(digits.size());
+}
+
+TEST(ShortestReal, WritesA6ByteRealAsTheShortestTextThatReadsBackToTheSameReal) {
+  // The Double that holds a Real exactly is not what the Real reads back from:
+  // 1.1 is stored as 1.1000000000003638, which has 17 digits to the Real's 12.
+  struct Case {
+    const char* read;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"1.1", "1.1"}, {"-1.1", "-1.1"}, {"0.1", "0.1"}, {"0.0042", "0.0042"}, {"3.14159", "3.14159"},
+      {"100", "100"}, {"123456789012", "123456789012"}, {"2.5e-10", "2.5e-10"}, {"1e-30", "1e-30"},
+      {"1.7e38", "1.7e+38"}, {"0", "0"}, {"3e-04", "3e-04"}, {"0.3333333333333", "0.3333333333335"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read);
+    EXPECT_EQ(WrittenReal48(ReadReal48(c.read)), c.written);
+  }
+}
+
+TEST(ShortestReal, WritesRandomRealsSoThatTheyReadBackAndOneDigitLessWouldNot) {
+  std::mt19937_64 random(48);
+  for (int k = 0; k < 20000; ++k) {
+    Real48Bytes r;
+    const std::uint64_t bits = random();
+    std::memcpy(r.Bytes, &bits, 6);
+    if (r.Bytes[0] == 0) r.Bytes[0] = 1;  // an exponent of 0 is zero, whatever the fraction
+    const std::string text = WrittenReal48(r);
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(ReadReal48(text) == r);
+    const int n = SignificantDigits(text);
+    ASSERT_LE(n, 13);
+    if (n > 1) {
+      // The nearest text of one digit less reads back to another Real.
+      char shorter[64];
+      const double value = static_cast<double>(LoadReal48(r.Bytes));
+      char* end = std::to_chars(shorter, shorter + sizeof shorter, value, std::chars_format::scientific, n - 2).ptr;
+      bool same = false;
+      try {
+        same = ReadReal48(std::string(shorter, end)) == r;
+      } catch (const EOverflow&) {
+        // Rounded up beyond the largest Real: not the same either.
+      }
+      ASSERT_FALSE(same) << std::string(shorter, end);
+    }
   }
 }
 
