@@ -101,7 +101,10 @@ class StreamScanner {
   std::int32_t CollectNumber(std::int32_t width, Accept accept, const char*& begin, std::int32_t& fieldWidth);
   template <class Accept>
   int ConvertNumber(std::int32_t width, ConversionCode code, void* destination, char decimalSeparator,
-                    bool wholeField, Accept accept);
+                    std::int32_t count, Accept accept);
+  template <class Accept>
+  int ConvertNumberPastTheBound(std::int32_t width, ConversionCode code, void* destination, char decimalSeparator,
+                                Accept accept);
 
   Reader& reader_;
   const char* pattern_;
@@ -205,16 +208,13 @@ std::int32_t StreamScanner<Reader>::CollectNumber(std::int32_t width, Accept acc
 // The field is collected to a bound (see FirstNumberBound), which leaves
 // every result as collecting the whole field would: ScanNumber decides on
 // each character as it meets it, so when it stops inside what was collected,
-// what follows cannot change what it reads, and when it consumes all of it,
-// the field is collected again to twice the bound. Two results depend on the
-// whole field, and get it: with wholeField (a suppressed number while nothing
-// is stored, whose field running into the end of the stream makes the
-// result -1) the field is collected whole; and an exception from ScanNumber
-// leaves the stream after the whole field, which is then skipped.
+// what follows cannot change what it reads. A suppressed number while
+// nothing is stored (count 0) is collected whole: whether its field runs
+// into the end of the stream decides a result of -1.
 template <class Reader>
 template <class Accept>
 int StreamScanner<Reader>::ConvertNumber(std::int32_t width, ConversionCode code, void* destination,
-                                         char decimalSeparator, bool wholeField, Accept accept) {
+                                         char decimalSeparator, std::int32_t count, Accept accept) {
   // The look-ahead character, the field's first, stays within reach.
   reader_.KeepFrom(reader_.Position() - 1);
   struct KeptUntilDone {
@@ -222,12 +222,39 @@ int StreamScanner<Reader>::ConvertNumber(std::int32_t width, ConversionCode code
     ~KeptUntilDone() { reader.KeepNothing(); }
   } kept{reader_};
 
-  std::int32_t bound = wholeField || width <= FirstNumberBound ? width : FirstNumberBound;
+  const bool bounded = width > FirstNumberBound && !(code < 0 && count == 0);
+  const char* begin;
+  std::int32_t fieldWidth;
+  const std::int32_t collected = CollectNumber(bounded ? FirstNumberBound : width, accept, begin, fieldWidth);
+  if (bounded && collected == FirstNumberBound) [[unlikely]] {
+    return ConvertNumberPastTheBound(width, code, destination, decimalSeparator, accept);
+  }
+  const char* cursor = begin;
+  const int result = ScanNumber(cursor, fieldWidth, code, destination, decimalSeparator, '\0');
+  const std::int64_t unread = static_cast<std::int64_t>(cursor - begin) - collected;
+  if (unread != 0) reader_.Move(unread);
+  return result;
+}
+
+// ConvertNumber for a field that filled its first bound, with the stream
+// just after what was collected. The field is collected again from its first
+// character, to a bound that doubles until ScanNumber stops inside what was
+// collected or the field ends first. An exception from ScanNumber leaves the
+// stream after the whole field, as collecting it whole would, so the rest of
+// it is skipped first.
+template <class Reader>
+template <class Accept>
+[[gnu::noinline]] int StreamScanner<Reader>::ConvertNumberPastTheBound(std::int32_t width, ConversionCode code,
+                                                                       void* destination, char decimalSeparator,
+                                                                       Accept accept) {
+  reader_.Move(-FirstNumberBound);
+  StreamNextChar();
+  std::int32_t bound = FirstNumberBound;
   const char* begin;
   std::int32_t fieldWidth;
   std::int32_t collected = CollectNumber(bound, accept, begin, fieldWidth);
   while (collected == bound && bound < width) {
-    // Cut at the bound: does ScanNumber stop inside what was collected?
+    // Does ScanNumber stop inside what was collected?
     const char* probe = begin;
     ScanNumber(probe, fieldWidth, code | Suppressed, nullptr, decimalSeparator, '\0');
     if (probe - begin < collected) break;
@@ -305,13 +332,13 @@ std::int32_t StreamScanner<Reader>::Run() {
         break;
       }
       case KindInteger:
-        stop = ConvertNumber(width, code, destination, '\0', code < 0 && count == 0,
+        stop = ConvertNumber(width, code, destination, '\0', count,
                              [](std::int32_t c) { return IsIntegerChar(c); }) < 1;
         break;
       case KindReal:
         // A real without a modifier is stored as a Single.
         if (ModifierOf(code) == 0) code = MakeCode(kind, 'h', FlagsOf(code));
-        stop = ConvertNumber(width, code, destination, '.', code < 0 && count == 0,
+        stop = ConvertNumber(width, code, destination, '.', count,
                              [](std::int32_t c) { return IsRealChar(c); }) < 1;
         break;
       case KindCount:
