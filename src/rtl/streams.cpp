@@ -35,6 +35,16 @@ bool ReadsOnlyForward(const TStream& stream) noexcept {
   return handle != nullptr && !handle->CanSeek();
 }
 
+// How far a whole source is read: to the end its reads find (a file under
+// /proc says size 0 and one under /sys 4096, whatever they hold), except on
+// a device that seeks but is not a regular file (/dev/zero, a disk), which
+// may never end and is read to the size it reports. -1 for no limit.
+std::int64_t WholeSourceLimit(const TStream& source) {
+  const auto* handle = dynamic_cast<const THandleStream*>(&source);
+  if (handle == nullptr || !handle->CanSeek() || handle->IsRegularFile()) return -1;
+  return source.Size();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -58,15 +68,16 @@ void TStream::WriteBuffer(const void* buffer, std::int32_t count) {
 std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
   constexpr std::int32_t ChunkSize = 64 * 1024;
   char chunk[ChunkSize];
-  // The whole of a source is read to its end, whatever its Size says (a
-  // file under /proc says 0).
+  // The whole of a source is read to its end (see WholeSourceLimit).
   const bool whole = count == 0;
   if (whole && !ReadsOnlyForward(source)) source.SetPosition(0);
+  const std::int64_t limit = whole ? WholeSourceLimit(source) : count;
   // Each chunk read is written before the next is asked for, so a source
   // that fails leaves everything it gave in this stream.
   std::int64_t copied = 0;
-  while (whole || copied < count) {
-    const auto wanted = whole ? ChunkSize : static_cast<std::int32_t>(std::min<std::int64_t>(count - copied, ChunkSize));
+  while (limit < 0 || copied < limit) {
+    const std::int64_t left = limit < 0 ? ChunkSize : limit - copied;
+    const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(left, ChunkSize));
     const std::int32_t n = source.Read(chunk, wanted);
     if (n <= 0) {
       if (whole) break;
@@ -136,27 +147,32 @@ void TMemoryStream::LoadFromStream(TStream& source) {
     position_ = 0;
     return;
   }
-  // A seekable source is read from its beginning. Its size is only a hint
-  // for the room to take: a file under /proc says 0 and one under /sys 4096
-  // whatever they hold, and a file may grow while it is read. One byte more
-  // than the hint lets the read that finds the end land without growing.
+  // A seekable source is read from its beginning, to its end (see
+  // WholeSourceLimit). Its size is then only a hint for the room to take,
+  // as a file may say less or grow while it is read: one byte more than the
+  // hint lets the read that finds the end land without growing.
   std::size_t room = 64 * 1024;
+  std::int64_t limit = -1;
   if (!ReadsOnlyForward(source)) {
     source.SetPosition(0);
     const std::int64_t size = source.Size();
-    if (size >= 0 && static_cast<std::uint64_t>(size) < bytes_.max_size()) room = static_cast<std::size_t>(size) + 1;
+    limit = WholeSourceLimit(source);
+    if (size >= 0 && static_cast<std::uint64_t>(size) < bytes_.max_size()) {
+      room = static_cast<std::size_t>(size) + (limit < 0 ? 1 : 0);
+    }
   }
   bytes_.clear();
   position_ = 0;
   std::size_t held = 0;
   try {
     bytes_.resize(room);
-    for (;;) {
+    while (limit < 0 || held < static_cast<std::size_t>(limit)) {
       // Grown geometrically, so a source of unknown size costs amortised
       // constant time per byte; each Read fits a 32-bit count.
       if (held == bytes_.size()) bytes_.resize(held + std::max<std::size_t>(held, 64 * 1024));
-      const auto wanted = static_cast<std::int32_t>(std::min<std::size_t>(bytes_.size() - held, 1 << 30));
-      const std::int32_t n = source.Read(bytes_.data() + held, wanted);
+      std::size_t wanted = std::min<std::size_t>(bytes_.size() - held, 1 << 30);
+      if (limit >= 0) wanted = std::min(wanted, static_cast<std::size_t>(limit) - held);
+      const std::int32_t n = source.Read(bytes_.data() + held, static_cast<std::int32_t>(wanted));
       if (n <= 0) break;
       held += static_cast<std::size_t>(n);
     }

@@ -230,5 +230,19 @@ TEST(FileStreamFaults, LoadsAndCopiesFilesWhoseSizeIsNotTheirLengthToTheirEnd) {
   if (tried == 0) GTEST_SKIP() << "no /proc or /sys here";
 }
 
+TEST(FileStreamFaults, LoadsAndCopiesADeviceThatNeverEndsToTheSizeItReports) {
+  // /dev/zero seeks, is no regular file, reports size 0 and never ends.
+  if (::access("/dev/zero", R_OK) != 0) GTEST_SKIP() << "no /dev/zero here";
+  TMemoryStream loaded;
+  loaded.WriteBuffer("old", 3);
+  loaded.LoadFromFile("/dev/zero");
+  EXPECT_EQ(loaded.Size(), 0);
+  TFileStream device("/dev/zero", fmOpenRead);
+  TMemoryStream copy;
+  EXPECT_EQ(copy.CopyFrom(device, 0), 0);
+  EXPECT_EQ(copy.CopyFrom(device, 5), 5);
+  EXPECT_EQ(ContentsOf(copy), std::string(5, '\0'));
+}
+
 }  // namespace
 }  // namespace brindle
