@@ -51,7 +51,7 @@ std::int64_t WholeSourceLimit(const TStream& source) {
 // TStream
 
 void TStream::ReadBuffer(void* buffer, std::int32_t count) {
-  // A device that is not a regular file gives what has come at each Read.
+  // A descriptor that cannot seek gives what has come at each Read.
   auto* out = static_cast<char*>(buffer);
   while (count > 0) {
     const std::int32_t n = Read(out, count);
@@ -331,10 +331,10 @@ std::int32_t THandleStream::Read(void* buffer, std::int32_t count) {
       if (n != 0) std::memcpy(out + done, buffer_.get() + index, n);
       done += n;
       position_ += static_cast<std::int64_t>(n);
-      // A regular file is read to the count or its end. Any other device
-      // returns what has come, as read(2) does: a pipe or a socket may not
-      // send more until it is answered.
-      if (done == wanted || (done != 0 && !regularFile_)) break;
+      // A file or a device that seeks is read to the count or its end. One
+      // that cannot seek returns what has come, as read(2) does: a pipe, a
+      // socket or a terminal may send no more until it is answered.
+      if (done == wanted || (done != 0 && !seekable_)) break;
       if (wanted - done >= BufferSize) {
         // A large read goes straight into the caller's buffer; the buffer,
         // empty, follows the position after every device read.

@@ -242,6 +242,10 @@ TEST(FileStreamFaults, LoadsAndCopiesADeviceThatNeverEndsToTheSizeItReports) {
   EXPECT_EQ(copy.CopyFrom(device, 0), 0);
   EXPECT_EQ(copy.CopyFrom(device, 5), 5);
   EXPECT_EQ(ContentsOf(copy), std::string(5, '\0'));
+  // A device that seeks is read to the count, past what one read of its buffer gives.
+  std::string block(10000, 'x');
+  EXPECT_EQ(device.Read(block.data(), 10000), 10000);
+  EXPECT_EQ(block, std::string(10000, '\0'));
 }
 
 }  // namespace
