@@ -120,10 +120,11 @@ class HandleStreamWindow;
 // A Read from a file or a device that seeks goes on to the count or the
 // end; from a descriptor that cannot seek (a pipe, a socket, a terminal) it
 // returns once some bytes have come, as read(2) does, so a program talking
-// to a peer gets the answer the peer sent. When the descriptor fails (a socket's receive timeout, a
-// non-blocking descriptor with nothing to give), a Read that has bytes to
-// deliver returns them, and the next one raises EReadError; a failed read
-// moves nothing, so the stream reads on from Position once more has come.
+// to a peer gets the answer the peer sent. When the descriptor fails (a
+// socket's receive timeout, a non-blocking descriptor with nothing to give),
+// a Read that has bytes to deliver returns them, and the next one raises
+// EReadError; a failed read moves nothing, so the stream reads on from
+// Position once more has come.
 //
 // Bytes read ahead are not read again: a change that another descriptor
 // makes to them is seen after a Seek outside them or a Flush. While the
