@@ -383,6 +383,12 @@ std::vector<Goal> Goals(const std::string& largestCursor) {
       // same instructions per record.
       {"sscanfCore time per value linear (" + largestCursor + " vs 1MB)", "cursor " + largestCursor, "brindle sscanfCore", "cursor 1MB",
        "brindle sscanfCore", 0, 1.5},
+      // Numbers glued by their signs: each call's time stays that of its own
+      // number as the run behind it grows a hundredfold.
+      {"fscanf glued signs time per value linear (1M vs 10k)", "glued %d 1M", "brindle fscanf TMemoryStream",
+       "glued %d 10k", "brindle fscanf TMemoryStream", 0, 1.5},
+      {"fscanf file glued signs per value linear (1M vs 10k)", "glued %d 1M", "brindle fscanf TFileStream",
+       "glued %d 10k", "brindle fscanf TFileStream", 0, 1.5},
   };
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -106,6 +107,73 @@ std::size_t FileMismatches(brindle::TStream& stream) {
   return bad;
 }
 
+// Numbers glued by their signs, "+1234-56+789...": random 32-bit values,
+// each with its sign and none with a blank. A number's field, collected from
+// the characters a number may hold, runs on into all the numbers after it,
+// so here each call must cost its own number and a bounded look-ahead, not
+// the rest of the run.
+const std::string& GluedSignText(std::size_t count) {
+  static std::map<std::size_t, std::string> texts;
+  std::string& text = texts[count];
+  if (text.empty()) {
+    std::mt19937_64 random(20270102);
+    std::uniform_int_distribution<std::int32_t> value(INT32_MIN, INT32_MAX);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::int32_t v = value(random);
+      text += (v < 0 ? "" : "+") + std::to_string(v);
+    }
+  }
+  return text;
+}
+
+// The sizes the glued-sign workload runs at, from 1e4 to 1e6 numbers: the
+// time per value must not grow with the run.
+struct GluedSize {
+  const char* label;
+  std::size_t count;
+};
+constexpr GluedSize GluedSizes[] = {{"10k", 10000}, {"100k", 100000}, {"1M", 1000000}};
+
+void RegisterGluedSignBenchmarks() {
+  for (const GluedSize size : GluedSizes) {
+    const std::string workload = std::string("glued %d ") + size.label;
+    AddRaw({workload, "brindle fscanf TMemoryStream", true}, [size](benchmark::State& state) {
+      auto stream = MemoryStreamOf(GluedSignText(size.count));
+      BrindleIntegers(state, *stream, size.count);
+    });
+    AddRaw({workload, "brindle fscanf TFileStream", true}, [size](benchmark::State& state) {
+      static std::map<std::size_t, std::string> files;
+      std::string& name = files[size.count];
+      if (name.empty()) name = TemporaryFileOf(GluedSignText(size.count));
+      brindle::TFileStream stream(name.c_str(), brindle::fmOpenRead);
+      BrindleIntegers(state, stream, size.count);
+    });
+    AddRaw({workload, "glibc fscanf fmemopen"}, [size](benchmark::State& state) {
+      const std::string& text = GluedSignText(size.count);
+      FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+      GlibcIntegers(state, file, size.count);
+      std::fclose(file);
+    });
+  }
+  AddCheck({"fscanf %d over 1e5 numbers glued by their signs vs strtol",
+            [] {
+              const std::string& text = GluedSignText(100000);
+              auto stream = MemoryStreamOf(text);
+              std::size_t bad = 0;
+              const char* cursor = text.c_str();
+              for (std::size_t i = 0; i < 100000; ++i) {
+                char* end = nullptr;
+                const long expected = std::strtol(cursor, &end, 10);
+                cursor = end;
+                int v = 0;
+                bad += brindle::fscanf(*stream, "%d", {&v}) != 1 || v != static_cast<int>(expected) ||
+                       stream->Position() != cursor - text.c_str();
+              }
+              return bad;
+            },
+            100000});
+}
+
 }  // namespace
 
 void RegisterStreamBenchmarks() {
@@ -163,6 +231,8 @@ void RegisterStreamBenchmarks() {
     auto stream = MemoryStreamOf(FileIntegerLines());
     BrindleIntegers(state, *stream, FileValueCount);
   });
+
+  RegisterGluedSignBenchmarks();
 }
 
 }  // namespace bench

@@ -21,6 +21,18 @@ namespace brindle {
 // through Read and Seek, one byte per Read, and its fields are collected in a
 // scratch buffer, which allocates once for a field of 256 bytes up to 64 KB.
 // A suppressed string or scan-set field allocates nothing on any stream.
+// A field whose width (or %c count) is reached ends without reading the byte
+// after it, so a pipe or a socket gets its answer as soon as the field has
+// come; that byte is read only where the result depends on it (a suppressed
+// field with nothing stored, which gives -1 when the stream ends there).
+// A number's field is collected only as far as ScanNumber may read, plus a
+// bounded look-ahead: numbers glued by their signs ("-1-2-3") cost each call
+// its own number, not the rest of the run. (A suppressed number while nothing
+// is stored is collected whole: whether its field runs into the end of the
+// stream decides a result of -1.)
+// An invalid directive (%y, %0d, %[, %5, a lone %) ends the scan with the
+// field's first character consumed, as one without a destination does: that
+// character is read before the directive is.
 // Returns the number of values stored, or -1 when a directive ran into the
 // end of the stream with nothing stored. Leaves the pattern cursor where
 // scanning stopped and the stream just after the last character consumed.

@@ -40,15 +40,17 @@ class BRINDLE_API TStream {
 
   void SetPosition(std::int64_t position) { Seek(position, soBeginning); }
 
-  // Reads exactly count bytes, or throws EReadError "Stream read error".
+  // Reads exactly count bytes, in as many Reads as it takes, or throws
+  // EReadError "Stream read error" (the bytes read before stay consumed).
   void ReadBuffer(void* buffer, std::int32_t count);
   // Writes exactly count bytes, or throws EWriteError "Stream write error".
   void WriteBuffer(const void* buffer, std::int32_t count);
   // Copies count bytes from source's position into this stream; a count of 0
   // copies the whole of source from its beginning (a THandleStream that
-  // cannot seek from its position to its end). Returns the bytes copied.
-  // Throws EReadError when source runs short, EWriteError when this stream
-  // takes less than it is given.
+  // cannot seek from its position to its end) to the end its reads find,
+  // whatever its Size says. Returns the bytes copied. Throws EReadError when
+  // source runs short, EWriteError when this stream takes less than it is
+  // given; every byte read from source before a failure has been written.
   std::int64_t CopyFrom(TStream& source, std::int64_t count);
 };
 
@@ -76,8 +78,11 @@ class BRINDLE_API TMemoryStream : public TStream {
 
   // Replaces the contents with the whole of source (read from its
   // beginning; a THandleStream that cannot seek from its position to its
-  // end) or of a file; the position becomes 0. Throws as the source's
-  // reads do, and EFOpenError for a file that cannot be opened.
+  // end) or of a file, read to the end its reads find (a file under /proc
+  // or /sys gives its contents, whatever size it reports); the position
+  // becomes 0. Throws as the source's reads do, and then holds exactly the
+  // bytes read before the failure; EFOpenError for a file that cannot be
+  // opened.
   void LoadFromStream(TStream& source);
   void LoadFromFile(const AnsiString& fileName);
   // Writes the whole contents to destination at its position, or to a file
@@ -112,6 +117,15 @@ class HandleStreamWindow;
 // cannot seek". TMemoryStream::LoadFromStream and CopyFrom(source, 0) read
 // such a stream from its position to its end.
 //
+// A Read from a file or a device that seeks goes on to the count or the
+// end; from a descriptor that cannot seek (a pipe, a socket, a terminal) it
+// returns once some bytes have come, as read(2) does, so a program talking
+// to a peer gets the answer the peer sent. When the descriptor fails (a
+// socket's receive timeout, a non-blocking descriptor with nothing to give),
+// a Read that has bytes to deliver returns them, and the next one raises
+// EReadError; a failed read moves nothing, so the stream reads on from
+// Position once more has come.
+//
 // Bytes read ahead are not read again: a change that another descriptor
 // makes to them is seen after a Seek outside them or a Flush. While the
 // stream is in use, nothing else should move the descriptor's offset, which
@@ -127,13 +141,18 @@ class BRINDLE_API THandleStream : public TStream {
   // was flushed and not used since); never throws.
   ~THandleStream() override;
 
-  // Read throws EReadError when the descriptor fails, Write EWriteError.
+  // Read throws EReadError when the descriptor fails before it gave a byte,
+  // Write EWriteError.
   std::int32_t Read(void* buffer, std::int32_t count) override;
   std::int32_t Write(const void* buffer, std::int32_t count) override;
   // A position before the beginning throws EStreamError "Invalid stream
   // position"; one that the descriptor cannot reach, "Stream cannot seek".
+  // After a Flush, and until the next Read or Write, a Seek moves Position
+  // alone and leaves the descriptor's offset where the caller put it.
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   std::int64_t Position() const override { return position_; }
+  // The file's size; EStreamError "Stream cannot seek" when the descriptor
+  // cannot seek or cannot tell (one closed under the stream).
   std::int64_t Size() const override;
 
   // Cuts or extends the file to newSize bytes; a position past the new end
@@ -163,6 +182,7 @@ class BRINDLE_API THandleStream : public TStream {
   std::size_t FillBuffer(std::int64_t keep);
   std::size_t ReadDevice(void* buffer, std::size_t count);
   bool MoveDeviceTo(std::int64_t offset) noexcept;
+  std::int64_t LocateOnDevice(std::int64_t offset, int whence) noexcept;
   void DropBuffer() noexcept;
 
   int handle_;
@@ -179,6 +199,10 @@ class BRINDLE_API THandleStream : public TStream {
   std::int64_t bufferStart_ = 0;
   std::int64_t position_ = 0;
   std::int64_t deviceOffset_ = 0;  // where a seekable descriptor's own offset stands, -1 unknown
+  // The stream engine, reading a derived class one byte per Read, asks for
+  // the bytes from here on to be kept across refills, so that it can step
+  // back over a number's tail on a descriptor that cannot seek; -1 none.
+  std::int64_t keepFrom_ = -1;
 };
 
 // A stream over a file opened by the exact path given (no shell, no

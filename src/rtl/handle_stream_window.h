@@ -33,6 +33,13 @@ class HandleStreamWindow {
     return stream_.FillBuffer(stream_.bufferStart_ + static_cast<std::int64_t>(keep));
   }
 
+  // For a reader that goes through the stream's Read: the stream keeps the
+  // bytes from stream position `position` on across the refills its Reads
+  // make (those it still holds), until KeepNothing, so that a Seek back to
+  // them needs no seek of the device.
+  void KeepFrom(std::int64_t position) noexcept { stream_.keepFrom_ = position; }
+  void KeepNothing() noexcept { stream_.keepFrom_ = -1; }
+
  private:
   THandleStream& stream_;
 };

@@ -35,13 +35,30 @@ bool ReadsOnlyForward(const TStream& stream) noexcept {
   return handle != nullptr && !handle->CanSeek();
 }
 
+// How far a whole source is read: to the end its reads find (a file under
+// /proc says size 0 and one under /sys 4096, whatever they hold), except on
+// a device that seeks but is not a regular file (/dev/zero, a disk), which
+// may never end and is read to the size it reports. -1 for no limit.
+std::int64_t WholeSourceLimit(const TStream& source) {
+  const auto* handle = dynamic_cast<const THandleStream*>(&source);
+  if (handle == nullptr || !handle->CanSeek() || handle->IsRegularFile()) return -1;
+  return source.Size();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // TStream
 
 void TStream::ReadBuffer(void* buffer, std::int32_t count) {
-  if (count > 0 && Read(buffer, count) != count) throw EReadError();
+  // A descriptor that cannot seek gives what has come at each Read.
+  auto* out = static_cast<char*>(buffer);
+  while (count > 0) {
+    const std::int32_t n = Read(out, count);
+    if (n <= 0) throw EReadError();
+    out += n;
+    count -= n;
+  }
 }
 
 void TStream::WriteBuffer(const void* buffer, std::int32_t count) {
@@ -51,26 +68,25 @@ void TStream::WriteBuffer(const void* buffer, std::int32_t count) {
 std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
   constexpr std::int32_t ChunkSize = 64 * 1024;
   char chunk[ChunkSize];
-  if (count == 0 && ReadsOnlyForward(source)) {
-    std::int64_t copied = 0;
-    while (const std::int32_t n = source.Read(chunk, ChunkSize)) {
-      WriteBuffer(chunk, n);
-      copied += n;
+  // The whole of a source is read to its end (see WholeSourceLimit).
+  const bool whole = count == 0;
+  if (whole && !ReadsOnlyForward(source)) source.SetPosition(0);
+  const std::int64_t limit = whole ? WholeSourceLimit(source) : count;
+  // Each chunk read is written before the next is asked for, so a source
+  // that fails leaves everything it gave in this stream.
+  std::int64_t copied = 0;
+  while (limit < 0 || copied < limit) {
+    const std::int64_t left = limit < 0 ? ChunkSize : limit - copied;
+    const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(left, ChunkSize));
+    const std::int32_t n = source.Read(chunk, wanted);
+    if (n <= 0) {
+      if (whole) break;
+      throw EReadError();
     }
-    return copied;
-  }
-  if (count == 0) {
-    source.SetPosition(0);
-    count = source.Size();
-  }
-  const std::int64_t total = count;
-  while (count > 0) {
-    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, ChunkSize));
-    source.ReadBuffer(chunk, n);
     WriteBuffer(chunk, n);
-    count -= n;
+    copied += n;
   }
-  return total;
+  return whole ? copied : count;
 }
 
 // ---------------------------------------------------------------------------
@@ -127,37 +143,44 @@ void TMemoryStream::Clear() noexcept {
 }
 
 void TMemoryStream::LoadFromStream(TStream& source) {
-  if (ReadsOnlyForward(source)) {
-    // The size is known only at the end: read in chunks into the room that
-    // resize() grows geometrically.
-    constexpr std::size_t ChunkSize = 64 * 1024;
-    bytes_.clear();
+  if (&source == this) {
     position_ = 0;
-    for (;;) {
-      const std::size_t held = bytes_.size();
-      bytes_.resize(held + ChunkSize);
-      std::int32_t n = 0;
-      try {
-        n = source.Read(bytes_.data() + held, static_cast<std::int32_t>(ChunkSize));
-      } catch (...) {
-        bytes_.resize(held);  // what was read stays, and nothing else
-        throw;
-      }
-      bytes_.resize(held + static_cast<std::size_t>(n));
-      if (n == 0) return;
+    return;
+  }
+  // A seekable source is read from its beginning, to its end (see
+  // WholeSourceLimit). Its size is then only a hint for the room to take,
+  // as a file may say less or grow while it is read: one byte more than the
+  // hint lets the read that finds the end land without growing.
+  std::size_t room = 64 * 1024;
+  std::int64_t limit = -1;
+  if (!ReadsOnlyForward(source)) {
+    source.SetPosition(0);
+    const std::int64_t size = source.Size();
+    limit = WholeSourceLimit(source);
+    if (size >= 0 && static_cast<std::uint64_t>(size) < bytes_.max_size()) {
+      room = static_cast<std::size_t>(size) + (limit < 0 ? 1 : 0);
     }
   }
-  source.SetPosition(0);
-  const std::int64_t size = source.Size();
-  SetSize(size);
+  bytes_.clear();
   position_ = 0;
-  // Read in chunks that fit a 32-bit count.
-  std::int64_t done = 0;
-  while (done < size) {
-    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(size - done, 1 << 30));
-    source.ReadBuffer(bytes_.data() + done, n);
-    done += n;
+  std::size_t held = 0;
+  try {
+    bytes_.resize(room);
+    while (limit < 0 || held < static_cast<std::size_t>(limit)) {
+      // Grown geometrically, so a source of unknown size costs amortised
+      // constant time per byte; each Read fits a 32-bit count.
+      if (held == bytes_.size()) bytes_.resize(held + std::max<std::size_t>(held, 64 * 1024));
+      std::size_t wanted = std::min<std::size_t>(bytes_.size() - held, 1 << 30);
+      if (limit >= 0) wanted = std::min(wanted, static_cast<std::size_t>(limit) - held);
+      const std::int32_t n = source.Read(bytes_.data() + held, static_cast<std::int32_t>(wanted));
+      if (n <= 0) break;
+      held += static_cast<std::size_t>(n);
+    }
+  } catch (...) {
+    bytes_.resize(held);  // what was read stays, and nothing else
+    throw;
   }
+  bytes_.resize(held);
 }
 
 void TMemoryStream::LoadFromFile(const AnsiString& fileName) {
@@ -233,6 +256,22 @@ bool THandleStream::MoveDeviceTo(std::int64_t offset) noexcept {
   return true;
 }
 
+// Where offset from whence lands on a seekable descriptor: the offset, or
+// -1 when the descriptor cannot go there. The descriptor is left there,
+// except after a Flush, when its offset is the caller's until the stream
+// next reads or writes and is put back.
+std::int64_t THandleStream::LocateOnDevice(std::int64_t offset, int whence) noexcept {
+  if (deviceOffset_ != UnknownOffset) {
+    const off_t result = ::lseek(handle_, static_cast<off_t>(offset), whence);
+    if (result >= 0) deviceOffset_ = static_cast<std::int64_t>(result);
+    return result;
+  }
+  const off_t callers = ::lseek(handle_, 0, SEEK_CUR);
+  const off_t result = ::lseek(handle_, static_cast<off_t>(offset), whence);
+  if (callers >= 0 && result >= 0) ::lseek(handle_, callers, SEEK_SET);
+  return result;
+}
+
 // One read from the descriptor, at its offset: the bytes read, 0 at the end.
 std::size_t THandleStream::ReadDevice(void* buffer, std::size_t count) {
   // A read of more than 2 GB at once is cut to the count Linux takes.
@@ -282,30 +321,40 @@ std::size_t THandleStream::FillBuffer(std::int64_t keep) {
 std::int32_t THandleStream::Read(void* buffer, std::int32_t count) {
   if (count <= 0) return 0;
   auto* out = static_cast<unsigned char*>(buffer);
-  std::size_t wanted = static_cast<std::size_t>(count);
+  const auto wanted = static_cast<std::size_t>(count);
   std::size_t done = 0;
-  for (;;) {
-    // What the buffer holds.
-    const std::size_t index = static_cast<std::size_t>(position_ - bufferStart_);
-    const std::size_t n = std::min(bufferLength_ - index, wanted - done);
-    if (n != 0) std::memcpy(out + done, buffer_.get() + index, n);
-    done += n;
-    position_ += static_cast<std::int64_t>(n);
-    if (done == wanted) break;
-    if (wanted - done >= BufferSize) {
-      // A large read goes straight into the caller's buffer.
-      if (seekable_ && !MoveDeviceTo(position_)) throw EReadError();
-      DropBuffer();
-      while (done < wanted) {
+  try {
+    for (;;) {
+      // What the buffer holds.
+      const auto index = static_cast<std::size_t>(position_ - bufferStart_);
+      const std::size_t n = std::min(bufferLength_ - index, wanted - done);
+      if (n != 0) std::memcpy(out + done, buffer_.get() + index, n);
+      done += n;
+      position_ += static_cast<std::int64_t>(n);
+      // A file or a device that seeks is read to the count or its end. One
+      // that cannot seek returns what has come, as read(2) does: a pipe, a
+      // socket or a terminal may send no more until it is answered.
+      if (done == wanted || (done != 0 && !seekable_)) break;
+      if (wanted - done >= BufferSize) {
+        // A large read goes straight into the caller's buffer; the buffer,
+        // empty, follows the position after every device read.
+        if (seekable_ && !MoveDeviceTo(position_)) throw EReadError();
+        DropBuffer();
         const std::size_t got = ReadDevice(out + done, wanted - done);
-        if (got == 0) break;
         done += got;
         position_ += static_cast<std::int64_t>(got);
+        bufferStart_ = position_;
+        if (got == 0) break;
+        continue;
       }
-      DropBuffer();
-      break;
+      // Bytes that a reader asked to keep stay in the buffer across the refill.
+      const std::int64_t keep = keepFrom_ < 0 ? position_ : std::clamp(keepFrom_, bufferStart_, position_);
+      if (FillBuffer(keep) == 0) break;
     }
-    if (FillBuffer(position_) == 0) break;
+  } catch (...) {
+    // The bytes delivered before the device failed are the caller's: the
+    // count says how many, and the next Read meets the failure afresh.
+    if (done == 0) throw;
   }
   return static_cast<std::int32_t>(done);
 }
@@ -351,10 +400,8 @@ std::int64_t THandleStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     case soCurrent: base = position_; break;
     case soEnd: {
       if (!seekable_) throw EStreamError(CannotSeekMessage);
-      const off_t end = ::lseek(handle_, 0, SEEK_END);
-      if (end < 0) throw EStreamError(InvalidPositionMessage);
-      deviceOffset_ = static_cast<std::int64_t>(end);
-      base = deviceOffset_;
+      base = LocateOnDevice(0, SEEK_END);
+      if (base < 0) throw EStreamError(CannotSeekMessage);
       break;
     }
     default: throw EStreamError(InvalidPositionMessage);
@@ -365,8 +412,7 @@ std::int64_t THandleStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     position_ = target;
     return position_;
   }
-  if (!seekable_) throw EStreamError(CannotSeekMessage);
-  if (!MoveDeviceTo(target)) throw EStreamError(InvalidPositionMessage);
+  if (!seekable_ || LocateOnDevice(target, SEEK_SET) < 0) throw EStreamError(CannotSeekMessage);
   position_ = target;
   DropBuffer();
   return position_;
@@ -375,7 +421,7 @@ std::int64_t THandleStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 std::int64_t THandleStream::Size() const {
   if (!seekable_) throw EStreamError(CannotSeekMessage);
   struct stat info;
-  if (::fstat(handle_, &info) != 0) return 0;
+  if (::fstat(handle_, &info) != 0) throw EStreamError(CannotSeekMessage);
   return static_cast<std::int64_t>(info.st_size);
 }
 

@@ -24,11 +24,21 @@ using detail::DiscardSink;
 using detail::EndOfStream;
 using detail::HandleReader;
 using detail::MemoryReader;
+using detail::NotRead;
 using detail::RunSink;
 using detail::ScratchBuffer;
 using detail::StreamReader;
 
 constexpr std::int32_t Unbounded = 2147483647;
+
+// How many characters a number's field is first collected to. The table of
+// number characters lets a field run on well past the number ScanNumber
+// reads: "-1-2-3..." is one field of the whole run, of which ScanNumber takes
+// "-1". So a field is collected to this bound first, and only when ScanNumber
+// consumes all of it (the number may go on) again to twice the bound, and so
+// on: a number costs at most about twice its length, and the look-ahead past
+// it is bounded, whatever follows.
+constexpr std::int32_t FirstNumberBound = 64;
 
 constexpr bool IsPatternSpace(char c) noexcept {
   const auto code = static_cast<unsigned char>(c);
@@ -88,8 +98,13 @@ class StreamScanner {
   template <class Accept>
   void CollectText(std::int32_t width, ConversionCode code, void* destination, Accept accept);
   template <class Accept>
+  std::int32_t CollectNumber(std::int32_t width, Accept accept, const char*& begin, std::int32_t& fieldWidth);
+  template <class Accept>
   int ConvertNumber(std::int32_t width, ConversionCode code, void* destination, char decimalSeparator,
-                    Accept accept);
+                    std::int32_t count, Accept accept);
+  template <class Accept>
+  int ConvertNumberPastTheBound(std::int32_t width, ConversionCode code, void* destination, char decimalSeparator,
+                                Accept accept);
 
   Reader& reader_;
   const char* pattern_;
@@ -163,33 +178,109 @@ void StreamScanner<Reader>::CollectText(std::int32_t width, ConversionCode code,
   }
 }
 
-// Collects a number's characters and converts them with ScanNumber, then
-// moves the stream back over what ScanNumber left, whether or not it read
-// a number. Returns ScanNumber's result.
+// Collects up to width characters of a number's field for ScanNumber, which
+// is handed begin and fieldWidth; returns how many were collected.
 template <class Reader>
 template <class Accept>
-int StreamScanner<Reader>::ConvertNumber(std::int32_t width, ConversionCode code, void* destination,
-                                         char decimalSeparator, Accept accept) {
-  std::int32_t collected;
-  const char* begin;
-  std::int32_t fieldWidth;
+std::int32_t StreamScanner<Reader>::CollectNumber(std::int32_t width, Accept accept, const char*& begin,
+                                                  std::int32_t& fieldWidth) {
   if constexpr (Reader::InPlace) {
     // Read in place, bounded by the run taken: ScanNumber reads nothing past
     // its width, and reads a text cut at the width as it reads the same text
     // ended by a zero there.
     RunSink run;
-    collected = CollectField(width, accept, run);
+    const std::int32_t collected = CollectField(width, accept, run);
     begin = run.Text();
     fieldWidth = collected;
+    return collected;
   } else {
-    collected = CollectIntoScratch(width, accept);
+    const std::int32_t collected = CollectIntoScratch(width, accept);
     begin = scratch_.Terminated();
     fieldWidth = width;
+    return collected;
+  }
+}
+
+// Collects a number's characters and converts them with ScanNumber, then
+// moves the stream back over what ScanNumber left, whether or not it read
+// a number. Returns ScanNumber's result.
+//
+// The field is collected to a bound (see FirstNumberBound), which leaves
+// every result as collecting the whole field would: ScanNumber decides on
+// each character as it meets it, so when it stops inside what was collected,
+// what follows cannot change what it reads. A suppressed number while
+// nothing is stored (count 0) is collected whole: whether its field runs
+// into the end of the stream decides a result of -1.
+template <class Reader>
+template <class Accept>
+int StreamScanner<Reader>::ConvertNumber(std::int32_t width, ConversionCode code, void* destination,
+                                         char decimalSeparator, std::int32_t count, Accept accept) {
+  // The look-ahead character, the field's first, stays within reach.
+  reader_.KeepFrom(reader_.Position() - 1);
+  struct KeptUntilDone {
+    Reader& reader;
+    ~KeptUntilDone() { reader.KeepNothing(); }
+  } kept{reader_};
+
+  const bool bounded = width > FirstNumberBound && !(code < 0 && count == 0);
+  const char* begin;
+  std::int32_t fieldWidth;
+  const std::int32_t collected = CollectNumber(bounded ? FirstNumberBound : width, accept, begin, fieldWidth);
+  if (bounded && collected == FirstNumberBound) [[unlikely]] {
+    return ConvertNumberPastTheBound(width, code, destination, decimalSeparator, accept);
   }
   const char* cursor = begin;
   const int result = ScanNumber(cursor, fieldWidth, code, destination, decimalSeparator, '\0');
   const std::int64_t unread = static_cast<std::int64_t>(cursor - begin) - collected;
   if (unread != 0) reader_.Move(unread);
+  return result;
+}
+
+// ConvertNumber for a field that filled its first bound, with the stream
+// just after what was collected. The field is collected again from its first
+// character, to a bound that doubles until ScanNumber stops inside what was
+// collected or the field ends first. An exception from ScanNumber leaves the
+// stream after the whole field, as collecting it whole would, so the rest of
+// it is skipped first.
+template <class Reader>
+template <class Accept>
+[[gnu::noinline]] int StreamScanner<Reader>::ConvertNumberPastTheBound(std::int32_t width, ConversionCode code,
+                                                                       void* destination, char decimalSeparator,
+                                                                       Accept accept) {
+  reader_.Move(-FirstNumberBound);
+  StreamNextChar();
+  std::int32_t bound = FirstNumberBound;
+  const char* begin;
+  std::int32_t fieldWidth;
+  std::int32_t collected = CollectNumber(bound, accept, begin, fieldWidth);
+  while (collected == bound && bound < width) {
+    // Does ScanNumber stop inside what was collected?
+    const char* probe = begin;
+    ScanNumber(probe, fieldWidth, code | Suppressed, nullptr, decimalSeparator, '\0');
+    if (probe - begin < collected) break;
+    // It may read on: collect the field again, to twice the bound.
+    reader_.Move(-collected);
+    StreamNextChar();
+    bound = bound > width / 2 ? width : bound * 2;
+    collected = CollectNumber(bound, accept, begin, fieldWidth);
+  }
+  const bool cut = collected == bound && bound < width;
+
+  const char* cursor = begin;
+  int result;
+  try {
+    result = ScanNumber(cursor, fieldWidth, code, destination, decimalSeparator, '\0');
+  } catch (...) {
+    if (cut && StreamNextChar() != EndOfStream) {
+      DiscardSink none;
+      CollectField(width - collected, accept, none);
+    }
+    throw;
+  }
+  const std::int64_t unread = static_cast<std::int64_t>(cursor - begin) - collected;
+  if (unread != 0) reader_.Move(unread);
+  // What follows a field cut at the bound is unread.
+  if (cut) lookAhead_ = NotRead;
   return result;
 }
 
@@ -241,12 +332,14 @@ std::int32_t StreamScanner<Reader>::Run() {
         break;
       }
       case KindInteger:
-        stop = ConvertNumber(width, code, destination, '\0', [](std::int32_t c) { return IsIntegerChar(c); }) < 1;
+        stop = ConvertNumber(width, code, destination, '\0', count,
+                             [](std::int32_t c) { return IsIntegerChar(c); }) < 1;
         break;
       case KindReal:
         // A real without a modifier is stored as a Single.
         if (ModifierOf(code) == 0) code = MakeCode(kind, 'h', FlagsOf(code));
-        stop = ConvertNumber(width, code, destination, '.', [](std::int32_t c) { return IsRealChar(c); }) < 1;
+        stop = ConvertNumber(width, code, destination, '.', count,
+                             [](std::int32_t c) { return IsRealChar(c); }) < 1;
         break;
       case KindCount:
         StepBack();
@@ -264,6 +357,11 @@ std::int32_t StreamScanner<Reader>::Run() {
       if (kind != KindCount) ++count;
       ++index;
     }
+    // A field that its width completed left the byte after it unread. It
+    // decides the result only while nothing is stored; then it is read, and
+    // given back. (Any directive or literal text after the field reads it
+    // anyway, so this waits for no byte that the scan would not wait for.)
+    if (lookAhead_ == NotRead && count == 0 && StreamNextChar() != EndOfStream) StepBack();
     if (lookAhead_ == EndOfStream && count == 0) endMetWithNothingStored = true;
   }
   return count == 0 && endMetWithNothingStored ? -1 : count;

@@ -11,26 +11,41 @@ namespace brindle::detail {
 
 // What a byte source's Next() gives when the stream has ended.
 constexpr std::int32_t EndOfStream = -1;
+// What the look-ahead holds after a field that its width completed: the
+// byte after the field is not read (on a pipe or a socket it may not have
+// been sent yet), and the stream stands just before it.
+constexpr std::int32_t NotRead = -2;
 
 // Every reader gives the bytes one Read per byte and one relative Seek per
 // step back would give, and collects a field the same way: it takes
-// look-ahead characters while the width allows and accept() holds, hands
-// them to the sink, and leaves the stream just after the last character
-// taken (the look-ahead holding the next one) unless the stream ended (the
-// look-ahead holding EndOfStream). A step back never goes further than the
-// field just collected, or the last character read.
+// look-ahead characters while the width (at least 1) allows and accept()
+// holds, hands them to the sink, and leaves the stream just after the last
+// character taken. The look-ahead then holds the character that stopped the
+// field, EndOfStream when the stream ended, or NotRead when the width was
+// used up (a reader that holds the next byte already may give it instead).
+// A step back never goes further than the field just collected, or the last
+// character read.
+//
+// KeepFrom(position) asks the reader to keep the bytes from position on
+// within reach of a step back until KeepNothing(): the number being
+// collected, which is given back in part.
 //
 // A reader that reads in place hands a field to the sink as one run of the
 // stream's bytes, which stays valid until the next read; the others hand it
 // over character by character.
 
 // Reads any TStream through its virtual interface: one Read per byte, one
-// relative Seek per step back.
+// relative Seek per step back. A class derived from THandleStream is asked
+// to keep a number's bytes across its refills, so that the step back over
+// what ScanNumber leaves works on a pipe as the plain stream's does.
 class StreamReader {
  public:
   static constexpr bool InPlace = false;
 
-  explicit StreamReader(TStream& stream) : stream_(stream) {}
+  explicit StreamReader(TStream& stream) : stream_(stream), handle_(dynamic_cast<THandleStream*>(&stream)) {}
+  StreamReader(const StreamReader&) = delete;
+  StreamReader& operator=(const StreamReader&) = delete;
+  ~StreamReader() { KeepNothing(); }
 
   std::int32_t Next() {
     unsigned char byte;
@@ -38,26 +53,32 @@ class StreamReader {
   }
   void Move(std::int64_t delta) { stream_.Seek(delta, soCurrent); }
   std::int64_t Position() const { return stream_.Position(); }
+  void KeepFrom(std::int64_t position) noexcept {
+    if (handle_ != nullptr) HandleStreamWindow(*handle_).KeepFrom(position);
+  }
+  void KeepNothing() noexcept {
+    if (handle_ != nullptr) HandleStreamWindow(*handle_).KeepNothing();
+  }
 
   template <class Accept, class Sink>
   std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
     std::int32_t taken = 0;
-    while (taken < width) {
+    for (;;) {
       if (!accept(lookAhead)) {
         Move(-1);
         return taken;
       }
       sink.Put(static_cast<char>(lookAhead));
-      ++taken;
+      if (++taken == width) break;
       if ((lookAhead = Next()) == EndOfStream) return taken;
     }
-    // The width is used up with a character in the look-ahead.
-    Move(-1);
+    lookAhead = NotRead;
     return taken;
   }
 
  private:
   TStream& stream_;
+  THandleStream* handle_;
 };
 
 // Reads a THandleStream's buffer in place, refilling it as a Read would:
@@ -83,6 +104,9 @@ class HandleReader {
   }
   void Move(std::int64_t delta) noexcept { index_ = static_cast<std::size_t>(static_cast<std::int64_t>(index_) + delta); }
   std::int64_t Position() const noexcept { return window_.Start() + static_cast<std::int64_t>(index_); }
+  // A number read in place is kept in the buffer while it is collected.
+  void KeepFrom(std::int64_t) noexcept {}
+  void KeepNothing() noexcept {}
 
   template <class Accept, class Sink>
   std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
@@ -98,6 +122,14 @@ class HandleReader {
       while (at < bound && accept(bytes_[at])) ++at;
       taken += static_cast<std::int32_t>(at - from);
       if (at < length_) break;
+      if (taken == width) {
+        // The width is used up at the buffer's end: the byte after the
+        // field is not asked for.
+        sink.PutRun(reinterpret_cast<const char*>(bytes_ + first), at - first);
+        lookAhead = NotRead;
+        index_ = at;
+        return taken;
+      }
       // The buffer ended inside the field, or just after it: the look-ahead
       // is still to be read.
       if constexpr (!Sink::KeepsRun) sink.PutRun(reinterpret_cast<const char*>(bytes_ + first), at - first);
@@ -164,6 +196,8 @@ class MemoryReader {
   std::int32_t Next() noexcept { return position_ < size_ ? bytes_[position_++] : EndOfStream; }
   void Move(std::int64_t delta) noexcept { position_ += delta; }
   std::int64_t Position() const noexcept { return position_; }
+  void KeepFrom(std::int64_t) noexcept {}
+  void KeepNothing() noexcept {}
 
   // The run taken is
   // found with one bound (the width or the stream's end, whichever comes

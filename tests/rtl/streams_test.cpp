@@ -20,31 +20,16 @@
 
 #include "brindle/exceptions.h"
 #include "pipe_writer.h"
+#include "rtl/stream_checks.h"
 
 namespace brindle {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ContentsOf(const TMemoryStream& stream) {
-  return std::string(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
-}
-
 std::string ReadWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs a check and expects it to throw E with exactly message.
-template <class E, class F>
-void ExpectThrowWithMessage(F&& f, const std::string& message) {
-  try {
-    f();
-    ADD_FAILURE() << "nothing was thrown; expected " << message;
-  } catch (const E& e) {
-    EXPECT_EQ(std::string(e.Message().str()), message);
-    EXPECT_STREQ(e.what(), message.c_str());
-  }
 }
 
 // A stream that takes at most a fixed number of bytes, to show short writes.
@@ -206,6 +191,12 @@ class FileStreamTest : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
   std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+  // A file holding "0123456789"; returns its name.
+  std::string TenBytes() const {
+    const std::string path = PathOf("ten.txt");
+    std::ofstream(path) << "0123456789";
+    return path;
+  }
 
   fs::path folder_;
 };
@@ -601,6 +592,73 @@ TEST_F(FileStreamTest, HandleStreamOverAnAppendingDescriptorStandsAtTheEndAfterA
   }
   ::close(fd);
   EXPECT_EQ(ReadWholeFile(path), "start+end");
+}
+
+TEST_F(FileStreamTest, SizeOfADescriptorClosedUnderTheStreamRaises) {
+  const std::string path = TenBytes();
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  THandleStream stream(fd);
+  EXPECT_EQ(stream.Size(), 10);
+  ::close(fd);
+  ExpectThrowWithMessage<EStreamError>([&] { stream.Size(); }, "Stream cannot seek");
+  ExpectThrowWithMessage<EStreamError>([&] { stream.Seek(0, soEnd); }, "Stream cannot seek");
+}
+
+TEST_F(FileStreamTest, SeekToAPositionTheFileCannotReachRaisesCannotSeek) {
+  const std::string path = TenBytes();
+  const std::int64_t far = std::int64_t{1} << 62;
+  {
+    const int probe = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(probe, 0);
+    const bool reachable = ::lseek(probe, static_cast<off_t>(far), SEEK_SET) >= 0;
+    ::close(probe);
+    if (reachable) GTEST_SKIP() << "this file system takes offsets of 2^62";
+  }
+  TFileStream file(path, fmOpenRead);
+  char c;
+  file.ReadBuffer(&c, 1);
+  ExpectThrowWithMessage<EStreamError>([&] { file.Seek(far, soBeginning); }, "Stream cannot seek");
+  ExpectThrowWithMessage<EStreamError>([&] { file.Seek(far, soCurrent); }, "Stream cannot seek");
+  ExpectThrowWithMessage<EStreamError>([&] { file.Seek(-11, soEnd); }, "Invalid stream position");
+  EXPECT_EQ(file.Position(), 1);
+  file.ReadBuffer(&c, 1);
+  EXPECT_EQ(c, '1');
+}
+
+TEST_F(FileStreamTest, SeekAfterFlushLeavesTheDescriptorWhereTheCallerPutIt) {
+  const std::string path = TenBytes();
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  {
+    THandleStream stream(fd);
+    char two[2];
+    stream.ReadBuffer(two, 2);
+    stream.Flush();
+    ASSERT_EQ(::lseek(fd, 5, SEEK_SET), 5);
+    // Seeks of every origin move Position alone.
+    EXPECT_EQ(stream.Seek(8, soBeginning), 8);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 5);
+    EXPECT_EQ(stream.Seek(-3, soEnd), 7);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 5);
+    EXPECT_EQ(stream.Seek(-4, soCurrent), 3);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 5);
+    ExpectThrowWithMessage<EStreamError>([&] { stream.Seek(-1, soBeginning); }, "Invalid stream position");
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 5);
+  }
+  // Destroyed without a Read or Write since the Flush: the offset is the caller's.
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 5);
+  {
+    // The next Read goes on from Position, and takes the descriptor back.
+    THandleStream stream(fd);
+    stream.Flush();
+    stream.Seek(3, soBeginning);
+    char two[2];
+    stream.ReadBuffer(two, 2);
+    EXPECT_EQ(std::string(two, 2), "34");
+  }
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 5);
+  ::close(fd);
 }
 
 TEST(HandleStream, ReadsAPipeAsItComesAndRefusesTheSeeksItCannotMake) {

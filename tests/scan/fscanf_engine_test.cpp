@@ -24,8 +24,10 @@
 #include <vector>
 
 #include "brindle/exceptions.h"
+#include "brindle/sscanf.h"
 #include "brindle/streams.h"
 #include "brindle/strings.h"
+#include "faulty_descriptor.h"
 #include "pipe_writer.h"
 
 namespace brindle {
@@ -51,6 +53,10 @@ class VirtualMemoryStream : public TMemoryStream {};
 class VirtualFileStream : public TFileStream {
  public:
   using TFileStream::TFileStream;
+};
+class VirtualHandleStream : public THandleStream {
+ public:
+  using THandleStream::THandleStream;
 };
 
 // One destination of a case, by its letter: i int32, u uint32, h int16,
@@ -150,8 +156,9 @@ struct ScanCase {
 // position (and %n) is measured from where the scan began.
 constexpr std::string_view Prefix = "<>";
 
-enum class Source { Memory, Virtual, File, VirtualFile, Pipe };
-constexpr Source EverySource[] = {Source::Memory, Source::Virtual, Source::File, Source::VirtualFile, Source::Pipe};
+enum class Source { Memory, Virtual, File, VirtualFile, Pipe, VirtualPipe };
+constexpr Source EverySource[] = {Source::Memory, Source::Virtual,     Source::File,
+                                  Source::VirtualFile, Source::Pipe, Source::VirtualPipe};
 
 const char* NameOf(Source source) {
   switch (source) {
@@ -160,6 +167,7 @@ const char* NameOf(Source source) {
     case Source::File: return "TFileStream";
     case Source::VirtualFile: return "a file read through TStream";
     case Source::Pipe: return "a THandleStream over a pipe";
+    case Source::VirtualPipe: return "a pipe read through TStream";
   }
   return "";
 }
@@ -184,11 +192,15 @@ class FscanfEngineTest : public ::testing::Test {
     bytes += input;
     std::unique_ptr<TStream> stream;
     pipe_.reset();
-    if (source == Source::Pipe) {
+    if (source == Source::Pipe || source == Source::VirtualPipe) {
       // Odd pieces, so that fields and the reads that deliver them cross
       // (larger ones for a long input, which would take long in pieces of 7).
       pipe_ = std::make_unique<PipeWriter>(bytes, bytes.size() < 20000 ? 7 : 1021);
-      stream = std::make_unique<THandleStream>(pipe_->ReadEnd());
+      if (source == Source::Pipe) {
+        stream = std::make_unique<THandleStream>(pipe_->ReadEnd());
+      } else {
+        stream = std::make_unique<VirtualHandleStream>(pipe_->ReadEnd());
+      }
       char prefix[Prefix.size()];
       stream->ReadBuffer(prefix, static_cast<std::int32_t>(Prefix.size()));
       return stream;
@@ -560,6 +572,7 @@ INSTANTIATE_TEST_SUITE_P(EverySource, FscanfEngineSourceTest,
                              case Source::File: return "FileStream";
                              case Source::VirtualFile: return "VirtualFileStream";
                              case Source::Pipe: return "Pipe";
+                             case Source::VirtualPipe: return "VirtualPipe";
                            }
                            return "Unknown";
                          });
@@ -871,6 +884,274 @@ TEST_F(FscanfEngineTest, AFieldLongerThanTheInlineScratchAllocatesNothingWhenSup
       EXPECT_LE(HeapBlocksDuring([&] { EXPECT_EQ(fscanf(*stream, " %[w]", {text.data()}), 1); }), most);
       EXPECT_EQ(std::string(text.data()), word);
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// An interactive peer: a field that its width completes returns at once
+
+// An interactive peer: a socket whose other end the test writes and keeps
+// open. A read that waits for more than the peer said times out after two
+// seconds and raises EReadError, so a scan that would hang fails instead.
+struct InteractivePeer : FaultyDescriptor {
+  InteractivePeer() : FaultyDescriptor(Faulty::TimedSocket, {2, 0}) {}
+};
+
+TEST(Fscanf, ReturnsAFieldThatItsWidthCompletedWithoutWaitingForThePeer) {
+  struct Case {
+    const char* said;
+    const char* pattern;
+    std::int32_t result;
+    const char* stored;
+    std::int64_t position;
+  };
+  const Case cases[] = {
+      {"y", "%c", 1, "y", 1},
+      {"abc", "%3c", 1, "abc", 3},
+      {"hello", "%5s", 1, "hello", 5},
+      {"abc", "%3[a-z]", 1, "abc", 3},
+      {"y", "%1s", 1, "y", 1},
+      {" word", "%4s", 1, "word", 5},
+      {"xyz", "%*2c%c", 1, "z", 3},
+      {"123", "%3d", 1, "123", 3},
+      {"-1.5", "%4lf", 1, "-1.5", 4},
+  };
+  for (const bool derived : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << (derived ? "a derived stream: " : "") << "\"" << c.pattern << "\" on \""
+                                        << c.said << "\"");
+      InteractivePeer peer;
+      std::unique_ptr<THandleStream> stream = derived ? std::make_unique<VirtualHandleStream>(peer.ReadEnd())
+                                                      : std::make_unique<THandleStream>(peer.ReadEnd());
+      ASSERT_TRUE(peer.Send(c.said));
+      char text[16] = "";
+      std::int32_t number = 0;
+      double real = 0;
+      void* destination = text;
+      const std::string_view pattern(c.pattern);
+      if (pattern.back() == 'd') destination = &number;
+      if (pattern.back() == 'f') destination = &real;
+      try {
+        EXPECT_EQ(fscanf(*stream, c.pattern, {destination}), c.result);
+      } catch (const EReadError&) {
+        ADD_FAILURE() << "the scan waited for more than the peer said";
+      }
+      std::string stored = text;
+      if (destination == &number) stored = std::to_string(number);
+      if (destination == &real) stored = Slot::Format(real, "%g");
+      EXPECT_EQ(stored, c.stored);
+      EXPECT_EQ(stream->Position(), c.position);
+      // The stream goes on with what the peer says next.
+      ASSERT_TRUE(peer.Send("!"));
+      char next = 0;
+      EXPECT_EQ(fscanf(*stream, "%c", {&next}), 1);
+      EXPECT_EQ(next, '!');
+    }
+  }
+}
+
+TEST(HandleStream, ReadReturnsWhatThePeerSentWithoutWaitingForTheCount) {
+  for (const bool derived : {false, true}) {
+    SCOPED_TRACE(derived ? "a derived stream" : "THandleStream");
+    InteractivePeer peer;
+    std::unique_ptr<THandleStream> stream = derived ? std::make_unique<VirtualHandleStream>(peer.ReadEnd())
+                                                    : std::make_unique<THandleStream>(peer.ReadEnd());
+    std::string buffer(100000, '\0');
+    for (const std::int32_t count : {100, 100000}) {
+      SCOPED_TRACE(count);
+      const std::string said = "hi " + std::to_string(count);
+      ASSERT_TRUE(peer.Send(said));
+      try {
+        EXPECT_EQ(stream->Read(buffer.data(), count), static_cast<std::int32_t>(said.size()));
+      } catch (const EReadError&) {
+        ADD_FAILURE() << "Read waited for more than the peer sent";
+      }
+      EXPECT_EQ(buffer.substr(0, said.size()), said);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A class derived from THandleStream over a pipe: steps back across a refill
+
+TEST(Fscanf, ADerivedHandleStreamOverAPipeGivesBackCharactersThatCameBeforeARefill) {
+  struct Case {
+    std::vector<std::string> pieces;
+    const char* pattern;
+    const char* expected;  // the values, printed
+    std::int64_t position;
+  };
+  const Case cases[] = {
+      {{"1.5e5e", "5 x"}, "%lf%s", "150000 e5", 7},
+      {{"12-3", "4 "}, "%d%d", "12 -34", 5},
+      {{"7", "-", "-", "-8 "}, "%d%s", "7 ---8", 5},
+      {{"-0000000000", "0000000000", "0000000000", "00000000001.5.5 "}, "%lf%lf", "-1.5 0.5", 46},
+  };
+  for (const bool derived : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << (derived ? "a derived stream: " : "THandleStream: ") << c.pattern);
+      PipeWriter pipe(c.pieces);
+      std::unique_ptr<THandleStream> stream = derived ? std::make_unique<VirtualHandleStream>(pipe.ReadEnd())
+                                                      : std::make_unique<THandleStream>(pipe.ReadEnd());
+      std::string printed;
+      try {
+        if (std::string_view(c.pattern) == "%lf%s") {
+          double real = 0;
+          char word[8] = "";
+          EXPECT_EQ(fscanf(*stream, c.pattern, {&real, word}), 2);
+          printed = Slot::Format(real, "%.15g") + " " + word;
+        } else if (std::string_view(c.pattern) == "%d%d") {
+          std::int32_t a = 0, b = 0;
+          EXPECT_EQ(fscanf(*stream, c.pattern, {&a, &b}), 2);
+          printed = std::to_string(a) + " " + std::to_string(b);
+        } else if (std::string_view(c.pattern) == "%d%s") {
+          std::int32_t a = 0;
+          char word[8] = "";
+          EXPECT_EQ(fscanf(*stream, c.pattern, {&a, word}), 2);
+          printed = std::to_string(a) + " " + word;
+        } else {
+          double a = 0, b = 0;
+          EXPECT_EQ(fscanf(*stream, c.pattern, {&a, &b}), 2);
+          printed = Slot::Format(a, "%.15g") + " " + Slot::Format(b, "%.15g");
+        }
+      } catch (const EStreamError& e) {
+        ADD_FAILURE() << e.ClassName() << ": " << e.what();
+      }
+      EXPECT_EQ(printed, c.expected);
+      EXPECT_EQ(stream->Position(), c.position);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Numbers glued by their signs: a bounded look-ahead, the same results
+
+// A stream read through TStream that counts the bytes it hands out.
+class CountingStream : public TMemoryStream {
+ public:
+  explicit CountingStream(std::string_view text) {
+    WriteBuffer(text.data(), static_cast<std::int32_t>(text.size()));
+    SetPosition(0);
+  }
+  std::int32_t Read(void* buffer, std::int32_t count) override {
+    const std::int32_t n = TMemoryStream::Read(buffer, count);
+    bytesRead += n;
+    return n;
+  }
+  std::int64_t bytesRead = 0;
+};
+
+TEST(Fscanf, ReadsABoundedLookAheadPastANumberGluedToTheNext) {
+  std::string glued;
+  for (int i = 0; i < 50000; ++i) glued += "-2";
+  const std::string longDigits(1000, '7');
+  struct Case {
+    std::string text;
+    const char* pattern;
+    std::int64_t position;
+  };
+  const Case cases[] = {
+      {"-1" + glued + " ", "%d", 2},
+      {"+1" + glued, "%Ld", 2},
+      {"-" + longDigits + glued, "%Ld", 1001},
+      {"1.5" + std::string(100000, '.') + "5", "%lf", 3},
+      {"1.5e5" + glued, "%lf", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.pattern << " on " << c.text.substr(0, 12) << "...");
+    CountingStream stream(c.text);
+    alignas(16) char value[16];
+    EXPECT_EQ(fscanf(stream, c.pattern, {value}), 1);
+    EXPECT_EQ(stream.Position(), c.position);
+    // The field, read at most twice as its bound grows, and a bounded look-ahead.
+    EXPECT_LE(stream.bytesRead, 2 * c.position + 200);
+  }
+}
+
+// One call per number over glued runs of integers and reals, from every
+// source, against sscanfCore reading the same text: ScanNumber sees the same
+// characters whether the field was collected whole or to a bound, so each
+// call stores the same value and stops at the same character.
+TEST_F(FscanfEngineTest, NumbersGluedByTheirSignsReadAsTheTextEngineReadsThem) {
+  std::mt19937 random(20270102);
+  const auto digits = [&](std::size_t n) {
+    std::string d;
+    for (std::size_t i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
+    return d;
+  };
+  // Lengths around the first bound and its doublings.
+  const std::size_t lengths[] = {0, 1, 2, 5, 61, 62, 63, 64, 65, 66, 126, 127, 128, 129, 200};
+  const auto length = [&] { return lengths[random() % std::size(lengths)]; };
+  for (const bool reals : {false, true}) {
+    for (int round = 0; round < 6; ++round) {
+      std::string text;
+      while (text.size() < 3000) {
+        text += "+-"[random() % 2];
+        if (random() % 10 == 0) text += "+-"[random() % 2];
+        text += digits(std::max<std::size_t>(length(), reals ? 0 : 1));
+        if (reals) {
+          if (random() % 2) text += "." + digits(length() % 70);
+          if (random() % 3 == 0) {
+            text += "eE"[random() % 2];
+            if (random() % 2) text += "+-"[random() % 2];
+            text += digits(random() % 3);
+          }
+          if (random() % 8 == 0) text += std::string(1 + random() % 3, '.');
+        }
+        if (random() % 12 == 0) text += ' ';
+      }
+      const char* pattern = reals ? "%lf" : "%Ld";
+      for (const Source source : EverySource) {
+        SCOPED_TRACE(::testing::Message() << NameOf(source) << ", " << pattern << ", round " << round);
+        auto stream = MakeStream(source, text);
+        const char* cursor = text.c_str();
+        for (int call = 0;; ++call) {
+          unsigned char fromStream[16], fromText[16];
+          std::memset(fromStream, Fill, sizeof fromStream);
+          std::memset(fromText, Fill, sizeof fromText);
+          const std::int32_t streamResult = fscanf(*stream, pattern, {fromStream});
+          const std::int32_t textResult = sscanfCore(cursor, pattern, std::vector<void*>{fromText});
+          if (textResult != 1 || streamResult != 1) {
+            EXPECT_NE(streamResult, 1) << "call " << call;
+            EXPECT_NE(textResult, 1) << "call " << call;
+            break;
+          }
+          ASSERT_EQ(std::memcmp(fromStream, fromText, sizeof fromStream), 0) << "call " << call;
+          ASSERT_EQ(stream->Position() - static_cast<std::int64_t>(Prefix.size()), cursor - text.c_str())
+              << "call " << call;
+          pattern = reals ? "%lf" : "%Ld";
+        }
+      }
+    }
+  }
+}
+
+TEST_F(FscanfEngineTest, KeepsTheResultsOfNumbersGluedByTheirSigns) {
+  const std::string run = "-1-2-3-4-5-6-7-8-9-1-2-3-4-5-6-7-8-9-1-2-3-4-5-6-7-8-9-1-2-3-4-5-6-7-8-9-1-2";
+  const std::string reals = "1.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5.5";
+  RunCases({
+      {run, "%d", "i", 1, 2, 2, {"-1"}},
+      {run, "%d%d%d", "iii", 3, 6, 6, {"-1", "-2", "-3"}},
+      // A suppressed number with nothing stored: the run reaches the end of
+      // the stream, or not.
+      {run, "%*d", "", -1, 2, 3, {}},
+      {run + " ", "%*d", "", 0, 2, 3, {}},
+      {run, "%*d%n", "n", -1, 2, 5, {"2"}},
+      {run, "%d%*d", "i", 1, 4, 5, {"-1"}},
+      {run, "%3d%d", "ii", 2, 4, 5, {"-1", "-2"}},
+      {reals, "%lf%lf", "dd", 2, 5, 6, {"1.5", "0.5"}},
+      {reals + "x", "%*lf", "", 0, 3, 4, {}},
+      {"1e5" + run, "%Lf%d", "ei", 2, 5, 5, {"100000", "-1"}},
+  });
+  // An overflow in a long glued field: the stream stands after the whole run.
+  for (const Source source : EverySource) {
+    SCOPED_TRACE(NameOf(source));
+    auto stream = MakeStream(source, "7 1e39" + run + " 8");
+    std::int32_t first = 0;
+    float second = 0;
+    EXPECT_THROW(fscanf(*stream, "%d %f", {&first, &second}), EOverflow);
+    EXPECT_EQ(first, 7);
+    EXPECT_EQ(stream->Position() - static_cast<std::int64_t>(Prefix.size()), static_cast<std::int64_t>(6 + run.size()));
   }
 }
 
