@@ -7,7 +7,9 @@
 #include "brindle/conversion.h"
 #include "brindle/detail/scan_cores.h"
 #include "brindle/number_scan.h"
+#include "brindle/pattern.h"
 #include "brindle/strings.h"
+#include "scan/compiled_pattern.h"
 #include "scan/directive_table.h"
 #include "scan/scanf_prepare.h"
 #include "scan/scanf_text.h"
@@ -181,25 +183,67 @@ inline bool MatchLiteral(const char*& input, const char*& pattern, const Input& 
   }
 }
 
-// The engine's loop over either kind of input. Returns the count, with both
-// cursors where it stopped and destinationsUsed the number of destinations
-// stored into (%n's included).
-template <class Input>
+// Where the scan's directives come from: read from the pattern text as the
+// scan meets them, or taken from a compiled pattern, which read them once
+// with the same two steps. Read() is called with the pattern cursor just
+// after a directive's percent sign and leaves it where the parse did;
+// Prepare() prepares the field (PrepareScanfField), with the scan set's
+// members read then or handed over, and Set() holds them.
+class TextDirectives {
+ public:
+  ConversionCode Read(const char*& pattern, std::int32_t& width) noexcept {
+    return detail::ReadScanfDirective(pattern, width);
+  }
+  template <class SkipSpace>
+  void Prepare(ConversionCode& code, std::int32_t& width, const char*& pattern, SkipSpace skipSpace) {
+    detail::PrepareScanfField(code, width, pattern, limit_, set_, skipSpace);
+  }
+  const ScanSet& Set() const noexcept { return set_; }
+
+ private:
+  // The pattern's limit bounds a scan set; it is found on the first one.
+  const char* limit_ = nullptr;
+  ScanSet set_;
+};
+
+class CompiledDirectives {
+ public:
+  CompiledDirectives(const char* text, const ScanfStep* steps) noexcept : text_(text), next_(steps) {}
+  ConversionCode Read(const char*& pattern, std::int32_t& width) noexcept {
+    step_ = next_++;
+    pattern = text_ + step_->afterLetter;
+    width = step_->width;
+    return step_->code;
+  }
+  template <class SkipSpace>
+  void Prepare(ConversionCode& code, std::int32_t& width, const char*& pattern, SkipSpace skipSpace) {
+    detail::PrepareScanfField(code, width, skipSpace, [&](ConversionCode& setCode) {
+      pattern = text_ + step_->afterSet;
+      setCode = step_->setCode;
+    });
+  }
+  const ScanSet& Set() const noexcept { return step_->set; }
+
+ private:
+  const char* text_;
+  const ScanfStep* next_;
+  const ScanfStep* step_ = nullptr;
+};
+
+// The engine's loop over either kind of input, with its directives from
+// either source. Returns the count, with both cursors where it stopped and
+// destinationsUsed the number of destinations stored into (%n's included).
+template <class Input, class Directives>
 [[gnu::always_inline]] inline std::int32_t ScanDirectives(const char*& in, const char*& pat,
                                                           std::span<void* const> destinations, const Input& text,
-                                                          std::size_t& destinationsUsed) {
+                                                          Directives& directives, std::size_t& destinationsUsed) {
   const char* const start = in;
-  // The pattern's limit bounds a scan set; it is found on the first one.
-  const char* limit = nullptr;
-
   std::int32_t count = 0;
   std::size_t index = 0;
 
   while (MatchLiteral(in, pat, text)) {
-    // The common directives are read inline; anything else goes to the parser.
     std::int32_t width = 0;
-    ConversionCode code = ParseCommonScanfDirective(pat);
-    if (code == InvalidCode) code = ParseScanfPrefix(pat, width);
+    ConversionCode code = directives.Read(pat, width);
 
     void* destination = nullptr;
     if (code > 0) {
@@ -208,8 +252,7 @@ template <class Input>
     }
 
     const ConversionCode kind = code == InvalidCode ? InvalidCode : KindOf(code);
-    ScanSet set;
-    detail::PrepareScanfField(code, width, pat, limit, set, [&] {
+    directives.Prepare(code, width, pat, [&] {
       while (IsScanfSpace(text.Peek(in))) ++in;
     });
 
@@ -217,7 +260,7 @@ template <class Input>
     if (width == 0) width = INT32_MAX;
     width = text.FieldWidth(in, width);
 
-    if (!ConvertField(in, start, code, width, destination, set)) break;
+    if (!ConvertField(in, start, code, width, destination, directives.Set())) break;
 
     if (code > 0) {
       if (kind != KindCount) ++count;
@@ -245,7 +288,8 @@ std::int32_t sscanfCore(const char*& input, const char*& pattern, std::span<void
   std::int32_t count;
   std::size_t used = 0;
   try {
-    count = ScanDirectives(in, pat, destinations, ZeroTerminatedInput{}, used);
+    TextDirectives directives;
+    count = ScanDirectives(in, pat, destinations, ZeroTerminatedInput{}, directives, used);
   } catch (...) {
     pattern = pat + std::strlen(pat);
     throw;
@@ -276,7 +320,8 @@ ScanfTextStop RunScanfText(const char* input, const char* pattern, std::span<voi
                            const Input& text) {
   ScanfTextStop stop{0, 0, input, pattern, false};
   std::size_t used = 0;
-  stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, used);
+  TextDirectives directives;
+  stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, directives, used);
   stop.destinationsUsed = static_cast<std::int32_t>(used);
   stop.inputEnded = text.AtEnd(stop.input);
   return stop;
@@ -294,5 +339,24 @@ ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const char
 }
 
 }  // namespace detail
+
+PatternStop CompiledPattern::Scan(std::string_view input, std::span<void* const> destinations) const {
+  const Reading& reading = *reading_;
+  PatternStop stop;
+  if (reading.syntax != PatternSyntax::Scanf) return stop;
+  const char* const text = reading.text.c_str();
+  const char* const base = input.data() != nullptr ? input.data() : "";
+  const char* in = base;
+  const char* pat = text;
+  const BoundedInput bounded{base + input.size()};
+  CompiledDirectives directives(text, reading.scanf.data());
+  std::size_t used = 0;
+  stop.count = ScanDirectives(in, pat, destinations, bounded, directives, used);
+  stop.stored = static_cast<std::int32_t>(used);
+  stop.input_stop = static_cast<std::size_t>(in - base);
+  stop.pattern_stop = static_cast<std::size_t>(pat - text);
+  stop.input_ended = bounded.AtEnd(in);
+  return stop;
+}
 
 }  // namespace brindle
