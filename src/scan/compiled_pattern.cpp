@@ -275,8 +275,14 @@ CompiledPattern::~CompiledPattern() {
 
 PatternSyntax CompiledPattern::syntax() const noexcept { return reading_->syntax; }
 std::string_view CompiledPattern::text() const noexcept { return reading_->text; }
-std::span<const PatternDirective> CompiledPattern::directives() const noexcept { return reading_->directives; }
-std::span<const LiteralRun> CompiledPattern::literals() const noexcept { return reading_->literals; }
+// Spans made from a pointer and a size: the range constructor would put
+// the standard library's customisation objects among the exports.
+std::span<const PatternDirective> CompiledPattern::directives() const noexcept {
+  return {reading_->directives.data(), reading_->directives.size()};
+}
+std::span<const LiteralRun> CompiledPattern::literals() const noexcept {
+  return {reading_->literals.data(), reading_->literals.size()};
+}
 const PatternIssue& CompiledPattern::issue() const noexcept { return reading_->issue; }
 std::int32_t CompiledPattern::storing() const noexcept { return reading_->storing; }
 
