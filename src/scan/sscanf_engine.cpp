@@ -20,10 +20,7 @@ namespace brindle {
 namespace {
 
 // White space for the C-style engines: codes 1 to 32. The terminating zero is not.
-constexpr bool IsScanfSpace(char c) noexcept {
-  const auto code = static_cast<unsigned char>(c);
-  return code >= 1 && code <= 32;
-}
+constexpr bool IsScanfSpace(char c) noexcept { return IsSpace(SpaceRule::Scanf, c); }
 
 void SkipSpace(const char*& cursor) noexcept {
   while (IsScanfSpace(*cursor)) ++cursor;
@@ -187,23 +184,22 @@ inline bool MatchLiteral(const char*& input, const char*& pattern, const Input& 
 // scan meets them, or taken from a compiled pattern, which read them once
 // with the same two steps. Read() is called with the pattern cursor just
 // after a directive's percent sign and leaves it where the parse did;
-// Prepare() prepares the field (PrepareScanfField), with the scan set's
-// members read then or handed over, and Set() holds them.
+// Prepare() prepares the field (PrepareScanfField), with a scan set's
+// members read into set or handed over, and Members() gives them.
 class TextDirectives {
  public:
   ConversionCode Read(const char*& pattern, std::int32_t& width) noexcept {
     return detail::ReadScanfDirective(pattern, width);
   }
   template <class SkipSpace>
-  void Prepare(ConversionCode& code, std::int32_t& width, const char*& pattern, SkipSpace skipSpace) {
-    detail::PrepareScanfField(code, width, pattern, limit_, set_, skipSpace);
+  void Prepare(ConversionCode& code, std::int32_t& width, const char*& pattern, ScanSet& set, SkipSpace skipSpace) {
+    detail::PrepareScanfField(code, width, pattern, limit_, set, skipSpace);
   }
-  const ScanSet& Set() const noexcept { return set_; }
+  static const ScanSet& Members(const ScanSet& set) noexcept { return set; }
 
  private:
   // The pattern's limit bounds a scan set; it is found on the first one.
   const char* limit_ = nullptr;
-  ScanSet set_;
 };
 
 class CompiledDirectives {
@@ -216,13 +212,13 @@ class CompiledDirectives {
     return step_->code;
   }
   template <class SkipSpace>
-  void Prepare(ConversionCode& code, std::int32_t& width, const char*& pattern, SkipSpace skipSpace) {
+  void Prepare(ConversionCode& code, std::int32_t& width, const char*& pattern, ScanSet&, SkipSpace skipSpace) {
     detail::PrepareScanfField(code, width, skipSpace, [&](ConversionCode& setCode) {
       pattern = text_ + step_->afterSet;
       setCode = step_->setCode;
     });
   }
-  const ScanSet& Set() const noexcept { return step_->set; }
+  const ScanSet& Members(const ScanSet&) const noexcept { return step_->set; }
 
  private:
   const char* text_;
@@ -252,7 +248,8 @@ template <class Input, class Directives>
     }
 
     const ConversionCode kind = code == InvalidCode ? InvalidCode : KindOf(code);
-    directives.Prepare(code, width, pat, [&] {
+    ScanSet set;
+    directives.Prepare(code, width, pat, set, [&] {
       while (IsScanfSpace(text.Peek(in))) ++in;
     });
 
@@ -260,7 +257,7 @@ template <class Input, class Directives>
     if (width == 0) width = INT32_MAX;
     width = text.FieldWidth(in, width);
 
-    if (!ConvertField(in, start, code, width, destination, directives.Set())) break;
+    if (!ConvertField(in, start, code, width, destination, directives.Members(set))) break;
 
     if (code > 0) {
       if (kind != KindCount) ++count;
