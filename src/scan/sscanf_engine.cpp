@@ -62,6 +62,18 @@ inline void StoreText(char modifier, void* destination, const char* source, std:
   StoreScannedText(modifier, destination, source, length);
 }
 
+// Steps p over the characters that belong to a field, at most width of them.
+// The run works on a copy of the cursor, which the caller's may not be (its
+// address is handed to the number scanners), so that it stays in a register.
+template <class Belongs>
+[[gnu::always_inline]] inline const char* RunOf(const char* p, std::int32_t width, Belongs belongs) noexcept {
+  while (width > 0 && belongs(*p)) {
+    ++p;
+    --width;
+  }
+  return p;
+}
+
 // Converts the field at in for a directive whose code is valid or -1, with
 // the white space before it already skipped and a width that is never 0.
 // Returns false when the scan ends here.
@@ -72,19 +84,13 @@ inline void StoreText(char modifier, void* destination, const char* source, std:
   const char* const field = in;
   switch (KindOf(code)) {
     case KindString:
-      while (width > 0 && static_cast<unsigned char>(*in) > 32) {
-        ++in;
-        --width;
-      }
+      in = RunOf(field, width, [](char c) { return static_cast<unsigned char>(c) > 32; });
       if (code > 0) StoreText(ModifierOf(code), destination, field, static_cast<std::int32_t>(in - field));
       return true;
     case KindInteger:
       return ScanNumber(in, width, code, destination, '\0', '\0') >= 1;
     case KindChar:
-      while (width > 0 && *in != '\0') {
-        ++in;
-        --width;
-      }
+      in = RunOf(field, width, [](char c) { return c != '\0'; });
       if (code > 0) MoveBytes(static_cast<char*>(destination), field, static_cast<std::size_t>(in - field));
       return true;
     case KindReal:
@@ -94,10 +100,7 @@ inline void StoreText(char modifier, void* destination, const char* source, std:
       return ScanNumber(in, width, code, destination, '.', '\0') >= 1;
     case KindScanSet:
       // An empty run is not a failure: it stores empty text and counts.
-      while (width > 0 && set.Contains(static_cast<unsigned char>(*in))) {
-        ++in;
-        --width;
-      }
+      in = RunOf(field, width, [&set](char c) { return set.Contains(static_cast<unsigned char>(c)); });
       if (code > 0) StoreText(ModifierOf(code), destination, field, static_cast<std::int32_t>(in - field));
       return true;
     case KindCount:
@@ -154,30 +157,40 @@ struct BoundedInput {
   }
 };
 
-// MatchScanfLiteral's loop, inlined into the engine.
+// MatchScanfLiteral's loop, inlined into the engine. It works on copies of
+// the cursors (in registers) and writes them back when it returns.
 template <class Input>
 inline bool MatchLiteral(const char*& input, const char*& pattern, const Input& text) noexcept {
+  const char* in = input;
+  const char* pat = pattern;
+  bool directive = false;
   for (;;) {
-    const char p = *pattern;
-    if (p == '\0') return false;
+    const char p = *pat;
+    if (p == '\0') break;
     if (IsScanfSpace(p)) {
-      SkipSpace(pattern);
-      while (IsScanfSpace(text.Peek(input))) ++input;
+      SkipSpace(pat);
+      while (IsScanfSpace(text.Peek(in))) ++in;
       continue;
     }
     if (p == '%') {
-      ++pattern;
-      if (*pattern != '%') return true;
-      if (text.Peek(input) != '%') return false;
-      ++pattern;
-      ++input;
+      ++pat;
+      if (*pat != '%') {
+        directive = true;
+        break;
+      }
+      if (text.Peek(in) != '%') break;
+      ++pat;
+      ++in;
       continue;
     }
     // The end of the input differs from every pattern character.
-    if (text.Peek(input) != p) return false;
-    ++pattern;
-    ++input;
+    if (text.Peek(in) != p) break;
+    ++pat;
+    ++in;
   }
+  input = in;
+  pattern = pat;
+  return directive;
 }
 
 // Where the scan's directives come from: read from the pattern text as the
@@ -250,7 +263,9 @@ template <class Input, class Directives>
     const ConversionCode kind = code == InvalidCode ? InvalidCode : KindOf(code);
     ScanSet set;
     directives.Prepare(code, width, pat, set, [&] {
-      while (IsScanfSpace(text.Peek(in))) ++in;
+      const char* p = in;
+      while (IsScanfSpace(text.Peek(p))) ++p;
+      in = p;
     });
 
     if (text.AtEnd(in)) break;
