@@ -43,6 +43,7 @@
 #include "brindle/exceptions.h"
 #include "brindle/format_settings.h"
 #include "brindle/fscanf.h"
+#include "brindle/pattern.h"
 #include "brindle/real48.h"
 #include "brindle/streams.h"
 #include "brindle/strings.h"
@@ -552,47 +553,6 @@ template <class... T>
       },
       v.values());
   return v;
-}
-
-// One directive of a pattern as its engine reads it, for tools whose
-// patterns come at run time (one output column per storing directive).
-struct PatternDirective {
-  std::int32_t number;          // from 1, in pattern order; "%%" is not a directive
-  std::size_t offset;           // its percent sign, in the pattern
-  std::size_t length;           // its text, through the type letter or a scan set's ']'
-  ConversionCode code;          // as ParseScanfPrefix / ParseConversionType give it
-  std::int32_t width;           // written in it; 0 for none or an asterisk
-  StoredType stores;            // what it stores; StoredType::None for a suppressed one
-  std::int32_t argument;        // the argument it stores into, from 0; -1 for none
-  std::int32_t width_argument;  // DeFormat: the argument an asterisk width reads; -1 for none
-  std::int32_t precision_argument;  // DeFormat: the argument an asterisk precision passes over; -1
-};
-
-// The directives of a zero-terminated pattern for the engine syntax names,
-// in the order the engine meets them, with the argument each reads when
-// arguments are given in that order. Throws EConvertError, worded as
-// runtime_pattern words it, for a directive the engine would end on (an
-// invalid one, a scan set not closed, %m or %M under Scanf), for a width
-// past 2147483647 (which the engine would read as another) and for a
-// DeFormat index taken from an argument. Argument types are not checked:
-// there are none here.
-inline std::vector<PatternDirective> ListDirectives(const char* pattern, PatternSyntax syntax) {
-  if (pattern == nullptr) pattern = "";
-  std::vector<PatternDirective> list;
-  detail::PatternWalker walker(syntax, pattern, std::numeric_limits<std::int32_t>::max());
-  detail::WalkedDirective d;
-  detail::Issue issue;
-  while (walker.Next(d, issue)) {
-    list.push_back({d.number, d.offset, d.length, d.code, d.width, d.stores, d.argument, d.widthArgument,
-                    d.precisionArgument});
-  }
-  if (issue.kind != detail::IssueKind::None)
-    throw EConvertError(
-        AnsiString(detail::IssueMessage(issue, std::string_view(pattern, walker.Length()), nullptr, 0)));
-  return list;
-}
-inline std::vector<PatternDirective> ListDirectives(const std::string& pattern, PatternSyntax syntax) {
-  return ListDirectives(pattern.c_str(), syntax);
 }
 
 }  // namespace brindle

@@ -11,6 +11,8 @@
 #include "brindle/format_settings.h"
 #include "brindle/number_scan.h"
 #include "rtl/string_blocks.h"
+#include "brindle/pattern.h"
+#include "scan/compiled_pattern.h"
 #include "scan/deformat_steps.h"
 #include "scan/directive_table.h"
 
@@ -23,7 +25,7 @@ constexpr ConversionCode RadixFlags = RadixHex | RadixDecimal | RadixOctal;
 
 // White space for this engine includes the zero character: its texts are
 // bounded by lengths, so a zero inside them is just another blank.
-constexpr bool IsWhite(char c) noexcept { return static_cast<unsigned char>(c) <= 32; }
+constexpr bool IsWhite(char c) noexcept { return IsSpace(SpaceRule::DeFormat, c); }
 constexpr char FoldLetter(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 constexpr ConversionCode WithModifier(ConversionCode code, char modifier) noexcept {
@@ -134,30 +136,79 @@ int ParseDeFormatPrefix(DeFormatRun& run) {
 
 namespace {
 
-// The engine's loop: DeFormatCore and DeFormat run it on a run they set up.
-// Numbers are read with the two separators; an upper-case M takes the
-// symbol and layouts from currency. Returns the number of values stored,
-// with the run's cursors where it ended.
+// Where the run's directives come from: read from the pattern text as the
+// run meets them, or taken from a compiled pattern, which read them once
+// with the same steps. Read() is called with the pattern cursor just after a
+// directive's percent sign: it sets the run's width (and argument index),
+// gives the code and leaves the cursor where the parse did; false ends the
+// run. ReadSet() gives a scan set's members, or null when it is not closed
+// (the run ends), with the cursor after them.
+class TextDirectives {
+ public:
+  // A type letter with at most a one-letter modifier and nothing before it,
+  // the common directive, is read straight from the letter table: no prefix
+  // character can start it, so the prefix parser would read nothing.
+  // Anything else takes the prefix, then the modifier and letter.
+  static bool Read(DeFormatRun& run, ConversionCode& code) {
+    run.Width = 0;
+    code = ParseCommonScanfDirective(run.Pattern);
+    if (code != InvalidCode) return true;
+    if (ParseDeFormatPrefix(run) != 0) return false;
+    code = ParseConversionType(run.Pattern);
+    return code != InvalidCode;
+  }
+  const ScanSet* ReadSet(DeFormatRun& run) {
+    return ParseScanSet(run.Pattern, run.PatternEnd, set_) ? &set_ : nullptr;
+  }
+
+ private:
+  ScanSet set_;
+};
+
+class CompiledDirectives {
+ public:
+  CompiledDirectives(const char* text, const DeFormatStep* steps) noexcept : text_(text), next_(steps) {}
+  bool Read(DeFormatRun& run, ConversionCode& code) {
+    step_ = next_++;
+    // A prefix with an asterisk depends on the list: it is read now.
+    if (step_->fromList) return TextDirectives::Read(run, code);
+    run.Width = step_->width;
+    if (step_->setsIndex) run.ArgIndex = step_->index;
+    if (step_->prefixRefused) {
+      run.Pattern = text_ + step_->afterPrefix;
+      return false;
+    }
+    run.Pattern = text_ + step_->afterLetter;
+    code = step_->code;
+    return code != InvalidCode;
+  }
+  const ScanSet* ReadSet(DeFormatRun& run) const noexcept {
+    run.Pattern = text_ + step_->afterSet;
+    return step_->setClosed ? &step_->set : nullptr;
+  }
+
+ private:
+  const char* text_;
+  const DeFormatStep* next_;
+  const DeFormatStep* step_ = nullptr;
+};
+
+// The engine's loop: DeFormatCore and DeFormat run it on a run they set up,
+// with the directives read from the text or compiled once. Numbers are read
+// with the two separators; an upper-case M takes the symbol and layouts from
+// currency. Returns the number of values stored, with the run's cursors where
+// it ended.
+template <class Directives>
 std::int32_t ScanDirectives(DeFormatRun& run, char decimalSeparator, char thousandSeparator,
-                            const TFormatSettings& currency) {
+                            const TFormatSettings& currency, Directives& directives) {
   std::int32_t count = 0;
-  ScanSet set;
 
   for (;;) {
     // Literal text up to the next directive.
     if (!MatchLiteral(run)) break;
 
-    // A type letter with at most a one-letter modifier and nothing before
-    // it, the common directive, is read straight from the letter table: no
-    // prefix character can start it, so the prefix parser would read
-    // nothing. Anything else takes the prefix, then the modifier and letter.
-    run.Width = 0;
-    ConversionCode code = ParseCommonScanfDirective(run.Pattern);
-    if (code == InvalidCode) {
-      if (ParseDeFormatPrefix(run) != 0) break;
-      code = ParseConversionType(run.Pattern);
-      if (code == InvalidCode) break;
-    }
+    ConversionCode code;
+    if (!directives.Read(run, code)) break;
 
     // The destination: every directive uses up one element; a zero value
     // means the field is read and dropped.
@@ -178,10 +229,12 @@ std::int32_t ScanDirectives(DeFormatRun& run, char decimalSeparator, char thousa
     std::int32_t width = std::max(run.Width, 0);
 
     // Prepare by kind.
+    const ScanSet* set = nullptr;
     if (kind == KindChar) {
       if (width == 0) width = 1;
     } else if (kind == KindScanSet) {
-      if (!ParseScanSet(run.Pattern, run.PatternEnd, set)) break;
+      set = directives.ReadSet(run);
+      if (set == nullptr) break;
     } else {
       while (run.Input < run.InputEnd && IsWhite(*run.Input)) ++run.Input;
       if (run.Input >= run.InputEnd) break;
@@ -234,7 +287,7 @@ std::int32_t ScanDirectives(DeFormatRun& run, char decimalSeparator, char thousa
         break;
 
       case KindScanSet:
-        while (run.Input < fieldEnd && set.Contains(static_cast<unsigned char>(*run.Input))) ++run.Input;
+        while (run.Input < fieldEnd && set->Contains(static_cast<unsigned char>(*run.Input))) ++run.Input;
         if (storing) {
           carriedOut = StoreText(ModifierOf(code), element, fieldStart,
                                  static_cast<std::size_t>(run.Input - fieldStart));
@@ -285,7 +338,8 @@ std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const ch
                           std::int32_t patternLength, std::span<const TVarRec> destinations,
                           char decimalSeparator, char thousandSeparator) {
   DeFormatRun run = MakeRun(input, inputLength, pattern, patternLength, destinations);
-  const std::int32_t count = ScanDirectives(run, decimalSeparator, thousandSeparator, FormatSettings);
+  TextDirectives directives;
+  const std::int32_t count = ScanDirectives(run, decimalSeparator, thousandSeparator, FormatSettings, directives);
   input = run.Input;
   pattern = run.Pattern;
   return count;
@@ -295,7 +349,9 @@ std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const ch
                           std::int32_t patternLength, std::span<const TVarRec> destinations,
                           const TFormatSettings& settings) {
   DeFormatRun run = MakeRun(input, inputLength, pattern, patternLength, destinations);
-  const std::int32_t count = ScanDirectives(run, settings.DecimalSeparator, settings.ThousandSeparator, settings);
+  TextDirectives directives;
+  const std::int32_t count =
+      ScanDirectives(run, settings.DecimalSeparator, settings.ThousandSeparator, settings, directives);
   input = run.Input;
   pattern = run.Pattern;
   return count;
@@ -306,7 +362,8 @@ std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::s
   // The engine runs directly: the final cursors are not wanted.
   DeFormatRun run = MakeRun(input.data(), static_cast<std::int32_t>(input.size()), pattern.data(),
                             static_cast<std::int32_t>(pattern.size()), args);
-  return ScanDirectives(run, settings.DecimalSeparator, settings.ThousandSeparator, settings);
+  TextDirectives directives;
+  return ScanDirectives(run, settings.DecimalSeparator, settings.ThousandSeparator, settings, directives);
 }
 
 std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::initializer_list<TVarRec> args,
@@ -320,6 +377,30 @@ std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::s
 
 std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::initializer_list<TVarRec> args) {
   return DeFormat(input, pattern, std::span<const TVarRec>(args.begin(), args.size()), FormatSettings);
+}
+
+PatternStop CompiledPattern::DeFormat(std::string_view input, std::span<const TVarRec> destinations,
+                                      const TFormatSettings& settings) const {
+  const Reading& reading = *reading_;
+  PatternStop stop;
+  if (reading.syntax != PatternSyntax::DeFormat) return stop;
+  // The engine takes 32-bit lengths: a longer text is read as its first 2^31-1 characters.
+  constexpr std::size_t Limit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+  const char* const base = input.data() != nullptr ? input.data() : "";
+  const char* const text = reading.text.c_str();
+  DeFormatRun run = MakeRun(base, static_cast<std::int32_t>(std::min(input.size(), Limit)), text,
+                            static_cast<std::int32_t>(std::min(reading.text.size(), Limit)), destinations);
+  CompiledDirectives directives(text, reading.deformat.data());
+  stop.count = ScanDirectives(run, settings.DecimalSeparator, settings.ThousandSeparator, settings, directives);
+  stop.stored = stop.count;
+  stop.input_stop = static_cast<std::size_t>(run.Input - base);
+  stop.pattern_stop = static_cast<std::size_t>(run.Pattern - text);
+  stop.input_ended = run.Input >= run.InputEnd;
+  return stop;
+}
+
+PatternStop CompiledPattern::DeFormat(std::string_view input, std::span<const TVarRec> destinations) const {
+  return DeFormat(input, destinations, FormatSettings);
 }
 
 }  // namespace brindle

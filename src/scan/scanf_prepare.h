@@ -1,24 +1,44 @@
-// Brindle - the step both C-style engines take before converting a field: its white space, its width, its scan set
+// Brindle - the steps both C-style engines take at a directive: reading it, then preparing its field
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "brindle/conversion.h"
+#include "scan/directive_table.h"
 
 namespace brindle::detail {
 
-// Prepares the field of a parsed directive by its kind. Integers, reals,
-// strings and currency amounts skip the white space before the field, through
-// skipSpace(), which knows the engine's input and what white space is there;
-// a character field without a width takes one character; a scan set is parsed
-// from the pattern into set, without the zero byte, which no field contains.
-// The pattern's limit bounds the set; it is found on the first scan set and
-// kept in limit. A set that does not parse turns code into InvalidCode, with
-// the pattern where ParseScanSet left it. An invalid code prepares nothing.
-template <class SkipSpace>
-inline void PrepareScanfField(ConversionCode& code, std::int32_t& width, const char*& pattern, const char*& limit,
-                              ScanSet& set, SkipSpace skipSpace) {
+// Reads the directive after its percent sign: the common ones (a letter
+// with at most a one-letter modifier) from the letter table, anything else
+// through ParseScanfPrefix. Returns the code with the cursor after the
+// letter, or InvalidCode with the cursor where the parser left it; width
+// is written as ParseScanfPrefix writes it (the caller sets it to 0).
+inline ConversionCode ReadScanfDirective(const char*& pattern, std::int32_t& width) noexcept {
+  const ConversionCode code = ParseCommonScanfDirective(pattern);
+  return code != InvalidCode ? code : brindle::ParseScanfPrefix(pattern, width);
+}
+
+// Reads a scan set's members after its '[' up to limit, the pattern's
+// terminating zero, without the zero byte, which no field contains. A set
+// that does not parse turns code into InvalidCode, with the pattern where
+// ParseScanSet left it.
+inline void ReadScanfSet(ConversionCode& code, const char*& pattern, const char* limit, ScanSet& set) noexcept {
+  if (brindle::ParseScanSet(pattern, limit, set)) {
+    set.Remove(0);
+  } else {
+    code = InvalidCode;
+  }
+}
+
+// Prepares the field of a read directive by its kind. Integers, reals,
+// strings and currency amounts skip the white space before the field,
+// through skipSpace(), which knows the engine's input and what white space
+// is there; a character field without a width takes one character; a scan
+// set's members come from readSet(code), which reads them as ReadScanfSet
+// does (or hands over those read once before). An invalid code prepares nothing.
+template <class SkipSpace, class ReadSet>
+inline void PrepareScanfField(ConversionCode& code, std::int32_t& width, SkipSpace skipSpace, ReadSet readSet) {
   if (code == InvalidCode) return;
   switch (KindOf(code)) {
     case KindInteger:
@@ -31,16 +51,22 @@ inline void PrepareScanfField(ConversionCode& code, std::int32_t& width, const c
       if (width == 0) width = 1;
       break;
     case KindScanSet:
-      if (limit == nullptr) limit = pattern + std::strlen(pattern);
-      if (brindle::ParseScanSet(pattern, limit, set)) {
-        set.Remove(0);
-      } else {
-        code = InvalidCode;
-      }
+      readSet(code);
       break;
     default:
       break;
   }
+}
+
+// The same with the scan set read from the pattern, up to the pattern's
+// limit, which is found on the first scan set and kept in limit.
+template <class SkipSpace>
+inline void PrepareScanfField(ConversionCode& code, std::int32_t& width, const char*& pattern, const char*& limit,
+                              ScanSet& set, SkipSpace skipSpace) {
+  PrepareScanfField(code, width, skipSpace, [&](ConversionCode& setCode) {
+    if (limit == nullptr) limit = pattern + std::strlen(pattern);
+    ReadScanfSet(setCode, pattern, limit, set);
+  });
 }
 
 }  // namespace brindle::detail

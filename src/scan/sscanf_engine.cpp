@@ -7,7 +7,9 @@
 #include "brindle/conversion.h"
 #include "brindle/detail/scan_cores.h"
 #include "brindle/number_scan.h"
+#include "brindle/pattern.h"
 #include "brindle/strings.h"
+#include "scan/compiled_pattern.h"
 #include "scan/directive_table.h"
 #include "scan/scanf_prepare.h"
 #include "scan/scanf_text.h"
@@ -18,10 +20,7 @@ namespace brindle {
 namespace {
 
 // White space for the C-style engines: codes 1 to 32. The terminating zero is not.
-constexpr bool IsScanfSpace(char c) noexcept {
-  const auto code = static_cast<unsigned char>(c);
-  return code >= 1 && code <= 32;
-}
+constexpr bool IsScanfSpace(char c) noexcept { return IsSpace(SpaceRule::Scanf, c); }
 
 void SkipSpace(const char*& cursor) noexcept {
   while (IsScanfSpace(*cursor)) ++cursor;
@@ -63,6 +62,18 @@ inline void StoreText(char modifier, void* destination, const char* source, std:
   StoreScannedText(modifier, destination, source, length);
 }
 
+// Steps p over the characters that belong to a field, at most width of them.
+// The run works on a copy of the cursor, which the caller's may not be (its
+// address is handed to the number scanners), so that it stays in a register.
+template <class Belongs>
+[[gnu::always_inline]] inline const char* RunOf(const char* p, std::int32_t width, Belongs belongs) noexcept {
+  while (width > 0 && belongs(*p)) {
+    ++p;
+    --width;
+  }
+  return p;
+}
+
 // Converts the field at in for a directive whose code is valid or -1, with
 // the white space before it already skipped and a width that is never 0.
 // Returns false when the scan ends here.
@@ -73,19 +84,13 @@ inline void StoreText(char modifier, void* destination, const char* source, std:
   const char* const field = in;
   switch (KindOf(code)) {
     case KindString:
-      while (width > 0 && static_cast<unsigned char>(*in) > 32) {
-        ++in;
-        --width;
-      }
+      in = RunOf(field, width, [](char c) { return static_cast<unsigned char>(c) > 32; });
       if (code > 0) StoreText(ModifierOf(code), destination, field, static_cast<std::int32_t>(in - field));
       return true;
     case KindInteger:
       return ScanNumber(in, width, code, destination, '\0', '\0') >= 1;
     case KindChar:
-      while (width > 0 && *in != '\0') {
-        ++in;
-        --width;
-      }
+      in = RunOf(field, width, [](char c) { return c != '\0'; });
       if (code > 0) MoveBytes(static_cast<char*>(destination), field, static_cast<std::size_t>(in - field));
       return true;
     case KindReal:
@@ -95,10 +100,7 @@ inline void StoreText(char modifier, void* destination, const char* source, std:
       return ScanNumber(in, width, code, destination, '.', '\0') >= 1;
     case KindScanSet:
       // An empty run is not a failure: it stores empty text and counts.
-      while (width > 0 && set.Contains(static_cast<unsigned char>(*in))) {
-        ++in;
-        --width;
-      }
+      in = RunOf(field, width, [&set](char c) { return set.Contains(static_cast<unsigned char>(c)); });
       if (code > 0) StoreText(ModifierOf(code), destination, field, static_cast<std::int32_t>(in - field));
       return true;
     case KindCount:
@@ -155,51 +157,102 @@ struct BoundedInput {
   }
 };
 
-// MatchScanfLiteral's loop, inlined into the engine.
+// MatchScanfLiteral's loop, inlined into the engine. It works on copies of
+// the cursors (in registers) and writes them back when it returns.
 template <class Input>
 inline bool MatchLiteral(const char*& input, const char*& pattern, const Input& text) noexcept {
+  const char* in = input;
+  const char* pat = pattern;
+  bool directive = false;
   for (;;) {
-    const char p = *pattern;
-    if (p == '\0') return false;
+    const char p = *pat;
+    if (p == '\0') break;
     if (IsScanfSpace(p)) {
-      SkipSpace(pattern);
-      while (IsScanfSpace(text.Peek(input))) ++input;
+      SkipSpace(pat);
+      while (IsScanfSpace(text.Peek(in))) ++in;
       continue;
     }
     if (p == '%') {
-      ++pattern;
-      if (*pattern != '%') return true;
-      if (text.Peek(input) != '%') return false;
-      ++pattern;
-      ++input;
+      ++pat;
+      if (*pat != '%') {
+        directive = true;
+        break;
+      }
+      if (text.Peek(in) != '%') break;
+      ++pat;
+      ++in;
       continue;
     }
     // The end of the input differs from every pattern character.
-    if (text.Peek(input) != p) return false;
-    ++pattern;
-    ++input;
+    if (text.Peek(in) != p) break;
+    ++pat;
+    ++in;
   }
+  input = in;
+  pattern = pat;
+  return directive;
 }
 
-// The engine's loop over either kind of input. Returns the count, with both
-// cursors where it stopped and destinationsUsed the number of destinations
-// stored into (%n's included).
-template <class Input>
+// Where the scan's directives come from: read from the pattern text as the
+// scan meets them, or taken from a compiled pattern, which read them once
+// with the same two steps. Read() is called with the pattern cursor just
+// after a directive's percent sign and leaves it where the parse did;
+// Prepare() prepares the field (PrepareScanfField), with a scan set's
+// members read into set or handed over, and Members() gives them.
+class TextDirectives {
+ public:
+  ConversionCode Read(const char*& pattern, std::int32_t& width) noexcept {
+    return detail::ReadScanfDirective(pattern, width);
+  }
+  template <class SkipSpace>
+  void Prepare(ConversionCode& code, std::int32_t& width, const char*& pattern, ScanSet& set, SkipSpace skipSpace) {
+    detail::PrepareScanfField(code, width, pattern, limit_, set, skipSpace);
+  }
+  static const ScanSet& Members(const ScanSet& set) noexcept { return set; }
+
+ private:
+  // The pattern's limit bounds a scan set; it is found on the first one.
+  const char* limit_ = nullptr;
+};
+
+class CompiledDirectives {
+ public:
+  CompiledDirectives(const char* text, const ScanfStep* steps) noexcept : text_(text), next_(steps) {}
+  ConversionCode Read(const char*& pattern, std::int32_t& width) noexcept {
+    step_ = next_++;
+    pattern = text_ + step_->afterLetter;
+    width = step_->width;
+    return step_->code;
+  }
+  template <class SkipSpace>
+  void Prepare(ConversionCode& code, std::int32_t& width, const char*& pattern, ScanSet&, SkipSpace skipSpace) {
+    detail::PrepareScanfField(code, width, skipSpace, [&](ConversionCode& setCode) {
+      pattern = text_ + step_->afterSet;
+      setCode = step_->setCode;
+    });
+  }
+  const ScanSet& Members(const ScanSet&) const noexcept { return step_->set; }
+
+ private:
+  const char* text_;
+  const ScanfStep* next_;
+  const ScanfStep* step_ = nullptr;
+};
+
+// The engine's loop over either kind of input, with its directives from
+// either source. Returns the count, with both cursors where it stopped and
+// destinationsUsed the number of destinations stored into (%n's included).
+template <class Input, class Directives>
 [[gnu::always_inline]] inline std::int32_t ScanDirectives(const char*& in, const char*& pat,
                                                           std::span<void* const> destinations, const Input& text,
-                                                          std::size_t& destinationsUsed) {
+                                                          Directives& directives, std::size_t& destinationsUsed) {
   const char* const start = in;
-  // The pattern's limit bounds a scan set; it is found on the first one.
-  const char* limit = nullptr;
-
   std::int32_t count = 0;
   std::size_t index = 0;
 
   while (MatchLiteral(in, pat, text)) {
-    // The common directives are read inline; anything else goes to the parser.
     std::int32_t width = 0;
-    ConversionCode code = ParseCommonScanfDirective(pat);
-    if (code == InvalidCode) code = ParseScanfPrefix(pat, width);
+    ConversionCode code = directives.Read(pat, width);
 
     void* destination = nullptr;
     if (code > 0) {
@@ -209,15 +262,17 @@ template <class Input>
 
     const ConversionCode kind = code == InvalidCode ? InvalidCode : KindOf(code);
     ScanSet set;
-    detail::PrepareScanfField(code, width, pat, limit, set, [&] {
-      while (IsScanfSpace(text.Peek(in))) ++in;
+    directives.Prepare(code, width, pat, set, [&] {
+      const char* p = in;
+      while (IsScanfSpace(text.Peek(p))) ++p;
+      in = p;
     });
 
     if (text.AtEnd(in)) break;
     if (width == 0) width = INT32_MAX;
     width = text.FieldWidth(in, width);
 
-    if (!ConvertField(in, start, code, width, destination, set)) break;
+    if (!ConvertField(in, start, code, width, destination, directives.Members(set))) break;
 
     if (code > 0) {
       if (kind != KindCount) ++count;
@@ -245,7 +300,8 @@ std::int32_t sscanfCore(const char*& input, const char*& pattern, std::span<void
   std::int32_t count;
   std::size_t used = 0;
   try {
-    count = ScanDirectives(in, pat, destinations, ZeroTerminatedInput{}, used);
+    TextDirectives directives;
+    count = ScanDirectives(in, pat, destinations, ZeroTerminatedInput{}, directives, used);
   } catch (...) {
     pattern = pat + std::strlen(pat);
     throw;
@@ -276,7 +332,8 @@ ScanfTextStop RunScanfText(const char* input, const char* pattern, std::span<voi
                            const Input& text) {
   ScanfTextStop stop{0, 0, input, pattern, false};
   std::size_t used = 0;
-  stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, used);
+  TextDirectives directives;
+  stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, directives, used);
   stop.destinationsUsed = static_cast<std::int32_t>(used);
   stop.inputEnded = text.AtEnd(stop.input);
   return stop;
@@ -294,5 +351,24 @@ ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const char
 }
 
 }  // namespace detail
+
+PatternStop CompiledPattern::Scan(std::string_view input, std::span<void* const> destinations) const {
+  const Reading& reading = *reading_;
+  PatternStop stop;
+  if (reading.syntax != PatternSyntax::Scanf) return stop;
+  const char* const text = reading.text.c_str();
+  const char* const base = input.data() != nullptr ? input.data() : "";
+  const char* in = base;
+  const char* pat = text;
+  const BoundedInput bounded{base + input.size()};
+  CompiledDirectives directives(text, reading.scanf.data());
+  std::size_t used = 0;
+  stop.count = ScanDirectives(in, pat, destinations, bounded, directives, used);
+  stop.stored = static_cast<std::int32_t>(used);
+  stop.input_stop = static_cast<std::size_t>(in - base);
+  stop.pattern_stop = static_cast<std::size_t>(pat - text);
+  stop.input_ended = bounded.AtEnd(in);
+  return stop;
+}
 
 }  // namespace brindle

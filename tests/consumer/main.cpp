@@ -19,6 +19,15 @@ int main() {
     std::fprintf(stderr, "DeFormat gave %d: %d\n", read, amount);
     return 1;
   }
+  const brindle::CompiledPattern compiled("%d-%d", brindle::PatternSyntax::Scanf);
+  std::int32_t from = 0;
+  std::int32_t to = 0;
+  void* const ends[] = {&from, &to};
+  const brindle::PatternStop stop = compiled.Scan("7-9", ends);
+  if (stop.count != 2 || from != 7 || to != 9 || stop.pattern_stop != 5 || compiled.directives().size() != 2) {
+    std::fprintf(stderr, "CompiledPattern gave %d: %d %d\n", stop.count, from, to);
+    return 1;
+  }
   std::puts("consumer ok");
   return 0;
 }
