@@ -6,6 +6,7 @@
 #include "cli/pattern_escapes.h"
 
 #include <sstream>
+#include <string_view>
 
 #ifndef BRINDLE_VERSION
 #error "BRINDLE_VERSION must name the project's version"
@@ -71,9 +72,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                      "hexadecimal bytes; any other backslash is an error");
   app.add_option("FILE", o.Files, "Inputs; none or \"-\" for standard input");
 
+  // PATTERN is required unless --suggest comes before any "--".
+  bool suggest = false;
+  for (int k = 1; k < argc && std::string_view(argv[k]) != "--"; ++k)
+    suggest = suggest || std::string_view(argv[k]) == "--suggest";
+  pattern->required(!suggest);
   try {
     app.parse(argc, argv);
-    if (!result.Suggest && pattern->count() == 0) throw CLI::RequiredError(pattern->get_name());
   } catch (const CLI::ParseError& e) {
     std::ostringstream out, err;
     const int status = app.exit(e, out, err);

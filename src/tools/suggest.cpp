@@ -120,7 +120,7 @@ class Partitioner {
       if (distinct_[p] < 2) continue;
       varying.push_back(p);
       // A position with about as many values as lines is a variable: no pairing can show otherwise.
-      if (distinct_[p] * 4 <= lines) candidates.push_back(p);
+      if (distinct_[p] * 2 <= lines) candidates.push_back(p);
     }
     if (varying.empty()) return NoPosition;
     std::size_t best = NoPosition;
@@ -292,8 +292,12 @@ class GroupTyper {
       SlotStats& slot = slots_[s];
       slot.first = first_.tokens[s];
       tools::SplitPieces(Body(firstLine, slot.first), slot.pieces);
+      // The first line's own values count, as every other line's do.
+      const std::string_view body = Body(firstLine, slot.first);
       for (const Piece& p : slot.pieces) {
-        if (p.kind == PieceKind::Number || p.kind == PieceKind::DateWord) slot.runs.emplace_back();
+        if (p.kind != PieceKind::Number && p.kind != PieceKind::DateWord) continue;
+        slot.runs.emplace_back();
+        slot.runs.back().Add(body.substr(p.offset, p.length), body.substr(p.offset, p.length));
       }
       slot.prefix = slot.first.bodyLength;
       slot.suffix = slot.first.bodyLength;
