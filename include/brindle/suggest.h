@@ -32,6 +32,10 @@ struct SuggestOptions {
   // directives, or DeFormat's (%f for reals, %Ld past 32 bits), proven with
   // the current FormatSettings separators.
   PatternSyntax syntax = PatternSyntax::Scanf;
+  // Every field of each line a directive, shared or not: each number, date
+  // word, word and quoted text (punctuation and the keys of key=value stay
+  // literal). For a pattern from one line, where nothing varies.
+  bool each_token_a_field = false;
 };
 
 // One storing directive of a suggested pattern.

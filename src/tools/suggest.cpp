@@ -285,7 +285,8 @@ std::string_view Frame(std::string_view line, const Token& t, bool before) {
 
 class GroupTyper {
  public:
-  GroupTyper(std::string_view firstLine, PatternSyntax syntax) : firstLine_(firstLine), syntax_(syntax) {
+  GroupTyper(std::string_view firstLine, const SuggestOptions& options)
+      : firstLine_(firstLine), syntax_(options.syntax), everyField_(options.each_token_a_field) {
     tools::TokenizeLine(firstLine, first_);
     slots_.resize(first_.tokens.size());
     for (std::size_t s = 0; s < slots_.size(); ++s) {
@@ -298,7 +299,9 @@ class GroupTyper {
         if (p.kind != PieceKind::Number && p.kind != PieceKind::DateWord) continue;
         slot.runs.emplace_back();
         slot.runs.back().Add(body.substr(p.offset, p.length), body.substr(p.offset, p.length));
+        if (everyField_) slot.runs.back().same = false;
       }
+      if (everyField_) slot.sameText = slot.sameBody = false;
       slot.prefix = slot.first.bodyLength;
       slot.suffix = slot.first.bodyLength;
     }
@@ -455,7 +458,15 @@ class GroupTyper {
     if (!slot.sameFrame) return Field("%s", t.offset, t.length, pattern, fields);
     const std::string_view body = Body(firstLine_, t);
     Literal(Frame(firstLine_, t, true), pattern);
-    if (slot.sameBody) {
+    // One line's own fields: a word is a field, as a number is; punctuation alone stays.
+    const bool word = std::any_of(slot.pieces.begin(), slot.pieces.end(), [](const Piece& p) {
+      return p.kind == PieceKind::Word || p.kind == PieceKind::Blank;
+    });
+    if (everyField_ && (t.kind == TokenKind::Quoted || (word && slot.runs.empty()))) {
+      WriteWholeBody(slot, body, pattern, fields);
+    } else if (everyField_ && slot.runs.empty()) {
+      Literal(body, pattern);
+    } else if (slot.sameBody) {
       Literal(body, pattern);
     } else if (slot.sameBodyShape) {
       WritePieces(slot, body, pattern, fields);
@@ -511,6 +522,14 @@ class GroupTyper {
     std::size_t suffix = 0;
     while (suffix < slot.suffix && !tools::IsAlnum(static_cast<unsigned char>(body[body.size() - 1 - suffix])))
       ++suffix;
+    if (everyField_) {
+      // One line's word: its punctuation before and after stays literal.
+      prefix = 0;
+      while (prefix < body.size() && !tools::IsAlnum(static_cast<unsigned char>(body[prefix]))) ++prefix;
+      suffix = 0;
+      while (suffix + prefix < body.size() && !tools::IsAlnum(static_cast<unsigned char>(body[body.size() - 1 - suffix])))
+        ++suffix;
+    }
     if (prefix + suffix > std::min(slot.shortest, body.size())) suffix = 0;
     if (prefix + suffix > std::min(slot.shortest, body.size())) prefix = 0;
     // A field that may be empty takes the last shared character with it:
@@ -540,6 +559,7 @@ class GroupTyper {
 
   std::string_view firstLine_;
   PatternSyntax syntax_;
+  bool everyField_;
   LineTokens first_;
   LineTokens tokens_;
   std::vector<Piece> pieces_;
@@ -577,7 +597,7 @@ Suggestion SuggestPatterns(std::span<const std::string_view> lines, const Sugges
       // reads every line it was laid out on.
       std::vector<std::size_t> candidates = group;
       for (int attempt = 0; attempt < Rounds && !candidates.empty(); ++attempt) {
-        GroupTyper typer(lines[candidates.front()], options.syntax);
+        GroupTyper typer(lines[candidates.front()], options);
         std::size_t longest = 0;
         for (std::size_t line : candidates) {
           typer.Add(lines[line]);
