@@ -63,7 +63,7 @@ std::string ShellQuoted(std::string_view text) {
 int RunSuggest(const SuggestCommandOptions& options, int outFd, int errFd) {
   const OutputSink out(outFd, "standard output");
   const OutputSink err(errFd, "standard error");
-  try {
+  return RunReportingFailures(err, [&] {
     if (options.Locale) LoadFormatSettingsFromSystem();
     // The sample: whole lines, in input order, until Sample of them.
     std::vector<std::string> names;
@@ -133,20 +133,7 @@ int RunSuggest(const SuggestCommandOptions& options, int outFd, int errFd) {
     }
     if (failed) return StatusError;
     return suggestion.unread == 0 ? StatusAllMatched : StatusSomeNotMatched;
-  } catch (const WriteError& e) {
-    try {
-      err.Write(std::string("brindle-scan: ") + e.what() + "\n");
-    } catch (...) {
-      // Standard error itself failed; the status says it.
-    }
-    return StatusError;
-  } catch (const std::bad_alloc&) {
-    try {
-      err.Write("brindle-scan: out of memory\n");
-    } catch (...) {
-    }
-    return StatusError;
-  }
+  });
 }
 
 }  // namespace brindle::cli
