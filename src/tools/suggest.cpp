@@ -635,7 +635,8 @@ Suggestion SuggestPatterns(std::span<const std::string_view> lines, const Sugges
   // Largest first, then by first line; renumber the lines' groups to match.
   std::vector<std::size_t> order(result.groups.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+  // Example lines differ from group to group, so the order is total.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     const SuggestedGroup &x = result.groups[a], &y = result.groups[b];
     return x.count != y.count ? x.count > y.count : x.example_line < y.example_line;
   });
