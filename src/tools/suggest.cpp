@@ -71,19 +71,35 @@ class Partitioner {
 
  private:
   static constexpr std::size_t NoPosition = std::numeric_limits<std::size_t>::max();
+  // Value numbers held at once (4 bytes each): a bound for lines of very many tokens.
+  static constexpr std::size_t MaxTableEntries = std::size_t{1} << 24;
 
   std::uint64_t ShapeAt(std::uint32_t raw, std::size_t p) const { return shapes_[raws_[raw].shapes + p]; }
 
-  // Numbers each position's values in the order they first appear, and
-  // counts the lines of each.
-  void CountValues(const std::vector<std::uint32_t>& part) {
+  // Numbers each varying position's values in the order they first appear,
+  // and counts the lines of each; a position where every raw cluster has
+  // the first one's shape gets one value and no table. False when the
+  // tables would pass MaxTableEntries: the part is then not split.
+  bool CountValues(const std::vector<std::uint32_t>& part) {
     const std::size_t positions = raws_[part.front()].tokens;
-    valueOf_.assign(positions, std::vector<std::uint32_t>(part.size()));
+    distinct_.assign(positions, 1);
+    valueOf_.assign(positions, {});
     valueLines_.assign(positions, {});
-    distinct_.assign(positions, 0);
-    std::unordered_map<std::uint64_t, std::uint32_t> ids;
+    std::vector<std::size_t> varying;
     for (std::size_t p = 0; p < positions; ++p) {
+      const std::uint64_t first = ShapeAt(part.front(), p);
+      for (const std::uint32_t r : part) {
+        if (ShapeAt(r, p) != first) {
+          varying.push_back(p);
+          break;
+        }
+      }
+    }
+    if (varying.size() * part.size() > MaxTableEntries) return false;
+    std::unordered_map<std::uint64_t, std::uint32_t> ids;
+    for (const std::size_t p : varying) {
       ids.clear();
+      valueOf_[p].resize(part.size());
       for (std::size_t k = 0; k < part.size(); ++k) {
         const auto [it, added] = ids.try_emplace(ShapeAt(part[k], p), static_cast<std::uint32_t>(ids.size()));
         if (added) valueLines_[p].push_back(0);
@@ -92,6 +108,7 @@ class Partitioner {
       }
       distinct_[p] = ids.size();
     }
+    return true;
   }
 
   // Whether the values at p and q map one to one, on values seen on at
@@ -112,7 +129,7 @@ class Partitioner {
   }
 
   std::size_t SplitPosition(const std::vector<std::uint32_t>& part) {
-    CountValues(part);
+    if (!CountValues(part)) return NoPosition;
     std::size_t lines = 0;
     for (std::uint32_t r : part) lines += raws_[r].lines;
     std::vector<std::size_t> varying, candidates;
