@@ -22,7 +22,7 @@ import sys
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 sys.path.insert(0, str(HERE))
-from run_cli_bench import run_timed, spread  # noqa: E402
+from run_cli_bench import ensure_log, run_timed, spread  # noqa: E402
 
 AWK_SHAPES = '{gsub(/[0-9]+/, "#"); n[$0]++} END {for (s in n) print n[s], s}'
 
@@ -37,10 +37,7 @@ def main():
     args = parser.parse_args()
 
     log = pathlib.Path(args.log)
-    if not log.exists():
-        print(f"generating {log} ({args.bytes} bytes)...", flush=True)
-        subprocess.run([sys.executable, str(HERE / "make_log.py"), str(log), "--bytes", str(args.bytes)], check=True)
-    lines = sum(block.count(b"\n") for block in iter(lambda f=open(log, "rb"): f.read(1 << 24), b""))
+    lines = ensure_log(log, args.bytes)
     sample = f"--sample={lines}"
     commands = {"--suggest -O3": [args.scan, "--suggest", "-q", sample],
                 "--suggest -O2": [args.scan_o2, "--suggest", "-q", sample]}
