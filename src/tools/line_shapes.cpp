@@ -7,20 +7,42 @@ namespace brindle::tools {
 
 namespace {
 
-// FNV-1a over bytes, and a final mix for combining token shapes into a key.
 constexpr std::uint64_t HashStart = 0xcbf29ce484222325ull;
-inline std::uint64_t Step(std::uint64_t h, unsigned char c) noexcept { return (h ^ c) * 0x100000001b3ull; }
+// A mix for combining values (token shapes into a key, words of bytes into a shape).
 inline std::uint64_t Mix(std::uint64_t h, std::uint64_t v) noexcept {
   h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   h ^= h >> 31;
   h *= 0xbf58476d1ce4e5b9ull;
   return h ^ (h >> 29);
 }
+// A shape's hash, fed a byte at a time and mixed eight bytes at a time:
+// one multiplication for eight bytes keeps the tokenizer off a chain of
+// dependent multiplications.
+class ShapeHash {
+ public:
+  explicit ShapeHash(std::uint64_t start = HashStart) noexcept : h_(start) {}
+  void Add(unsigned char c) noexcept {
+    word_ = word_ << 8 | c;
+    if (++bytes_ == 8) {
+      h_ = Mix(h_, word_);
+      word_ = 0;
+      bytes_ = 0;
+    }
+  }
+  std::uint64_t Value() const noexcept { return Mix(h_, word_ ^ (std::uint64_t{bytes_} << 60)); }
+
+ private:
+  std::uint64_t h_;
+  std::uint64_t word_ = 0;
+  unsigned bytes_ = 0;
+};
+
 // What a number, a date word and a key=value value stand as in a shape: bytes no text holds there.
 constexpr unsigned char NumberMark = 0x01, DateMark = 0x02, AnyValueMark = 0x03, BlankMark = 0x04;
 
 bool IsDateWord(const char* p, std::size_t n) noexcept {
-  if (n != 3) return false;
+  // Every name is a capital and two small letters.
+  if (n != 3 || p[0] < 'A' || p[0] > 'W' || p[1] < 'a' || p[2] < 'a') return false;
   static constexpr const char* Names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct",
                                           "Nov", "Dec", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
   for (const char* name : Names) {
@@ -65,20 +87,20 @@ void ForEachPiece(std::string_view body, F&& f) {
 
 // The shape of a body, and whether it holds anything that varies.
 std::uint64_t BodyShape(std::string_view body, bool& variable) noexcept {
-  std::uint64_t h = HashStart;
+  ShapeHash h;
   variable = false;
   ForEachPiece(body, [&](PieceKind kind, std::size_t offset, std::size_t length) {
     switch (kind) {
-      case PieceKind::Number: h = Step(h, NumberMark); variable = true; break;
-      case PieceKind::DateWord: h = Step(h, DateMark); variable = true; break;
-      case PieceKind::Blank: h = Step(h, BlankMark); break;
+      case PieceKind::Number: h.Add(NumberMark); variable = true; break;
+      case PieceKind::DateWord: h.Add(DateMark); variable = true; break;
+      case PieceKind::Blank: h.Add(BlankMark); break;
       case PieceKind::Char:
       case PieceKind::Word:
-        for (std::size_t k = 0; k < length; ++k) h = Step(h, static_cast<unsigned char>(body[offset + k]));
+        for (std::size_t k = 0; k < length; ++k) h.Add(static_cast<unsigned char>(body[offset + k]));
         break;
     }
   });
-  return h;
+  return h.Value();
 }
 
 bool IsKeyStart(unsigned char c) noexcept { return IsLetter(c) || c == '_'; }
@@ -102,7 +124,8 @@ void TokenizeLine(std::string_view line, LineTokens& out) {
   while (true) {
     while (i < n && IsBlank(static_cast<unsigned char>(s[i]))) ++i;
     if (i >= n) break;
-    Token t;
+    // Filled in place: a token built aside and copied in stalls on its byte fields.
+    Token& t = out.tokens.emplace_back();
     t.offset = static_cast<std::uint32_t>(i);
     std::size_t end = i;
     // A quoted text: up to the next quote, which only trailing punctuation
@@ -140,13 +163,20 @@ void TokenizeLine(std::string_view line, LineTokens& out) {
     t.bodyShape = BodyShape(line.substr(t.bodyOffset, t.bodyLength), t.variable);
     switch (t.kind) {
       case TokenKind::Plain:
-        t.shape = t.length == 1 && s[i] == '-' ? Step(HashStart, NumberMark) : t.bodyShape;
+        if (t.length == 1 && s[i] == '-') {
+          ShapeHash lone;
+          lone.Add(NumberMark);
+          t.shape = lone.Value();
+        } else {
+          t.shape = t.bodyShape;
+        }
         break;
       case TokenKind::KeyValue: {
         // The key and its sign; the value stands for any.
-        std::uint64_t h = HashStart;
-        for (std::size_t k = i; k < t.bodyOffset; ++k) h = Step(h, static_cast<unsigned char>(s[k]));
-        t.shape = Step(h, AnyValueMark);
+        ShapeHash h;
+        for (std::size_t k = i; k < t.bodyOffset; ++k) h.Add(static_cast<unsigned char>(s[k]));
+        h.Add(AnyValueMark);
+        t.shape = h.Value();
         break;
       }
       case TokenKind::Quoted: {
@@ -155,13 +185,13 @@ void TokenizeLine(std::string_view line, LineTokens& out) {
           if (!IsBlank(static_cast<unsigned char>(s[k])) && (k == t.bodyOffset || IsBlank(static_cast<unsigned char>(s[k - 1]))))
             ++words;
         }
-        std::uint64_t h = Mix(Step(HashStart, '"'), words);
-        for (std::size_t k = t.bodyOffset + t.bodyLength; k < end; ++k) h = Step(h, static_cast<unsigned char>(s[k]));
-        t.shape = h;
+        ShapeHash h(Mix(HashStart, words));
+        h.Add('"');
+        for (std::size_t k = t.bodyOffset + t.bodyLength; k < end; ++k) h.Add(static_cast<unsigned char>(s[k]));
+        t.shape = h.Value();
         break;
       }
     }
-    out.tokens.push_back(t);
     i = end;
   }
 

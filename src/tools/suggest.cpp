@@ -2,7 +2,6 @@
 #include "brindle/suggest.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <numeric>
 #include <unordered_map>
@@ -244,32 +243,36 @@ struct RunStats {
 
   void Add(std::string_view text, std::string_view first) {
     same = same && text == first;
-    std::size_t k = 0;
     const bool minus = !text.empty() && text[0] == '-';
-    if (minus) k = 1;
-    bool digits = k < text.size();
+    bool digits = text.size() > (minus ? 1u : 0u);
     std::uint64_t value = 0;
     bool wide = false;
-    for (std::size_t i = k; i < text.size() && digits; ++i) {
+    for (std::size_t i = minus ? 1 : 0; i < text.size(); ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
       if (!tools::IsDigit(c)) {
         digits = false;
         break;
       }
-      const unsigned d = c - '0';
-      if (value > (std::numeric_limits<std::uint64_t>::max() - d) / 10) wide = true;
-      value = value * 10 + d;
+      wide = wide || __builtin_mul_overflow(value, 10u, &value) || __builtin_add_overflow(value, c - '0', &value);
     }
+    decimal = decimal && digits;
     if (digits) {
+      // Digits alone are hexadecimal digits too, and never follow 0x.
       negative = negative || minus;
       over64 = over64 || wide;
       magnitude = std::max(magnitude, value);
+      hex = hex && !minus;
+      hexAfter0x = false;
+      std::size_t zeros = minus ? 1 : 0;
+      while (zeros + 1 < text.size() && text[zeros] == '0') ++zeros;
+      hexDigits = std::max(hexDigits, text.size() - zeros);
+      return;
     }
-    decimal = decimal && digits;
     const auto hexRun = [](std::string_view s) {
       if (s.empty()) return false;
       for (char c : s) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        const auto u = static_cast<unsigned char>(c);
+        if (!tools::IsDigit(u) && ((u | 0x20) < 'a' || (u | 0x20) > 'f')) return false;
       }
       return true;
     };
