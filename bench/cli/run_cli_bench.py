@@ -88,6 +88,15 @@ def check_against_awk(ours, theirs):
     return differing, examples
 
 
+def ensure_log(log, size):
+    """Writes the benchmark log of about size bytes to log unless it is there; returns its line count."""
+    if not log.exists():
+        print(f"generating {log} ({size} bytes)...", flush=True)
+        subprocess.run([sys.executable, str(HERE / "make_log.py"), str(log), "--bytes", str(size)], check=True)
+    with open(log, "rb") as f:
+        return sum(block.count(b"\n") for block in iter(lambda: f.read(1 << 24), b""))
+
+
 def spread(values, fmt="{:.2f}"):
     return f"{fmt.format(statistics.median(values))} ({fmt.format(min(values))}-{fmt.format(max(values))})"
 
@@ -102,11 +111,8 @@ def main():
     args = parser.parse_args()
 
     log = pathlib.Path(args.log)
-    if not log.exists():
-        print(f"generating {log} ({args.bytes} bytes)...", flush=True)
-        subprocess.run([sys.executable, str(HERE / "make_log.py"), str(log), "--bytes", str(args.bytes)], check=True)
+    lines = ensure_log(log, args.bytes)
     size = log.stat().st_size
-    lines = sum(block.count(b"\n") for block in iter(lambda f=open(log, "rb"): f.read(1 << 24), b""))
 
     commands = {
         "brindle-scan -j1": [args.scan, "-q", "-j1", PATTERN],

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <sstream>
+#include <string_view>
+
+#include "cli/pattern_escapes.h"
 
 #ifndef BRINDLE_VERSION
 #error "BRINDLE_VERSION must name the project's version"
@@ -60,6 +63,14 @@ CLI::Validator Checked(bool (*read)(const std::string&, std::uint64_t&), std::st
       "");
 }
 
+// The two ways to call the command: PATTERN is required but with --suggest.
+class TwoUsages : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override {
+    return "Usage: brindle-scan [OPTIONS] PATTERN [FILE...]\n       brindle-scan --suggest [OPTIONS] [FILE...]\n";
+  }
+};
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -70,6 +81,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                "writes the fields its directives store, one record per matching line. A line that does not match "
                "is shown on standard error with where scanning stopped.",
                "brindle-scan"};
+  app.formatter(std::make_shared<TwoUsages>());
   app.set_version_flag("--version", "brindle-scan " BRINDLE_VERSION);
   app.footer("Exit status: 0 every line matched, 1 some line did not, 2 an error (a pattern that can never match, "
              "an input that cannot be read or that shrank while it was read).\nSee brindle-scan(1).");
@@ -99,9 +111,25 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_flag("-q,--quiet", o.Quiet, "No progress bar, no summary");
   // Bytes per chunk; for tests that need many chunks from a small file.
   app.add_option("--chunk-size", o.ChunkBytes)->check(CLI::Range(std::size_t{1}, std::size_t{1} << 30))->group("");
-  app.add_option("PATTERN", o.Pattern, "scanf directives, or DeFormat's with --deformat")->required();
+  app.add_flag("--suggest", result.Suggest,
+               "Suggest patterns for the lines of the FILEs (no PATTERN): the lines grouped by shape, each group's "
+               "pattern proven on its lines, printed largest first with a line it reads; JSON Lines with "
+               "--output=jsonl");
+  app.add_option("--sample", result.SuggestOptions.Sample, "With --suggest: read the first N lines (default 10000)")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 40))
+      ->type_name("N");
+  CLI::Option* pattern =
+      app.add_option("PATTERN", o.Pattern,
+                     "scanf directives, or DeFormat's with --deformat. C's escapes are read as in a C string: \\n a "
+                     "line feed, \\t a tab, \\\\ a backslash, \\\" \\' \\? \\a \\b \\f \\v \\r, \\ooo octal and \\xhh "
+                     "hexadecimal bytes; any other backslash is an error");
   app.add_option("FILE", o.Files, "Inputs; none or \"-\" for standard input");
 
+  // PATTERN is required unless --suggest comes before any "--".
+  bool suggest = false;
+  for (int k = 1; k < argc && std::string_view(argv[k]) != "--"; ++k)
+    suggest = suggest || std::string_view(argv[k]) == "--suggest";
+  pattern->required(!suggest);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -120,6 +148,28 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
   o.EngineKind = deformat ? Engine::DeFormat : Engine::Scanf;
   o.Format = output == "csv" ? OutputFormat::Csv : output == "jsonl" ? OutputFormat::JsonLines : OutputFormat::Tsv;
+  if (result.Suggest) {
+    // No pattern: the first argument is an input too.
+    SuggestCommandOptions& s = result.SuggestOptions;
+    if (pattern->count() > 0) s.Files.push_back(o.Pattern);
+    s.Files.insert(s.Files.end(), o.Files.begin(), o.Files.end());
+    s.EngineKind = o.EngineKind;
+    s.Locale = o.Locale;
+    s.Json = o.Format == OutputFormat::JsonLines;
+    s.Quiet = o.Quiet;
+    o.Pattern.clear();
+    o.Files.clear();
+    result.Run = true;
+    return result;
+  }
+  try {
+    o.Pattern = ReadPatternEscapes(o.Pattern);
+  } catch (const EscapeError& e) {
+    result.Err = std::string("brindle-scan: PATTERN: ") + e.what() + "\n  " + o.Pattern + "\n  " +
+                 std::string(e.Offset(), ' ') + "^\n";
+    result.Status = StatusError;
+    return result;
+  }
   result.Run = true;
   return result;
 }

@@ -23,5 +23,6 @@ int main(int argc, char** argv) {
     return brindle::cli::StatusError;
   }
   if (!command.Run) return command.Status;
+  if (command.Suggest) return brindle::cli::RunSuggest(command.SuggestOptions);
   return brindle::cli::RunScan(command.Options);
 }

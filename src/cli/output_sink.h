@@ -1,7 +1,9 @@
 // brindle-scan - writing to standard output and standard error, ending quietly on a closed pipe
 #pragma once
 
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace brindle::cli {
@@ -31,5 +33,27 @@ class OutputSink {
 
 // Ends the process by SIGPIPE with its default action.
 [[noreturn]] void EndOnBrokenPipe() noexcept;
+
+// Runs a command's body and returns its status; a failed write or want of
+// memory that leaves it is told on err ("brindle-scan: <what>") and gives
+// status 2, as does a failure of err itself.
+template <class Body>
+int RunReportingFailures(const OutputSink& err, Body&& body) {
+  const auto tell = [&err](const std::string& what) {
+    try {
+      err.Write("brindle-scan: " + what + "\n");
+    } catch (...) {
+      // Standard error itself failed; the status says it.
+    }
+  };
+  try {
+    return body();
+  } catch (const WriteError& e) {
+    tell(e.what());
+  } catch (const std::bad_alloc&) {
+    tell("out of memory");
+  }
+  return 2;
+}
 
 }  // namespace brindle::cli

@@ -215,7 +215,7 @@ class ScanSession {
 int RunScan(const ScanOptions& options, int outFd, int errFd) {
   const OutputSink out(outFd, "standard output");
   const OutputSink err(errFd, "standard error");
-  try {
+  return RunReportingFailures(err, [&] {
     if (options.Locale) LoadFormatSettingsFromSystem();
     std::unique_ptr<PatternPlan> plan;
     try {
@@ -226,20 +226,7 @@ int RunScan(const ScanOptions& options, int outFd, int errFd) {
     }
     ScanSession session(*plan, options, out, err);
     return session.Run();
-  } catch (const WriteError& e) {
-    try {
-      err.Write(std::string("brindle-scan: ") + e.what() + "\n");
-    } catch (...) {
-      // Standard error itself failed; the status says it.
-    }
-    return StatusError;
-  } catch (const std::bad_alloc&) {
-    try {
-      err.Write("brindle-scan: out of memory\n");
-    } catch (...) {
-    }
-    return StatusError;
-  }
+  });
 }
 
 }  // namespace brindle::cli

@@ -212,6 +212,7 @@ TForm2::TForm2(QWidget* parent)
       TypeBox(nullptr),
       InputBox(nullptr),
       SuggestBtn(nullptr),
+      SuggestInputBtn(nullptr),
       ChooseSaveFile(ShowSaveDialog),
       ReportError([this](const QString& message) {
         QMessageBox::critical(this, windowTitle(), message);
@@ -230,6 +231,7 @@ TForm2::TForm2(QWidget* parent)
   DeFormatBtn = new QPushButton(QStringLiteral("DeFormat"), this);
   scanfBtn = new QPushButton(QStringLiteral("scanf"), this);
   SuggestBtn = new QPushButton(QStringLiteral("Suggest"), this);
+  SuggestInputBtn = new QPushButton(QStringLiteral("Suggest from input"), this);
   Label3 = new QLabel(QStringLiteral("Choose type"), this);
   Label4 = new QLabel(QStringLiteral("Format string"), this);
   Label1 = new QLabel(QStringLiteral("Input string"), this);
@@ -261,6 +263,9 @@ TForm2::TForm2(QWidget* parent)
   place(Label4, "Label4", 8, 56, 77, 16);
   place(FormatBox, "FormatBox", 8, 72, 201, 24);
   place(SuggestBtn, "SuggestBtn", 216, 72, 65, 25);
+  // Under Suggest, in the room above the input box; out of the tab order laid out for the nine controls.
+  place(SuggestInputBtn, "SuggestInputBtn", 150, 99, 131, 20);
+  SuggestInputBtn->setFocusPolicy(Qt::ClickFocus);
   place(Label1, "Label1", 8, 104, 63, 16);
   place(InputBox, "InputBox", 8, 120, 273, 24);
   place(Label5, "Label5", 8, 152, 76, 16);
@@ -274,7 +279,8 @@ TForm2::TForm2(QWidget* parent)
                            static_cast<QWidget*>(TypeBox), static_cast<QWidget*>(FormatBox),
                            static_cast<QWidget*>(InputBox), static_cast<QWidget*>(OutMemo),
                            static_cast<QWidget*>(DeFormatBtn), static_cast<QWidget*>(scanfBtn),
-                           static_cast<QWidget*>(SaveBtn), static_cast<QWidget*>(ExitBtn)})
+                           static_cast<QWidget*>(SaveBtn), static_cast<QWidget*>(ExitBtn),
+                           static_cast<QWidget*>(SuggestInputBtn)})
     control->setPalette(black);
   OutMemo->setFont(ReportFont());
   // The label widths fit the captions in the named font; a substitute may be
@@ -286,6 +292,7 @@ TForm2::TForm2(QWidget* parent)
   // boxes widen with it and the buttons keep their column at the right.
   anchors = {{FormatBox, FormatBox->geometry(), Follow::Widens},
              {SuggestBtn, SuggestBtn->geometry(), Follow::MovesRight},
+             {SuggestInputBtn, SuggestInputBtn->geometry(), Follow::MovesRight},
              {InputBox, InputBox->geometry(), Follow::Widens},
              {OutMemo, OutMemo->geometry(), Follow::Grows},
              {DeFormatBtn, DeFormatBtn->geometry(), Follow::MovesRight},
@@ -335,13 +342,15 @@ TForm2::TForm2(QWidget* parent)
   SaveDlg->setOption(QFileDialog::DontConfirmOverwrite, false);
   SaveDlg->setOption(QFileDialog::ReadOnly, false);
 
-  for (QPushButton* button : {DeFormatBtn, scanfBtn, SaveBtn, ExitBtn, SuggestBtn}) button->setAutoDefault(false);
+  for (QPushButton* button : {DeFormatBtn, scanfBtn, SaveBtn, ExitBtn, SuggestBtn, SuggestInputBtn})
+    button->setAutoDefault(false);
 
   // Keys: the platform's Save and Quit, and a function key for each engine.
   DeFormatBtn->setShortcut(QKeySequence(Qt::Key_F5));
   scanfBtn->setShortcut(QKeySequence(Qt::Key_F6));
   SaveBtn->setShortcut(StandardKey(QKeySequence::Save, Qt::CTRL | Qt::Key_S));
   ExitBtn->setShortcut(StandardKey(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
+  SuggestInputBtn->setShortcut(QKeySequence(Qt::Key_F7));
 
   // Tooltips; a label shows the one of the control it names.
   TypeBox->setToolTip(QStringLiteral("The type the stored bytes are read back as. Scroll the list: the name shown is "
@@ -350,6 +359,10 @@ TForm2::TForm2(QWidget* parent)
                                        "The list holds the patterns of earlier trials."));
   SuggestBtn->setToolTip(QStringLiteral("Puts a pattern for the chosen type into the pattern box, in place of its "
                                         "selection or at the caret."));
+  SuggestInputBtn->setToolTip(WithShortcut(QStringLiteral("Puts a scanf pattern for every field of the input into the "
+                                                         "pattern box, and says in the report what each directive "
+                                                         "will read"),
+                                          *SuggestInputBtn));
   InputBox->setToolTip(InputToolTip());
   OutMemo->setToolTip(QStringLiteral("The report of every trial. Under the input and the pattern, a caret ^ marks "
                                      "where scanning stopped: under the first character not read, or under the "
@@ -369,6 +382,7 @@ TForm2::TForm2(QWidget* parent)
   connect(DeFormatBtn, &QPushButton::clicked, this, &TForm2::Doit);
   connect(scanfBtn, &QPushButton::clicked, this, &TForm2::Doit);
   connect(SuggestBtn, &QPushButton::clicked, this, &TForm2::SuggestBtnClick);
+  connect(SuggestInputBtn, &QPushButton::clicked, this, &TForm2::SuggestInputBtnClick);
   connect(SaveBtn, &QPushButton::clicked, this, &TForm2::SaveBtnClick);
   connect(ExitBtn, &QPushButton::clicked, this, &TForm2::PrAbort);
 
@@ -501,11 +515,24 @@ void TForm2::SuggestBtnClick() {
   FormatBox->setFocus(Qt::OtherFocusReason);
 }
 
+void TForm2::SuggestInputBtnClick() {
+  Guarded([this] {
+    const learn::InputSuggestion suggestion = learn::SuggestFromInput(ToAnsi(InputBox->currentText()), learn::Engine::Scanf);
+    if (!suggestion.Pattern.empty()) FormatBox->setEditText(FromAnsi(suggestion.Pattern));
+    for (const AnsiString& line : suggestion.Lines) AppendReportLine(FromAnsi(line));
+    FormatBox->setFocus(Qt::OtherFocusReason);
+  });
+}
+
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
   // Seen before the combo box hands the event to its line edit, which then
   // drops the selection.
   if ((watched == InputBox || watched == Label1) && event->type() == QEvent::ToolTip) {
-    InputBox->setToolTip(InputToolTip());
+    SuggestInputBtn->setToolTip(WithShortcut(QStringLiteral("Puts a scanf pattern for every field of the input into the "
+                                                         "pattern box, and says in the report what each directive "
+                                                         "will read"),
+                                          *SuggestInputBtn));
+  InputBox->setToolTip(InputToolTip());
     Label1->setToolTip(InputBox->toolTip());
   }
   if (watched == FormatBox && event->type() == QEvent::FocusOut) {

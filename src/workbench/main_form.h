@@ -44,6 +44,8 @@ class TForm2 : public QWidget {
   QListWidget* TypeBox;
   QComboBox* InputBox;
   QPushButton* SuggestBtn;
+  // Beside Suggest: a pattern for every field of the input box's text.
+  QPushButton* SuggestInputBtn;
 
   // Trial members.
   std::int32_t TrialCount = 0;
@@ -76,6 +78,7 @@ class TForm2 : public QWidget {
   void SaveBtnClick();
   void FormCreate();
   void SuggestBtnClick();
+  void SuggestInputBtnClick();
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -74,12 +74,39 @@ TEST(CommandLine, TakesAPatternThatLooksLikeAnOptionAfterTwoHyphens) {
   EXPECT_EQ(c.Options.Files, std::vector<std::string>{"-x.log"});
 }
 
+TEST(CommandLine, ReadsSuggestWithEveryArgumentAnInput) {
+  const CommandLine c = Parse({"--suggest", "--sample=50", "--deformat", "--output=jsonl", "-q", "a.log", "b.log"});
+  ASSERT_TRUE(c.Run);
+  ASSERT_TRUE(c.Suggest);
+  const SuggestCommandOptions& s = c.SuggestOptions;
+  EXPECT_EQ(s.Files, (std::vector<std::string>{"a.log", "b.log"}));
+  EXPECT_EQ(s.Sample, 50u);
+  EXPECT_EQ(s.EngineKind, Engine::DeFormat);
+  EXPECT_TRUE(s.Json && s.Quiet);
+  const CommandLine plain = Parse({"--suggest"});
+  ASSERT_TRUE(plain.Run);
+  EXPECT_TRUE(plain.SuggestOptions.Files.empty());
+  EXPECT_EQ(plain.SuggestOptions.Sample, DefaultSampleLines);
+  EXPECT_FALSE(plain.SuggestOptions.Json);
+}
+
+TEST(CommandLine, ReadsThePatternWithCEscapesAndRefusesOneCWouldNotRead) {
+  EXPECT_EQ(Parse({"%*s %[^\\n]"}).Options.Pattern, "%*s %[^\n]");
+  EXPECT_EQ(Parse({"%[^\\t]\\\\"}).Options.Pattern, "%[^\t]\\");
+  const CommandLine bad = Parse({"%d\\q"});
+  EXPECT_FALSE(bad.Run);
+  EXPECT_EQ(bad.Status, 2);
+  EXPECT_EQ(bad.Err, "brindle-scan: PATTERN: \\q is not an escape; write \\\\ for a backslash\n  %d\\q\n    ^\n");
+}
+
 TEST(CommandLine, AnswersHelpAndVersionOnStandardOutputWithStatusZero) {
   const CommandLine help = Parse({"--help"});
   EXPECT_FALSE(help.Run);
   EXPECT_EQ(help.Status, 0);
   EXPECT_NE(help.Out.find("Usage: brindle-scan [OPTIONS] PATTERN [FILE...]"), std::string::npos);
   EXPECT_NE(help.Out.find("--deformat"), std::string::npos);
+  EXPECT_NE(help.Out.find("brindle-scan --suggest [OPTIONS] [FILE...]"), std::string::npos);
+  EXPECT_NE(help.Out.find("C's escapes are read as in a C string"), std::string::npos);
   const CommandLine version = Parse({"--version"});
   EXPECT_FALSE(version.Run);
   EXPECT_EQ(version.Status, 0);

@@ -5,7 +5,9 @@
 #
 # Two kinds of symbol are not the library's own and pass: a weak definition in
 # namespace std (an inline routine of the standard library that an unoptimised
-# build does not inline; libstdc++ marks its namespace visible), and
+# build does not inline, written with its return type when it is a template
+# instance, and the unique static data inside one; libstdc++ marks its
+# namespace visible), and
 # AddressSanitizer's "__odr_asan.<name>" beside an exported variable.
 include(${CMAKE_CURRENT_LIST_DIR}/machinery.cmake)
 
@@ -22,7 +24,8 @@ foreach(line IN LISTS lines)
   endif()
   set(kind "${CMAKE_MATCH_1}")
   set(symbol "${CMAKE_MATCH_2}")
-  if((kind MATCHES "^[WV]$" AND symbol MATCHES "^std::") OR symbol MATCHES "^__odr_asan\\.[_A-Za-z0-9]*7brindle")
+  if((kind MATCHES "^[WVu]$" AND symbol MATCHES "^([A-Za-z_][A-Za-z0-9_]* )?std::") OR
+     symbol MATCHES "^__odr_asan\\.[_A-Za-z0-9]*7brindle")
     continue()
   endif()
   math(EXPR count "${count} + 1")

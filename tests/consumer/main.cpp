@@ -28,6 +28,13 @@ int main() {
     std::fprintf(stderr, "CompiledPattern gave %d: %d %d\n", stop.count, from, to);
     return 1;
   }
+  const std::string_view lines[] = {"uid=1 took 0.5 s", "uid=22 took 1.25 s"};
+  const brindle::Suggestion suggestion = brindle::SuggestPatterns(lines);
+  if (suggestion.groups.size() != 1 || suggestion.groups[0].pattern != "uid=%d took %lf s" ||
+      !brindle::PatternReadsLine(suggestion.groups[0].pattern, "uid=3 took 2 s", brindle::PatternSyntax::Scanf)) {
+    std::fprintf(stderr, "SuggestPatterns gave %zu groups\n", suggestion.groups.size());
+    return 1;
+  }
   std::puts("consumer ok");
   return 0;
 }

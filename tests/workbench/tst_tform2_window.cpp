@@ -133,6 +133,7 @@ class TestTForm2Window : public FormSuite {
     QTest::newRow("Label4") << "Label4" << QRect(8, 56, 77, 16) << QRect(8, 56, 77, 16);
     QTest::newRow("FormatBox") << "FormatBox" << QRect(8, 72, 201, 24) << QRect(8, 72, 501, 24);
     QTest::newRow("SuggestBtn") << "SuggestBtn" << QRect(216, 72, 65, 25) << QRect(516, 72, 65, 25);
+    QTest::newRow("SuggestInputBtn") << "SuggestInputBtn" << QRect(150, 99, 131, 20) << QRect(450, 99, 131, 20);
     QTest::newRow("InputBox") << "InputBox" << QRect(8, 120, 273, 24) << QRect(8, 120, 573, 24);
     QTest::newRow("Label5") << "Label5" << QRect(8, 152, 76, 16) << QRect(8, 152, 76, 16);
     QTest::newRow("OutMemo") << "OutMemo" << QRect(8, 168, 385, 121) << QRect(8, 168, 685, 321);
@@ -181,6 +182,7 @@ class TestTForm2Window : public FormSuite {
     QTest::newRow("FormatBox") << "FormatBox" << "pattern";
     QTest::newRow("Label4") << "Label4" << "pattern";
     QTest::newRow("SuggestBtn") << "SuggestBtn" << "chosen type";
+    QTest::newRow("SuggestInputBtn") << "SuggestInputBtn" << "every field of the input";
     QTest::newRow("InputBox") << "InputBox" << "scans";
     QTest::newRow("Label1") << "Label1" << "scans";
     QTest::newRow("OutMemo") << "OutMemo" << "caret";

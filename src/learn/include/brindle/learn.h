@@ -36,6 +36,17 @@ void RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input, 
 std::vector<AnsiString> RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input,
                                  const AnsiString& pattern, int typeIndex);
 
+// "Suggest from input": a pattern for engine with a directive for every field
+// of input (each number, date word, word and quoted text; punctuation stays
+// literal), proven to read the input to its end, and the report lines that
+// say what each directive reads. Without a pattern (an empty input, or one
+// no pattern reads) Pattern is empty and the one line says so.
+struct InputSuggestion {
+  AnsiString Pattern;
+  std::vector<AnsiString> Lines;
+};
+InputSuggestion SuggestFromInput(const AnsiString& input, Engine engine);
+
 // The columns the UTF-8 text takes in a fixed-pitch pane, as a terminal
 // counts them: two for a wide East Asian character, none for a combining mark
 // or other zero-width character, one for any other character, a control
