@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <string>
 
 namespace brindle::workbench {
@@ -22,10 +23,10 @@ namespace {
 constexpr QRgb SpanPalette[] = {0xE69F00, 0x56B4E9, 0x009E73, 0xF0E442, 0x0072B2, 0xCC79A7};
 constexpr QRgb Vermillion = 0xD55E00;
 
+// Mixed in 8-bit channels, as the screen shows it.
 QColor Blend(const QColor& a, const QColor& b, double share) {
-  return QColor::fromRgbF(float(a.redF() * share + b.redF() * (1 - share)),
-                          float(a.greenF() * share + b.greenF() * (1 - share)),
-                          float(a.blueF() * share + b.blueF() * (1 - share)));
+  const auto mix = [share](int x, int y) { return int(std::lround(x * share + y * (1 - share))); };
+  return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
 }
 
 // The visible form of text, and where each of its characters went (at[i] the
