@@ -377,6 +377,14 @@ std::vector<Goal> Goals(const std::string& largestCursor) {
        "brindle sscanf %d", 0, 1.05},
       {"deformat(string_view, \"%d\") within 1.2x of scan(\"%d\")", "typed %d", "brindle deformat %d",
        "typed %d", "brindle scan %d", 0, 1.2},
+      {"compiled \"%d %lf %s\" within 1.2x of from_chars + fast_float + memchr copy", "compiled record",
+       "brindle compiled %d %lf %s", "compiled record", "from_chars + fast_float + memchr copy", 0, 1.2},
+      {"compiled \"%d %lf %s\" against sscanf", "compiled record", "brindle compiled %d %lf %s", "compiled record",
+       "brindle sscanf %d %lf %s", 0, 1, false},
+      {"compiled %d short against std::from_chars", "compiled %d short", "brindle compiled %d", "compiled %d short",
+       "std::from_chars", 0, 1.1, false},
+      {"compiled %lf short against fast_float", "compiled %lf short", "brindle compiled %lf", "compiled %lf short",
+       "fast_float", 0, 1.5, false},
       // Growth is measured from 1 MB, not 1 KB: the 1 KB buffer is 26 records
       // read over and over, which the branch predictor learns, so its time
       // per value is lower than any buffer of fresh records can give with the

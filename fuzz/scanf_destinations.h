@@ -29,9 +29,12 @@ class ScanfDestinations {
   const std::vector<void*>& pointers() const noexcept { return pointers_; }
   // How many storing directives precede the first one we could not read.
   std::size_t storing() const noexcept { return pointers_.size(); }
+  // The bytes of each destination block, in the order of pointers(); 0 for an AnsiString variable.
+  const std::vector<std::size_t>& sizes() const noexcept { return sizes_; }
 
  private:
   void* Block(std::size_t bytes) {
+    sizes_.push_back(bytes);
     blocks_.emplace_back(new unsigned char[bytes]);
     for (std::size_t i = 0; i < bytes; ++i) blocks_.back()[i] = 0xA5;
     return blocks_.back().get();
@@ -154,6 +157,7 @@ class ScanfDestinations {
         case ShortText: pointers_.push_back(Block(sizeof(brindle::ShortString))); break;
         case LongText:
           strings_.push_back(std::make_unique<brindle::AnsiString>());
+          sizes_.push_back(0);
           pointers_.push_back(strings_.back().get());
           break;
         case Invalid: break;
@@ -163,6 +167,7 @@ class ScanfDestinations {
 
   std::string pattern_;
   std::vector<void*> pointers_;
+  std::vector<std::size_t> sizes_;
   std::vector<std::unique_ptr<unsigned char[]>> blocks_;
   std::vector<std::unique_ptr<brindle::AnsiString>> strings_;
 };
