@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "brindle/api.h"
+#include "brindle/detail/pattern_check.h"
 #include "brindle/pattern.h"
 #include "brindle/types.h"
 
@@ -110,15 +111,71 @@ BRINDLE_API std::string StoredValueText(const StoredValue& value);
 // What a StoredType is called: "Int32", "Double", "AnsiString", ...; "nothing" for None.
 BRINDLE_API std::string_view StoredTypeName(StoredType type) noexcept;
 
+// The pattern's issue in the words of the typed layer's messages, without the
+// pattern itself ("directive 2 \"%q\" is invalid"); empty when it has none.
+inline std::string DescribePatternIssue(const CompiledPattern& pattern) {
+  const PatternIssue& issue = pattern.issue();
+  detail::Issue words;
+  switch (issue.what) {
+    case PatternIssueKind::None: return {};
+    case PatternIssueKind::InvalidDirective: words.kind = detail::IssueKind::DirectiveIsInvalid; break;
+    case PatternIssueKind::ScanSetNotClosed: words.kind = detail::IssueKind::ScanSetIsNotClosed; break;
+    case PatternIssueKind::CurrencyNotConverted: words.kind = detail::IssueKind::ScanDoesNotConvertCurrency; break;
+  }
+  words.directive = issue.directive;
+  words.offset = issue.offset;
+  words.length = issue.length;
+  const std::string message = detail::IssueMessage(words, pattern.text(), nullptr, 0);
+  // The message names the pattern first ("Pattern \"...\": "); the caller shows it already.
+  const std::size_t named = 12 + pattern.text().size();
+  return message.size() >= named ? message.substr(named) : message;
+}
+
+namespace detail {
+// A byte as a message quotes it: itself when printable, else an escape.
+inline std::string QuotedByte(char c) {
+  switch (c) {
+    case '\t': return "\\t";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\0': return "\\0";
+    default: break;
+  }
+  const auto code = static_cast<unsigned char>(c);
+  if (code >= 0x20 && code < 0x7F) return std::string(1, c);
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  return std::string{'\\', 'x', Hex[code >> 4], Hex[code & 15]};
+}
+}  // namespace detail
+
 // Why a step ended the run, in words: "the input ended", "the input has 'x'
 // where the pattern has 'y'", "no field for it here", "no destination left
 // for it", "raised <class>: <message>", or the pattern's issue.
-BRINDLE_API std::string DescribeOutcome(const CompiledPattern& pattern, std::string_view input,
-                                        const Explanation& explanation, const ExplainedStep& step);
-
-// The pattern's issue in the words of the typed layer's messages, without the
-// pattern itself ("directive 2 \"%q\" is invalid"); empty when it has none.
-BRINDLE_API std::string DescribePatternIssue(const CompiledPattern& pattern);
+inline std::string DescribeOutcome(const CompiledPattern& pattern, std::string_view input,
+                                   const Explanation& explanation, const ExplainedStep& step) {
+  switch (step.outcome) {
+    case StepOutcome::CarriedOut: return "carried out";
+    case StepOutcome::NotReached: return "not reached";
+    case StepOutcome::InputEnded: return "the input ended";
+    case StepOutcome::Mismatch: {
+      const std::string_view text = pattern.text();
+      const char has = step.input_to < input.size() ? input[step.input_to] : '\0';
+      const char wants = step.pattern_stop < text.size() ? text[step.pattern_stop] : '\0';
+      return "the input has '" + detail::QuotedByte(has) + "' where the pattern has '" + detail::QuotedByte(wants) +
+             "'";
+    }
+    case StepOutcome::NoField: return "no field for it here";
+    case StepOutcome::NoDestination: {
+      if (pattern.syntax() == PatternSyntax::Scanf) return "no destination left for it";
+      const PatternDirective& d = pattern.directives()[static_cast<std::size_t>(step.directive)];
+      return "argument " + std::to_string(d.argument + 1) + " is missing or cannot take " +
+             std::string(StoredTypeName(d.stores));
+    }
+    case StepOutcome::Raised: return "raised " + explanation.exception_class + ": " + explanation.exception_message;
+    case StepOutcome::PatternIssue: return DescribePatternIssue(pattern);
+  }
+  return {};
+}
 
 // The pattern offset a caret under the issue points at: the refused
 // character of an invalid directive, the end of the pattern for a scan set

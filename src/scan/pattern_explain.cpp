@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 
-#include "brindle/detail/pattern_check.h"
 #include "brindle/real48.h"
 #include "rtl/string_blocks.h"
 
@@ -350,21 +349,25 @@ Explanation Explainer::Run() {
   return out;
 }
 
-// A byte as a message quotes it.
-std::string Shown(char c) {
-  switch (c) {
-    case '\t': return "\\t";
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case '\0': return "\\0";
-    default: break;
-  }
-  const auto code = static_cast<unsigned char>(c);
-  if (code >= 0x20 && code < 0x7F) return std::string(1, c);
-  static constexpr char Hex[] = "0123456789ABCDEF";
-  return std::string{'\\', 'x', Hex[code >> 4], Hex[code & 15]};
+// Decimal digits of an integer. (The standard library's integer formatting
+// is an inline template whose pieces a shared library would export.)
+std::string DecimalText(std::uint64_t value) {
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  std::string text;
+  while (n > 0) text += digits[--n];
+  return text;
 }
 
+std::string DecimalText(std::int64_t value) {
+  return value < 0 ? "-" + DecimalText(0 - static_cast<std::uint64_t>(value)) : DecimalText(static_cast<std::uint64_t>(value));
+}
+
+// The shortest text that reads back as the same real.
 template <class T>
 std::string ShortestText(T value) {
   char text[64];
@@ -401,9 +404,9 @@ std::string StoredValueText(const StoredValue& value) {
       }
       if (IsSigned(value.letter)) {
         const std::uint64_t sign = std::uint64_t{1} << (bits - 1);
-        return ShortestText(static_cast<std::int64_t>((u ^ sign) - sign));
+        return DecimalText(static_cast<std::int64_t>((u ^ sign) - sign));
       }
-      return ShortestText(u);
+      return DecimalText(u);
     }
     case StoredType::Single: return ShortestText(static_cast<float>(value.real));
     case StoredType::Double:
@@ -413,8 +416,8 @@ std::string StoredValueText(const StoredValue& value) {
       const auto amount = static_cast<std::int64_t>(value.bits);
       const std::uint64_t magnitude = amount < 0 ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
       std::string text = amount < 0 ? "-" : "";
-      text += ShortestText(magnitude / 10000);
-      std::string decimals = ShortestText(magnitude % 10000 + 10000).substr(1);
+      text += DecimalText(magnitude / 10000);
+      std::string decimals = DecimalText(magnitude % 10000 + 10000).substr(1);
       while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
       if (!decimals.empty()) text += "." + decimals;
       return text;
@@ -445,51 +448,6 @@ std::string_view StoredTypeName(StoredType type) noexcept {
     case StoredType::AnsiString: return "AnsiString";
   }
   return "nothing";
-}
-
-std::string DescribeOutcome(const CompiledPattern& pattern, std::string_view input, const Explanation& explanation,
-                            const ExplainedStep& step) {
-  switch (step.outcome) {
-    case StepOutcome::CarriedOut: return "carried out";
-    case StepOutcome::NotReached: return "not reached";
-    case StepOutcome::InputEnded: return "the input ended";
-    case StepOutcome::Mismatch: {
-      const std::string_view text = pattern.text();
-      const char has = step.input_to < input.size() ? input[step.input_to] : '\0';
-      const char wants = step.pattern_stop < text.size() ? text[step.pattern_stop] : '\0';
-      return "the input has '" + Shown(has) + "' where the pattern has '" + Shown(wants) + "'";
-    }
-    case StepOutcome::NoField: return "no field for it here";
-    case StepOutcome::NoDestination: {
-      const PatternDirective& d = pattern.directives()[static_cast<std::size_t>(step.directive)];
-      if (pattern.syntax() == PatternSyntax::Scanf) return "no destination left for it";
-      return "argument " + std::to_string(d.argument + 1) + " is missing or cannot take " +
-             std::string(StoredTypeName(d.stores));
-    }
-    case StepOutcome::Raised:
-      return "raised " + explanation.exception_class + ": " + explanation.exception_message;
-    case StepOutcome::PatternIssue: return DescribePatternIssue(pattern);
-  }
-  return {};
-}
-
-std::string DescribePatternIssue(const CompiledPattern& pattern) {
-  const PatternIssue& issue = pattern.issue();
-  detail::Issue words;
-  switch (issue.what) {
-    case PatternIssueKind::None: return {};
-    case PatternIssueKind::InvalidDirective: words.kind = detail::IssueKind::DirectiveIsInvalid; break;
-    case PatternIssueKind::ScanSetNotClosed: words.kind = detail::IssueKind::ScanSetIsNotClosed; break;
-    case PatternIssueKind::CurrencyNotConverted: words.kind = detail::IssueKind::ScanDoesNotConvertCurrency; break;
-  }
-  words.directive = issue.directive;
-  words.offset = issue.offset;
-  words.length = issue.length;
-  const std::string_view text = pattern.text();
-  std::string message = detail::IssueMessage(words, text, nullptr, 0);
-  // The message names the pattern first; the caller shows it already.
-  const std::size_t named = std::string("Pattern \"").size() + text.size() + std::string("\": ").size();
-  return message.size() >= named ? message.substr(named) : message;
 }
 
 std::size_t PatternIssueColumn(const CompiledPattern& pattern) noexcept {
