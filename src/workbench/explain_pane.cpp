@@ -86,9 +86,19 @@ QColor SpanColour(int k, const QColor& base, bool strong) {
 
 QColor StopColour() { return QColor(Vermillion); }
 
+double RelativeLuminance(const QColor& colour) {
+  const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QColor TextColourOn(const QColor& background) {
-  const double luminance = 0.2126 * background.redF() + 0.7152 * background.greenF() + 0.0722 * background.blueF();
-  return luminance > 0.45 ? QColor(Qt::black) : QColor(Qt::white);
+  return ContrastRatio(background, Qt::black) >= ContrastRatio(background, Qt::white) ? QColor(Qt::black)
+                                                                                     : QColor(Qt::white);
 }
 
 std::vector<int> CharacterIndexOfBytes(const QString& text) {
@@ -257,7 +267,8 @@ void ExplainPane::Show(const LiveView& view, int highlight) {
       Rows->setItem(row, c, item);
     }
     if (step.IsDirective()) {
-      const QColor colour = SpanColour(step.directive, base, row == highlight);
+      // The directive that stopped the run wears the stop colour, as in the pattern box.
+      const QColor colour = stopped ? StopColour() : SpanColour(step.directive, base, row == highlight);
       Rows->item(row, Number)->setBackground(colour);
       Rows->item(row, Number)->setForeground(TextColourOn(colour));
     }
@@ -353,15 +364,14 @@ QList<QTextLayout::FormatRange> BoxFormats(const LiveView& view, bool patternBox
     if (patternBox) {
       add(CharAt(at, step.pattern_offset), CharAt(at, step.pattern_offset + step.pattern_length), span);
     } else if (step.outcome == StepOutcome::CarriedOut) {
+      // The white space it skipped, in a faint tint of its colour.
       QTextCharFormat skipped;
-      skipped.setFontUnderline(true);
-      skipped.setUnderlineStyle(QTextCharFormat::DotLine);
-      skipped.setUnderlineColor(SpanColour(step.directive, base, true));
+      skipped.setBackground(Blend(SpanColour(step.directive, base, true), base, 0.2));
       add(CharAt(at, step.input_from), CharAt(at, step.field_from), skipped);
       add(CharAt(at, step.field_from), CharAt(at, step.input_to), span);
     }
   }
-  // The stop: the character there, underlined in the stop colour.
+  // The stop: the character there (the directive, in the pattern), tinted in the stop colour.
   const int stop = StopIndex(view, patternBox);
   const QString& text = patternBox ? view.pattern : view.input;
   if (stop >= 0 && stop < int(text.size()) && e.stopped_step < e.steps.size()) {
@@ -369,11 +379,9 @@ QList<QTextLayout::FormatRange> BoxFormats(const LiveView& view, bool patternBox
     const ExplainedStep& step = e.steps[e.stopped_step];
     if (patternBox && step.IsDirective()) end = CharAt(at, step.pattern_offset + step.pattern_length);
     QTextCharFormat mark;
-    for (const QTextLayout::FormatRange& r : formats)
-      if (r.start <= stop && stop < r.start + r.length) mark = r.format;
-    mark.setFontUnderline(true);
-    mark.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    mark.setUnderlineColor(StopColour());
+    // In full, to stand apart from the tints of the spans.
+    mark.setBackground(StopColour());
+    mark.setForeground(TextColourOn(StopColour()));
     // Split whatever covers the stop around it.
     QList<QTextLayout::FormatRange> split;
     for (const QTextLayout::FormatRange& r : formats) {

@@ -29,8 +29,10 @@ QString Visible(const QString& text, bool keepLines = false);
 // box's background) unless strong; and the colour marking the stop.
 QColor SpanColour(int k, const QColor& base, bool strong);
 QColor StopColour();
-// Black or white, whichever reads on background.
+// Black or white, whichever has the higher contrast ratio on background
+// (by the relative luminance of sRGB colours, as WCAG measures it).
 QColor TextColourOn(const QColor& background);
+double ContrastRatio(const QColor& a, const QColor& b);
 
 // The byte offsets of a UTF-8 text mapped onto the characters of the QString
 // it came from: at[b] is the index of the character byte b belongs to, and
@@ -88,8 +90,8 @@ class ExplainPane : public QWidget {
 };
 
 // The formats that colour a box's text: each directive's span (its text in
-// the pattern box, what it read in the input box), skipped white space
-// underlined in its colour, the stop underlined in the stop colour.
+// the pattern box, what it read in the input box), skipped white space in a
+// faint tint of its colour, the stop's character tinted in the stop colour.
 QList<QTextLayout::FormatRange> BoxFormats(const LiveView& view, bool patternBox, const QColor& base, int highlightStep);
 
 // Where the stop mark stands in a box, as a character index; -1 for none.

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -213,7 +214,11 @@ class TestTForm2Explain : public FormSuite {
     // Within a pixel: the box rounds its scrolled text's places.
     QVERIFY(std::abs(form->StopMarkX(*form->FormatBox) - markX(*form->FormatBox, 4)) <= 1);
     QVERIFY(std::abs(form->StopMarkX(*form->InputBox) - markX(*form->InputBox, 4)) <= 1);
-    QCOMPARE(FormatAt(form->SpanFormats(*form->InputBox), 4).underlineStyle(), QTextCharFormat::WaveUnderline);
+    // The stopped characters are shown on the stop colour, in the formats and on the screen.
+    for (QComboBox* box : {form->FormatBox, form->InputBox}) {
+      QCOMPARE(FormatAt(form->SpanFormats(*box), 4).background().color(), brindle::workbench::StopColour());
+      QVERIFY(ShareInColour(*box, 4, brindle::workbench::StopColour()) > 0.3);
+    }
   }
 
   // A pattern that cannot run shows its issue under the pattern box, the
@@ -269,6 +274,42 @@ class TestTForm2Explain : public FormSuite {
     QTRY_COMPARE(View().item(0, 5)->text(), QStringLiteral("\"a⇥b↵c\""));
     const QString shown = form->DirectivePane->Texts->toPlainText();
     QVERIFY2(shown.contains(QStringLiteral("a⇥b↵\nc⍽d")), qPrintable(shown));
+  }
+
+  // Every span keeps its text readable, in the light theme and in a dark one:
+  // a contrast ratio of at least 4.5 to 1, and the tints apart from each other.
+  void theSpansStayReadableInALightAndADarkTheme_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
+  void theSpansStayReadableInALightAndADarkTheme() {
+    QFETCH(bool, dark);
+    const QPalette kept = QApplication::palette();
+    if (dark) {
+      QPalette palette = kept;
+      palette.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+      palette.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+      QApplication::setPalette(palette);
+      CloseForm();
+      QVERIFY(OpenForm(true));
+      form->resize(Wide);
+    }
+    ChooseEngine("scanf");
+    TypeTexts("%d %*s %c%c%c%c%c%c%d", "1 ab cdefghx");
+    QTRY_COMPARE(View().rowCount(), 11);
+    QSet<QRgb> tints;
+    for (QComboBox* box : {form->FormatBox, form->InputBox}) {
+      QVERIFY(!form->SpanFormats(*box).isEmpty());
+      for (const QTextLayout::FormatRange& range : form->SpanFormats(*box)) {
+        const QColor background = range.format.background().color();
+        QVERIFY2(brindle::workbench::ContrastRatio(background, range.format.foreground().color()) >= 4.5,
+                 qPrintable(background.name()));
+        if (box == form->FormatBox) tints.insert(background.rgb());
+      }
+    }
+    QCOMPARE(tints.size(), 6 + 1);  // six span colours, then the stop's
+    QApplication::setPalette(kept);
   }
 
   // The report a button press writes is the report of the trial, whatever
@@ -352,10 +393,12 @@ class TestTForm2Explain : public FormSuite {
     TypeTexts("%d-%d-%d %s %*d %lf", "2027-01-02 sale 17 0.000123");
     Click(*form->scanfBtn);
     ChooseEngine("DeFormat");
-    TypeTexts("%d-%0:d-%0:d %0:s %0:x", "2027-01-02 sale zz");
-    QTRY_VERIFY(View().rowCount() > 8);
-    QTest::mouseMove(View().viewport(), View().visualItemRect(View().item(6, 1)).center());
-    QTRY_VERIFY(View().item(6, 0)->background().color() == brindle::workbench::SpanColour(3, QColor(), true));
+    ChooseType(*form, 8);
+    TypeTexts("%d-%0:d-%0:d%0:s %0:m %0:x", "2027-01-02  sale 12.50 zz");
+    QTRY_COMPARE(View().rowCount(), 10);
+    QTest::mouseMove(View().viewport(), View().visualItemRect(View().item(5, 1)).center());
+    QTRY_VERIFY(View().item(5, 0)->background().color() == brindle::workbench::SpanColour(3, QColor(), true));
+    QVERIFY(form->DirectivePane->Note->text().contains("the report reads the buffer as Double"));
     const QImage shot = form->grab().toImage();
     QVERIFY(!shot.isNull());
     const QString dir = qEnvironmentVariable("BRINDLE_SCREENSHOT_DIR");
