@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 
+#include "brindle/int64_text.h"
 #include "brindle/real48.h"
 #include "rtl/string_blocks.h"
 
@@ -349,22 +351,15 @@ Explanation Explainer::Run() {
   return out;
 }
 
-// Decimal digits of an integer. (The standard library's integer formatting
-// is an inline template whose pieces a shared library would export.)
-std::string DecimalText(std::uint64_t value) {
-  char digits[20];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  std::string text;
-  while (n > 0) text += digits[--n];
-  return text;
-}
+// Decimal digits of an integer, by the library's own Int64 text. (The
+// standard library's integer formatting is an inline template whose pieces
+// a shared library would export.)
+std::string DecimalText(std::int64_t value) { return std::string(std::string_view(Int64ToDecText(value))); }
 
-std::string DecimalText(std::int64_t value) {
-  return value < 0 ? "-" + DecimalText(0 - static_cast<std::uint64_t>(value)) : DecimalText(static_cast<std::uint64_t>(value));
+std::string DecimalText(std::uint64_t value) {
+  constexpr auto top = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (value <= top) return DecimalText(static_cast<std::int64_t>(value));
+  return DecimalText(static_cast<std::int64_t>(value / 10)) + static_cast<char>('0' + value % 10);
 }
 
 // The shortest text that reads back as the same real.

@@ -144,6 +144,13 @@ TEST(StoredValueText, ShowsEachTypeInFull) {
   EXPECT_EQ(StoredValueText(v), "-1");
   v.letter = 'u';
   EXPECT_EQ(StoredValueText(v), "255");
+  v.type = StoredType::Int64;
+  v.bits = ~std::uint64_t{0};
+  EXPECT_EQ(StoredValueText(v), "18446744073709551615");
+  v.letter = 'i';
+  EXPECT_EQ(StoredValueText(v), "-1");
+  v.bits = std::uint64_t{1} << 63;
+  EXPECT_EQ(StoredValueText(v), "-9223372036854775808");
   v.type = StoredType::Int32;
   v.letter = 'p';
   v.bits = 0xBEEF;
