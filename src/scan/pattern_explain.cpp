@@ -190,14 +190,17 @@ std::optional<bool> Explainer::ProbeUnstored(const PatternDirective& d, const Pr
     if (static_cast<std::size_t>(before_count) > pointers_.size()) return std::nullopt;
     std::vector<void*> pointers(pointers_.begin(), pointers_.begin() + before_count);
     pointers.push_back(scratch.Address());
-    const PrefixRun probe = RunPrefix(variant.size(), pointers, elements_, variant);
+    // Spans from a pointer and a size: the range constructor would bring the
+    // standard library's range objects into a debug build's exports.
+    const PrefixRun probe =
+        RunPrefix(variant.size(), std::span<void* const>(pointers.data(), pointers.size()), elements_, variant);
     return probe.raised || probe.stop.stored == before.stop.stored + 1;
   }
   if (d.argument < 0 || static_cast<std::size_t>(d.argument) >= elements_.size()) return std::nullopt;
   Scratch scratch(d.stores, input_.size());
   std::vector<TVarRec> elements(elements_.begin(), elements_.end());
   elements[static_cast<std::size_t>(d.argument)] = TVarRec::FromPointer(scratch.Address());
-  const PrefixRun probe = RunPrefix(end, pointers_, elements, text);
+  const PrefixRun probe = RunPrefix(end, pointers_, std::span<const TVarRec>(elements.data(), elements.size()), text);
   return probe.raised || probe.stop.count == before.stop.count + 1;
 }
 
