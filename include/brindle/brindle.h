@@ -11,6 +11,7 @@
 #include "brindle/fscanf.h"
 #include "brindle/int64_text.h"
 #include "brindle/number_scan.h"
+#include "brindle/explain.h"
 #include "brindle/pattern.h"
 #include "brindle/real48.h"
 #include "brindle/scan.h"

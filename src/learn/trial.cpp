@@ -192,29 +192,56 @@ std::size_t ResultBufferSize(std::size_t inputLength) noexcept {
   return (needed + 15) & ~std::size_t{15};
 }
 
+namespace {
+
+// What a trial sets up before its engine runs: the texts the cursors point
+// into, the buffer and its one destination, and whether the workbench runs
+// the trial at all. RunTrial and ExplainTrial share it, so the view runs
+// what the button runs.
+class TrialSetup {
+ public:
+  TrialSetup(Engine engine, const AnsiString& input, const AnsiString& pattern)
+      : InputText(input),
+        PatternText(pattern),
+        Buffer(ResultBufferSize(InputText.size())),
+        DeFormatDestinations{TVarRec::FromPointer(Buffer.data())},
+        ScanfDestinations{Buffer.data()},
+        Plan(engine == Engine::Scanf
+                 ? PlanScanfBuffer(PatternText.c_str())
+                 : PlanDeFormatBuffer(PatternText.c_str(), static_cast<std::int32_t>(PatternText.size()),
+                                      DeFormatDestinations)),
+        StoredString(Buffer, Plan.storesLongString),
+        // A long string and another value in the one buffer would leave the
+        // DeFormat engine assigning to a word that holds no string, or
+        // overwriting the string it assigned; the workbench does not run such a trial.
+        Refused(engine == Engine::DeFormat && Plan.storesLongString && Plan.storesOtherValue) {}
+
+  const AnsiString InputText;
+  const AnsiString PatternText;
+  ResultBuffer Buffer;
+  const TVarRec DeFormatDestinations[1];
+  void* const ScanfDestinations[1];
+  const BufferPlan Plan;
+  StoredLongString StoredString;
+  const bool Refused;
+};
+
+}  // namespace
+
 void RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input, const AnsiString& pattern,
               int typeIndex, const LineSink& appendLine) {
-  // The texts the cursors point into, and the buffer, for this trial only.
-  const AnsiString inputText = input;
-  const AnsiString patternText = pattern;
+  TrialSetup trial(engine, input, pattern);
+  const AnsiString& inputText = trial.InputText;
+  const AnsiString& patternText = trial.PatternText;
   const char* inputCursor = inputText.c_str();
   const char* patternCursor = patternText.c_str();
-  ResultBuffer buffer(ResultBufferSize(inputText.size()));
-  const TVarRec deFormatDestinations[1] = {TVarRec::FromPointer(buffer.data())};
-
-  const BufferPlan plan = engine == Engine::Scanf
-                              ? PlanScanfBuffer(patternText.c_str())
-                              : PlanDeFormatBuffer(patternText.c_str(), static_cast<std::int32_t>(patternText.size()),
-                                                   deFormatDestinations);
-  StoredLongString storedString(buffer, plan.storesLongString);
+  ResultBuffer& buffer = trial.Buffer;
+  StoredLongString& storedString = trial.StoredString;
+  const bool refused = trial.Refused;
 
   // Run the engine.
   const AnsiString routineName = engine == Engine::Scanf ? "sscanf  " : "DeFormat";
   std::int32_t result = 0;
-  // A long string and another value in the one buffer would leave the
-  // DeFormat engine assigning to a word that holds no string, or overwriting
-  // the string it assigned; the workbench does not run such a trial.
-  const bool refused = engine == Engine::DeFormat && plan.storesLongString && plan.storesOtherValue;
   bool raised = false;
   AnsiString className;
   AnsiString message;
@@ -224,7 +251,7 @@ void RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input, 
       result = sscanfCore(inputCursor, patternCursor, destinations);
     } else if (!refused) {
       result = DeFormatCore(inputCursor, static_cast<std::int32_t>(inputText.size()), patternCursor,
-                            static_cast<std::int32_t>(patternText.size()), deFormatDestinations,
+                            static_cast<std::int32_t>(patternText.size()), trial.DeFormatDestinations,
                             FormatSettings.DecimalSeparator, FormatSettings.ThousandSeparator);
     }
   } catch (const Exception& e) {
@@ -261,6 +288,33 @@ void RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input, 
                                                                  TVarRec::FromAnsiString(display.Pattern)});
     appendLine(Format(valueLine, display.Args));
   }
+}
+
+TrialExplanation ExplainTrial(Engine engine, const AnsiString& input, const AnsiString& pattern) {
+  TrialSetup trial(engine, input, pattern);
+  const std::string_view patternText(trial.PatternText);
+  const PatternSyntax syntax = engine == Engine::Scanf ? PatternSyntax::Scanf : PatternSyntax::DeFormat;
+  TrialExplanation out{CompiledPattern(patternText, syntax), Explanation{}};
+  out.Refused = trial.Refused;
+  const std::string_view inputText(trial.InputText);
+  if (engine == Engine::Scanf)
+    out.Steps = Explain(out.Pattern, inputText, trial.ScanfDestinations);
+  else if (!trial.Refused)
+    out.Steps = Explain(out.Pattern, inputText, trial.DeFormatDestinations, FormatSettings);
+  else
+    out.Steps = Explain(out.Pattern, inputText, std::span<void* const>());  // steps only: nothing runs
+  for (const PatternDirective& d : out.Pattern.directives()) {
+    if (d.argument == 0 && d.stores != StoredType::None) {
+      out.FirstStored = d.stores;
+      out.FirstStoring = d.number - 1;
+      break;
+    }
+  }
+  return out;
+}
+
+StoredType StoredTypeOfChoice(int typeIndex) noexcept {
+  return DestinationTypes[static_cast<std::size_t>(std::clamp(typeIndex, 0, 17))].Stores;
 }
 
 std::vector<AnsiString> RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input,

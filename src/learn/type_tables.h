@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "brindle/pattern.h"
 #include "brindle/strings.h"
 #include "brindle/types.h"
 #include "brindle/var_rec.h"
@@ -33,6 +34,7 @@ struct DestinationType {
   const char* Name;
   const char* Suggestion;
   void (*Show)(const StoredBytes& stored, ValueDisplay& display);
+  StoredType Stores;  // what a directive stores for the read-back to show it as stored
 };
 
 // The 18 destination types by type number 0-17. TypeNames and TypeSuggestions

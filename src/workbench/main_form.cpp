@@ -10,6 +10,8 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -194,6 +197,77 @@ void FitCharactersToColumns(QPlainTextEdit& pane, const QTextBlock& block) {
   }
 }
 
+// A mark under a box: a caret where scanning stopped and, for a pattern that
+// cannot run, its issue after it. It takes no clicks.
+class BoxMark : public QWidget {
+ public:
+  explicit BoxMark(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+  void Set(int x, const QColor& colour, const QString& message) {
+    x_ = x;
+    colour_ = colour;
+    message_ = message;
+    setToolTip(message);
+    update();
+  }
+  int X() const { return x_; }
+  const QString& Message() const { return message_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (x_ < 0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour_);
+    const QPointF caret[] = {QPointF(x_, 0), QPointF(x_ - 4, 6), QPointF(x_ + 4, 6)};
+    painter.drawPolygon(caret, 3);
+    if (message_.isEmpty()) return;
+    const QFontMetrics metrics(font());
+    const int left = std::clamp(x_ - 4, 0, std::max(0, width() - 40));
+    const QRect box(left, 6, width() - left, metrics.height() + 2);
+    painter.fillRect(box, palette().color(QPalette::ToolTipBase));
+    painter.setPen(colour_);
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.setPen(palette().color(QPalette::ToolTipText));
+    painter.drawText(box.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(message_, Qt::ElideRight, box.width() - 6));
+  }
+
+ private:
+  int x_ = -1;
+  QColor colour_;
+  QString message_;
+};
+
+// The x of the place before character index in a line edit's text, in its
+// own coordinates: the line edit says where its cursor stands, and the
+// text's advances from there give every other place. Control characters
+// show as blanks there.
+int TextX(const QLineEdit& edit, int index) {
+  QString shown = edit.text();
+  for (QChar& c : shown)
+    if (c.unicode() < 0x20) c = QLatin1Char(' ');
+  const QFontMetricsF metrics(edit.font());
+  const QRect cursorRect = edit.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  const int cursor = edit.cursorPosition();
+  // The rectangle reaches 5 pixels to the left of the cursor.
+  return cursorRect.left() + 5 +
+         int(std::lround(metrics.horizontalAdvance(shown.left(index)) - metrics.horizontalAdvance(shown.left(cursor))));
+}
+
+// Lays formats over a line edit's text as an input method does, the way Qt
+// lets a line edit show more than one format; the text is not changed.
+void LayFormats(QLineEdit& edit, const QList<QTextLayout::FormatRange>& formats) {
+  QList<QInputMethodEvent::Attribute> attributes;
+  const int cursor = edit.cursorPosition();
+  for (const QTextLayout::FormatRange& range : formats)
+    attributes.append(QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, range.start - cursor, range.length,
+                                                   range.format));
+  QInputMethodEvent event(QString(), attributes);
+  QCoreApplication::sendEvent(&edit, &event);
+}
+
 }  // namespace
 
 TForm2::TForm2(QWidget* parent)
@@ -213,6 +287,9 @@ TForm2::TForm2(QWidget* parent)
       InputBox(nullptr),
       SuggestBtn(nullptr),
       SuggestInputBtn(nullptr),
+      DirectivePane(nullptr),
+      PatternMark(nullptr),
+      InputMark(nullptr),
       ChooseSaveFile(ShowSaveDialog),
       ReportError([this](const QString& message) {
         QMessageBox::critical(this, windowTitle(), message);
@@ -237,6 +314,11 @@ TForm2::TForm2(QWidget* parent)
   Label1 = new QLabel(QStringLiteral("Input string"), this);
   Label5 = new QLabel(QStringLiteral("Output report"), this);
   SaveDlg = new SaveDialog(this, QStringLiteral("Save report"));
+  DirectivePane = new ExplainPane(this);
+  PatternMark = new BoxMark(this);
+  InputMark = new BoxMark(this);
+  PatternMark->setObjectName(QStringLiteral("PatternMark"));
+  InputMark->setObjectName(QStringLiteral("InputMark"));
 
   // The window. Sizes are client-area pixels at 96 pixels per inch.
   AddFontSubstitutes();
@@ -283,6 +365,8 @@ TForm2::TForm2(QWidget* parent)
                            static_cast<QWidget*>(SuggestInputBtn)})
     control->setPalette(black);
   OutMemo->setFont(ReportFont());
+  // A tab in an echo line takes one column, as the caret line counts it.
+  OutMemo->setTabStopDistance(QFontMetricsF(OutMemo->font()).horizontalAdvance(QLatin1Char(' ')));
   // The label widths fit the captions in the named font; a substitute may be
   // wider, so let a label grow to its caption rather than cut it.
   for (QLabel* label : {Label3, Label4, Label1, Label5})
@@ -295,6 +379,7 @@ TForm2::TForm2(QWidget* parent)
              {SuggestInputBtn, SuggestInputBtn->geometry(), Follow::MovesRight},
              {InputBox, InputBox->geometry(), Follow::Widens},
              {OutMemo, OutMemo->geometry(), Follow::Grows},
+             {DirectivePane, QRect(401, 152, 0, 137), Follow::TakesExtraWidth},
              {DeFormatBtn, DeFormatBtn->geometry(), Follow::MovesRight},
              {scanfBtn, scanfBtn->geometry(), Follow::MovesRight},
              {SaveBtn, SaveBtn->geometry(), Follow::MovesRight},
@@ -386,8 +471,30 @@ TForm2::TForm2(QWidget* parent)
   connect(SaveBtn, &QPushButton::clicked, this, &TForm2::SaveBtnClick);
   connect(ExitBtn, &QPushButton::clicked, this, &TForm2::PrAbort);
 
+  // The live view follows both boxes, the engine chosen for it and the type
+  // chosen, shortly after the last change, so that typing never waits on it.
+  liveTimer = new QTimer(this);
+  liveTimer->setSingleShot(true);
+  liveTimer->setInterval(30);
+  connect(liveTimer, &QTimer::timeout, this, [this] { Guarded([this] { UpdateLiveView(); }); });
+  for (QComboBox* box : {FormatBox, InputBox}) {
+    connect(box, &QComboBox::editTextChanged, liveTimer, qOverload<>(&QTimer::start));
+    box->lineEdit()->installEventFilter(this);
+    // The marks follow the text when the line edit scrolls it.
+    connect(box->lineEdit(), &QLineEdit::cursorPositionChanged, this, [this] { PlaceMarks(); });
+  }
+  connect(DirectivePane, &ExplainPane::EngineChanged, liveTimer, qOverload<>(&QTimer::start));
+  connect(TypeBox->verticalScrollBar(), &QScrollBar::valueChanged, liveTimer, qOverload<>(&QTimer::start));
+  connect(DirectivePane, &ExplainPane::HighlightChanged, this, [this](int row) {
+    if (row == highlightRow) return;
+    highlightRow = row;
+    ShowSpans();
+    DirectivePane->Show(live, highlightRow);
+  });
+
   FormCreate();
   PlaceOnScreen();
+  UpdateLiveView();
 }
 
 TForm2::~TForm2() = default;
@@ -426,15 +533,25 @@ void TForm2::showEvent(QShowEvent* event) {
 void TForm2::resizeEvent(QResizeEvent* event) {
   const int wider = std::max(0, width() - DesignedSize.width());
   const int taller = std::max(0, height() - DesignedSize.height());
+  // From PaneFromExtraWidth on, the width beyond the report's first
+  // ReportRoomFirst pixels goes to the directive view beside the report.
+  const bool paneShown = wider >= PaneFromExtraWidth;
+  const int reportWider = paneShown ? ReportRoomFirst : wider;
   for (const Anchor& anchor : anchors) {
     QRect place = anchor.designed;
     switch (anchor.follow) {
       case Follow::Widens: place.setWidth(place.width() + wider); break;
       case Follow::MovesRight: place.translate(wider, 0); break;
-      case Follow::Grows: place.setSize(place.size() + QSize(wider, taller)); break;
+      case Follow::Grows: place.setSize(place.size() + QSize(reportWider, taller)); break;
+      case Follow::TakesExtraWidth:
+        place.translate(reportWider, 0);
+        place.setSize(QSize(paneShown ? wider - reportWider - 4 : 0, place.height() + taller));
+        break;
     }
     anchor.control->setGeometry(place);
+    if (anchor.follow == Follow::TakesExtraWidth) anchor.control->setVisible(paneShown);
   }
+  PlaceMarks();
   QWidget::resizeEvent(event);
 }
 
@@ -469,6 +586,73 @@ void TForm2::RunDoit(const QObject* from) {
   const learn::Engine engine = from == scanfBtn ? learn::Engine::Scanf : learn::Engine::DeFormat;
   learn::RunTrial(TrialCount, engine, InputText, PatternText, TopIndex(),
                   [this](const AnsiString& line) { AppendReportLine(FromAnsi(line)); });
+  // The view follows the engine just run.
+  DirectivePane->ChooseEngine(engine);
+}
+
+void TForm2::UpdateLiveView() {
+  live.pattern = FormatBox->currentText();
+  live.input = InputBox->currentText();
+  live.chosenType = TopIndex();
+  live.patternAt = CharacterIndexOfBytes(live.pattern);
+  live.inputAt = CharacterIndexOfBytes(live.input);
+  live.trial = learn::ExplainTrial(DirectivePane->EngineChosen(), ToAnsi(live.input), ToAnsi(live.pattern));
+  if (highlightRow >= int(live.trial.Steps.steps.size())) highlightRow = -1;
+  DirectivePane->Show(live, highlightRow);
+  ShowSpans();
+}
+
+void TForm2::ShowSpans() {
+  const int step = DirectivePane->StepOfRow(highlightRow);
+  patternFormats = BoxFormats(live, true, FormatBox->lineEdit()->palette().color(QPalette::Base), step);
+  inputFormats = BoxFormats(live, false, InputBox->lineEdit()->palette().color(QPalette::Base), step);
+  LayFormats(*FormatBox->lineEdit(), patternFormats);
+  LayFormats(*InputBox->lineEdit(), inputFormats);
+  PlaceMarks();
+}
+
+void TForm2::PlaceMarks() {
+  if (PatternMark == nullptr) return;
+  const Explanation& e = live.trial.Steps;
+  const bool stoppedEarly = e.Stopped() != nullptr;
+  const QString issue = live.trial.Pattern.issue().what != PatternIssueKind::None
+                            ? QString::fromUtf8(DescribePatternIssue(live.trial.Pattern).c_str())
+                            : QString();
+  for (const bool patternBox : {true, false}) {
+    QComboBox* box = patternBox ? FormatBox : InputBox;
+    auto* mark = static_cast<BoxMark*>(patternBox ? PatternMark : InputMark);
+    const QString message = patternBox ? issue : QString();
+    const int height = message.isEmpty() ? 7 : 8 + mark->fontMetrics().height() + 2;
+    // The issue may run on under the Suggest button's column.
+    const int width = patternBox && !message.isEmpty() ? InputBox->width() : box->width();
+    mark->setGeometry(box->x(), box->geometry().bottom() + 1, width, height);
+    mark->raise();
+    const int index = StopIndex(live, patternBox);
+    QLineEdit* edit = box->lineEdit();
+    int x = -1;
+    if (index >= 0) {
+      const int inEdit = TextX(*edit, index);
+      if (inEdit >= 0 && inEdit <= edit->width()) x = edit->mapTo(this, QPoint(inEdit, 0)).x() - mark->x();
+    }
+    mark->Set(x, stoppedEarly ? StopColour() : SpanColour(2, QColor(Qt::white), true), message);
+  }
+}
+
+int TForm2::StopMarkX(const QComboBox& box) const {
+  return static_cast<const BoxMark*>(&box == FormatBox ? PatternMark : InputMark)->X();
+}
+
+bool TForm2::RecallHistory(QComboBox& box, int step) {
+  // The texts newest first, each once.
+  QStringList texts;
+  for (int i = 0; i < box.count(); ++i)
+    if (!texts.contains(box.itemText(i))) texts << box.itemText(i);
+  const qsizetype at = texts.indexOf(box.currentText());
+  const qsizetype next = at < 0 ? (step > 0 ? 0 : -1) : at + step;
+  if (next < 0 || next >= texts.size()) return true;
+  box.setCurrentIndex(box.findText(texts.at(next), Qt::MatchExactly | Qt::MatchCaseSensitive));
+  box.lineEdit()->selectAll();
+  return true;
 }
 
 void TForm2::PrAbort() { close(); }
@@ -528,13 +712,20 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
   // Seen before the combo box hands the event to its line edit, which then
   // drops the selection.
   if ((watched == InputBox || watched == Label1) && event->type() == QEvent::ToolTip) {
-    SuggestInputBtn->setToolTip(WithShortcut(QStringLiteral("Puts a scanf pattern for every field of the input into the "
-                                                         "pattern box, and says in the report what each directive "
-                                                         "will read"),
-                                          *SuggestInputBtn));
-  InputBox->setToolTip(InputToolTip());
+    InputBox->setToolTip(InputToolTip());
     Label1->setToolTip(InputBox->toolTip());
   }
+  if (event->type() == QEvent::KeyPress) {
+    QComboBox* box = watched == FormatBox || watched == FormatBox->lineEdit()  ? FormatBox
+                     : watched == InputBox || watched == InputBox->lineEdit() ? InputBox
+                                                                               : nullptr;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (box != nullptr && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && !box->view()->isVisible())
+      return RecallHistory(*box, key->key() == Qt::Key_Up ? 1 : -1);
+  }
+  if (event->type() == QEvent::Resize && (watched == FormatBox->lineEdit() || watched == InputBox->lineEdit()))
+    PlaceMarks();
   if (watched == FormatBox && event->type() == QEvent::FocusOut) {
     const QLineEdit* edit = FormatBox->lineEdit();
     patternSelection = {edit->text(), edit->selectionStart(), static_cast<int>(edit->selectedText().size()),

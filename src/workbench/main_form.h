@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brindle/strings.h"
+#include "explain_pane.h"
 
 class QComboBox;
 class QFileDialog;
@@ -17,6 +18,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 namespace brindle::workbench {
 
@@ -47,6 +49,12 @@ class TForm2 : public QWidget {
   // Beside Suggest: a pattern for every field of the input box's text.
   QPushButton* SuggestInputBtn;
 
+  // The live view beside the report, shown when the window is wide enough
+  // for it, and the marks under the two boxes where scanning stopped.
+  ExplainPane* DirectivePane;
+  QWidget* PatternMark;
+  QWidget* InputMark;
+
   // Trial members.
   std::int32_t TrialCount = 0;
   AnsiString InputText;
@@ -65,6 +73,21 @@ class TForm2 : public QWidget {
   // The text of the input box's tooltip: what the box is for, and an amount
   // in the currency layouts now in effect, positive and negative.
   static QString InputToolTip();
+
+  // A wider window gives the report its first ReportRoomFirst pixels (it then
+  // shows a whole trial, 100 columns); from PaneFromExtraWidth on, the room
+  // beyond them goes to the directive view beside the report.
+  static constexpr int ReportRoomFirst = 300;
+  static constexpr int PaneFromExtraWidth = ReportRoomFirst + 160;
+
+  // The live explanation as the view and the boxes show it now, and the
+  // formats laid over each box's text.
+  const LiveView& Live() const { return live; }
+  const QList<QTextLayout::FormatRange>& SpanFormats(const QComboBox& box) const {
+    return &box == FormatBox ? patternFormats : inputFormats;
+  }
+  // Where the stop mark under a box points, in the box's coordinates; -1 for none.
+  int StopMarkX(const QComboBox& box) const;
 
   // Seams. ChooseSaveFile shows SaveDlg and returns the chosen file name, or
   // an empty text when the user cancels; tests answer it instead. ReportError
@@ -91,6 +114,13 @@ class TForm2 : public QWidget {
   // program goes on.
   void Guarded(const std::function<void()>& handler);
   void RunDoit(const QObject* sender);
+  // Runs the explanation of the texts in the boxes as the chosen engine's
+  // button would run them, and shows it; and lays the spans over the boxes.
+  void UpdateLiveView();
+  void ShowSpans();
+  void PlaceMarks();
+  // Up recalls a box's history from the newest, each text once; Down goes back.
+  bool RecallHistory(QComboBox& box, int step);
   void RunSaveBtnClick();
   void AppendReportLine(const QString& line);
   // Puts the window's frame at DesignedPlace, or, where it does not fit
@@ -98,7 +128,7 @@ class TForm2 : public QWidget {
   void PlaceOnScreen();
 
   // How a control follows the window when it is larger than DesignedSize.
-  enum class Follow { Widens, MovesRight, Grows };
+  enum class Follow { Widens, MovesRight, Grows, TakesExtraWidth };
   struct Anchor {
     QWidget* control;
     QRect designed;
@@ -117,6 +147,12 @@ class TForm2 : public QWidget {
     int cursor = 0;
   };
   KeptSelection patternSelection;
+
+  QTimer* liveTimer = nullptr;
+  LiveView live;
+  int highlightRow = -1;
+  QList<QTextLayout::FormatRange> patternFormats;
+  QList<QTextLayout::FormatRange> inputFormats;
 };
 
 }  // namespace brindle::workbench

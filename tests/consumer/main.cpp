@@ -35,6 +35,12 @@ int main() {
     std::fprintf(stderr, "SuggestPatterns gave %zu groups\n", suggestion.groups.size());
     return 1;
   }
+  const brindle::Explanation explained = brindle::Explain(compiled, "7-x", ends);
+  if (explained.stopped_step != 2 || explained.steps[0].input_to != 1 ||
+      brindle::DescribeOutcome(compiled, "7-x", explained, explained.steps[2]) != "no field for it here") {
+    std::fprintf(stderr, "Explain stopped at step %zu\n", explained.stopped_step);
+    return 1;
+  }
   std::puts("consumer ok");
   return 0;
 }

@@ -378,6 +378,55 @@ TEST_F(TrialTest, FormatLimitEndsTheReportWithTheLinesSoFar) {
   EXPECT_EQ(lines, std::vector<std::string>{"----- Trial #3 ------"});
 }
 
+// The live view explains the run a button press makes: its stop is where the
+// report's input caret stands, and the values are those the buffer received.
+TEST_F(TrialTest, TheExplanationStopsWhereTheReportsInputCaretStands) {
+  struct ExplainedTrial {
+    Engine engine;
+    const char* input;
+    const char* pattern;
+    const char* firstValue;  // what the first storing directive stored; "" for none
+  };
+  const ExplainedTrial cases[] = {
+      {S, "12 34", "%d %d", "12"},        // the second %d finds no destination: one buffer
+      {D, "12 34", "%d %d", "12"},        // DeFormat: no element 1
+      {D, "4000000000", "%u", "4000000000"},
+      {S, "0.000123", "%lf", "0.000123"},
+      {S, "abc def", "%*s%n", "3"},
+      {D, "7-x", "%d-%d", "7"},
+      {S, "x", "%d", ""},
+      {D, "abc def", "%0:ls %0:ls", "abc"},
+  };
+  for (const ExplainedTrial& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    const TrialExplanation e = ExplainTrial(c.engine, c.input, c.pattern);
+    const std::vector<std::string> report = Lines(1, c.engine, c.input, c.pattern, 4);
+    const std::string scanned = report[2].substr(report[2].find('(') + 1);
+    EXPECT_EQ(std::to_string(e.Steps.stop.input_stop) + " characters scanned)", scanned);
+    std::string first;
+    for (const ExplainedStep& step : e.Steps.steps)
+      if (step.stored && first.empty()) first = StoredValueText(step.value);
+    EXPECT_EQ(first, c.firstValue);
+  }
+}
+
+TEST_F(TrialTest, TheExplanationOfARefusedTrialRunsNothing) {
+  const TrialExplanation e = ExplainTrial(Engine::DeFormat, "abc 5", "%0:ls %0:d");
+  EXPECT_TRUE(e.Refused);
+  ASSERT_FALSE(e.Steps.steps.empty());
+  EXPECT_EQ(e.Steps.stopped_step, 0u);
+  EXPECT_EQ(e.Steps.steps[0].outcome, StepOutcome::NotReached);
+}
+
+TEST(TypeTables, EachChoiceNamesTheTypeADirectiveStoresForIt) {
+  EXPECT_EQ(StoredTypeOfChoice(8), StoredType::Double);
+  EXPECT_EQ(StoredTypeOfChoice(1), StoredType::Int8);
+  EXPECT_EQ(StoredTypeOfChoice(15), StoredType::AnsiString);
+  const TrialExplanation e = ExplainTrial(Engine::DeFormat, "1.5", "%.2f");
+  EXPECT_EQ(e.FirstStored, StoredType::Extended);
+  EXPECT_EQ(e.FirstStoring, 0);
+}
+
 TEST(TypeTables, NameAndSuggestEveryType) {
   EXPECT_STREQ(TypeNames[0], "ShortInt");
   EXPECT_STREQ(TypeNames[6], "Int64 (Comp)");

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "brindle/explain.h"
+#include "brindle/pattern.h"
 #include "brindle/strings.h"
 
 namespace brindle::learn {
@@ -46,6 +48,27 @@ struct InputSuggestion {
   std::vector<AnsiString> Lines;
 };
 InputSuggestion SuggestFromInput(const AnsiString& input, Engine engine);
+
+// What a button press would do with these texts, step by step, for the
+// live view: the same engine over the same texts into the same one result
+// buffer as RunTrial, so the view shows exactly the run the report will
+// show; the report gets nothing. The stored values are copied out before the
+// buffer goes. A trial the workbench refuses is not run (refused, with no
+// step reached).
+struct TrialExplanation {
+  CompiledPattern Pattern;
+  Explanation Steps;
+  bool Refused = false;
+  // The type the first directive that stores into the buffer stores, which
+  // is what the report reads back; StoredType::None when none does.
+  StoredType FirstStored = StoredType::None;
+  std::int32_t FirstStoring = -1;  // that directive's index in Pattern.directives()
+};
+TrialExplanation ExplainTrial(Engine engine, const AnsiString& input, const AnsiString& pattern);
+
+// What a directive stores for the report's read-back as type typeIndex
+// (0-17) to show it as it was stored.
+StoredType StoredTypeOfChoice(int typeIndex) noexcept;
 
 // The columns the UTF-8 text takes in a fixed-pitch pane, as a terminal
 // counts them: two for a wide East Asian character, none for a combining mark
