@@ -50,7 +50,8 @@ deps-run:
 	$(call install-missing,$(RUN_PACKAGES))
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_WERROR=ON -DBRINDLE_TESTS=ON -DBRINDLE_BENCH=ON -DBRINDLE_WORKBENCH=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_WERROR=ON -DBRINDLE_TESTS=ON -DBRINDLE_BENCH=ON -DBRINDLE_WORKBENCH=ON \
+	  -DBRINDLE_CLI=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -60,14 +61,14 @@ test-plain: build
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRINDLE_SANITIZE=address,undefined -DBRINDLE_WERROR=ON \
-	  -DBRINDLE_BENCH=OFF
+	  -DBRINDLE_TESTS=ON -DBRINDLE_CLI=ON -DBRINDLE_WORKBENCH=ON -DBRINDLE_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer needs a process of its own, so the thread-safety suite runs in a build of its own.
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_SANITIZE=thread -DBRINDLE_WERROR=ON \
-	  -DBRINDLE_BENCH=OFF -DBRINDLE_WORKBENCH=OFF
+	  -DBRINDLE_TESTS=ON -DBRINDLE_CLI=ON -DBRINDLE_BENCH=OFF -DBRINDLE_WORKBENCH=OFF
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^threads\.' --no-tests=error
 

@@ -39,3 +39,41 @@ function(brindle_sanitizer_flags out)
   endif()
   set(${out} ${flags} PARENT_SCOPE)
 endfunction()
+
+# brindle_part(<option> <what it builds> <default>) declares an optional part
+# of the build. Its value is AUTO (built when what it needs is found, skipped
+# with one status line otherwise), ON (built, and a missing dependency is an
+# error) or OFF. An old cache that holds a plain boolean keeps working.
+function(brindle_part option doc default)
+  set(${option} ${default} CACHE STRING "${doc}: AUTO (when its dependencies are found), ON or OFF")
+  set_property(CACHE ${option} PROPERTY STRINGS AUTO ON OFF)
+endfunction()
+
+# brindle_part_needs(<option> <label> FOUND <condition...> PACKAGES <debian package...>)
+# resolves an optional part: when <option> is AUTO or ON and the condition
+# does not hold, ON stops the configure naming what to install, and AUTO turns
+# the part off with one status line. Leaves <option> set to ON or OFF in the
+# caller's scope, so that every later if(<option>) reads the decision.
+function(brindle_part_needs option label)
+  cmake_parse_arguments(PARSE_ARGV 2 need "" "" "FOUND;PACKAGES")
+  string(TOUPPER "${${option}}" wanted)
+  if(wanted STREQUAL "AUTO")
+    set(required FALSE)
+  elseif(${option})
+    set(required TRUE)
+  else()
+    set(${option} OFF PARENT_SCOPE)
+    return()
+  endif()
+  if(${need_FOUND})
+    set(${option} ON PARENT_SCOPE)
+    return()
+  endif()
+  list(JOIN need_PACKAGES " " packages)
+  if(required)
+    message(FATAL_ERROR "${option}=ON: ${label} not found; install it (Debian: apt-get install ${packages}) "
+                        "or configure with -D${option}=OFF.")
+  endif()
+  message(STATUS "Brindle: ${label} not found (Debian: ${packages}): ${option} is off")
+  set(${option} OFF PARENT_SCOPE)
+endfunction()
