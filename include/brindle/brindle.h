@@ -17,5 +17,6 @@
 #include "brindle/sscanf.h"
 #include "brindle/streams.h"
 #include "brindle/strings.h"
+#include "brindle/table.h"
 #include "brindle/types.h"
 #include "brindle/var_rec.h"
