@@ -161,4 +161,47 @@ inline Table ReadTable(std::string_view bytes, std::string_view name, const Tabl
   return ReadTable(std::span<const TableInput>(&input, 1), plan, options);
 }
 
+// One value as a storing directive left it.
+struct TableValue {
+  ColumnType type = ColumnType::Int32;
+  std::int64_t integer = 0;            // the signed integer types, and Currency's ten-thousandths
+  std::uint64_t unsigned_integer = 0;  // the unsigned integer types
+  long double real = 0;                // Single, Double and Extended, exactly
+  std::string_view text;               // Text: valid until the scanner's next run
+};
+
+// A pattern run over one text at a time, as written, into destinations of
+// its own: the engine's count and cursors (sscanfCore's, DeFormatCore's),
+// and what each storing directive stored. The pattern is refused as
+// TablePlan refuses it (ETablePattern). One scanner belongs to one thread.
+class BRINDLE_API RecordScanner {
+ public:
+  RecordScanner(std::string_view pattern, PatternSyntax syntax);
+  RecordScanner(const RecordScanner&) = delete;
+  RecordScanner& operator=(const RecordScanner&) = delete;
+  ~RecordScanner();
+
+  PatternSyntax syntax() const noexcept;
+  std::string_view pattern() const noexcept;
+  // The storing directives, in pattern order.
+  std::span<const TablePlanColumn> columns() const noexcept;
+  // Runs the pattern over text (DeFormat with settings, or FormatSettings
+  // as they are at the call). The first stop.stored columns were carried
+  // out, and Value() reads them until the next run. Throws what the engine
+  // throws (EOverflow).
+  PatternStop Scan(std::string_view text);
+  PatternStop Scan(std::string_view text, const TFormatSettings& settings);
+  TableValue Value(std::size_t column) const noexcept;
+
+ private:
+  struct State;
+  State* state_;
+};
+
+// The echo of text and, under it, a caret at byte offset column, as
+// brindle-scan shows a line or a pattern: control characters and bytes
+// outside valid UTF-8 as \xHH, a line over 512 bytes as the window around
+// the column. Each of the two lines starts with indent and ends with LF.
+BRINDLE_API std::string CaretLines(std::string_view text, std::size_t column, std::string_view indent = {});
+
 }  // namespace brindle

@@ -56,6 +56,9 @@ void Locate(const TablePlan::Layout& layout, std::size_t enginePatternOffset, st
 std::string StopDiagnostic(const TablePlan::Layout& layout, std::string_view source, std::uint64_t lineNumber,
                            std::string_view line, const LineStop& stop);
 
+// The echo of text and a caret under byte offset column, each line ended by LF and started by indent.
+std::string CaretLines(std::string_view text, std::size_t column, std::string_view indent);
+
 }  // namespace table
 
 // What the table reader knows of a pattern besides the compiled engine

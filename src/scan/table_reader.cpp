@@ -127,7 +127,11 @@ bool SetHoldsZero(std::string_view text) {
   return set.Contains(0);
 }
 
-std::unique_ptr<TablePlan::Layout> Plan(std::string_view patternText, PatternSyntax syntax) {
+// Lays a pattern out. For a table, suppressed C-style fields store into
+// hidden destinations (so that a run's count tells whether each was carried
+// out); for a record scanner the pattern runs as written, so that count and
+// cursors are the engine's own.
+std::unique_ptr<TablePlan::Layout> Plan(std::string_view patternText, PatternSyntax syntax, bool forTable) {
   auto layout = std::make_unique<TablePlan::Layout>();
   TablePlan::Layout& l = *layout;
   l.syntax = syntax;
@@ -157,7 +161,7 @@ std::unique_ptr<TablePlan::Layout> Plan(std::string_view patternText, PatternSyn
         l.slots.push_back(FormOf(d.stores));
         p.counted = kind != KindCount;
         p.stored = true;
-      } else if (kind != KindCount) {
+      } else if (kind != KindCount && forTable) {
         SlotForm form = FormOf(detail::StoredTypeOf(syntax, d.code & ~Suppressed));
         engineDirective = StoringForm(text, kind, form);
         p.slot = static_cast<std::int32_t>(l.slots.size());
@@ -257,6 +261,41 @@ class Destinations {
   std::span<void* const> Pointers() const noexcept { return pointers_; }
   std::span<const TVarRec> Elements() const noexcept { return elements_; }
   void SetTaken(std::size_t slot, std::int64_t n) noexcept { slots_[slot].taken = n; }
+
+  // What the slot holds, read as a column of the given type.
+  TableValue Value(std::size_t slot, ColumnType type) const noexcept {
+    const Slot& s = slots_[slot];
+    TableValue v;
+    v.type = type;
+    if (type == ColumnType::Text) {
+      v.text = TextOf(s);
+      return v;
+    }
+    unsigned char raw[16] = {};
+    std::memcpy(raw, s.number, s.form == SlotForm::Extended ? 10 : ColumnValueSize(type));
+    const auto load = [&raw](auto x) {
+      std::memcpy(&x, raw, sizeof x);
+      return x;
+    };
+    switch (type) {
+      case ColumnType::Int8: v.integer = load(std::int8_t{}); break;
+      case ColumnType::Int16: v.integer = load(std::int16_t{}); break;
+      case ColumnType::Int32: v.integer = load(std::int32_t{}); break;
+      case ColumnType::Int64:
+      case ColumnType::Currency: v.integer = load(std::int64_t{}); break;
+      case ColumnType::UInt8: v.unsigned_integer = load(std::uint8_t{}); break;
+      case ColumnType::UInt16: v.unsigned_integer = load(std::uint16_t{}); break;
+      case ColumnType::UInt32: v.unsigned_integer = load(std::uint32_t{}); break;
+      case ColumnType::UInt64: v.unsigned_integer = load(std::uint64_t{}); break;
+      case ColumnType::Single: v.real = load(float{}); break;
+      case ColumnType::Double:
+        v.real = s.form == SlotForm::Real48 ? LoadReal48(s.number) : load(double{});
+        break;
+      case ColumnType::Extended: v.real = load(static_cast<long double>(0)); break;
+      case ColumnType::Text: break;
+    }
+    return v;
+  }
 
   // Appends what the slot holds to a column of the given type.
   void Append(std::size_t slot, ColumnType type, std::vector<unsigned char>& bytes,
@@ -385,7 +424,7 @@ struct ChunkResult {
 class LineReader {
  public:
   LineReader(const TablePlan::Layout& l, const TFormatSettings& settings)
-      : layout_(l), settings_(settings), destinations_(l) {
+      : layout_(l), settings_(&settings), destinations_(l) {
     for (std::size_t c = 0; c < l.columns.size(); ++c) {
       if (l.columns[c].type == ColumnType::Text) textColumns_ = true;
     }
@@ -395,6 +434,19 @@ class LineReader {
       }
     }
   }
+
+  // Runs the pattern over text as written, for a record scanner: the
+  // engine's stop; the values of the first stop.stored columns are valid.
+  PatternStop RunRecord(std::string_view text, const TFormatSettings& settings) {
+    settings_ = &settings;
+    destinations_.Prepare(text.size());
+    PatternStop stop = layout_.syntax == PatternSyntax::Scanf
+                           ? layout_.engine.Scan(text, destinations_.Pointers())
+                           : layout_.engine.DeFormat(text, destinations_.Elements(), settings);
+    if (!deformatChars_.empty() && stop.input_stop >= text.size()) CountCharsTaken(text);
+    return stop;
+  }
+  const Destinations& Stored() const noexcept { return destinations_; }
 
   // Reads one line: its values into result when it matches, else its stop
   // (when keepStop) into stop. Returns whether it matched.
@@ -419,7 +471,7 @@ class LineReader {
     Run run;
     try {
       run.stop = layout_.syntax == PatternSyntax::Scanf ? pattern.Scan(line, destinations_.Pointers())
-                                                        : pattern.DeFormat(line, destinations_.Elements(), settings_);
+                                                        : pattern.DeFormat(line, destinations_.Elements(), *settings_);
     } catch (const Exception& e) {
       run.threw = true;
       run.error = e.Message().str();
@@ -492,7 +544,7 @@ class LineReader {
   }
 
   const TablePlan::Layout& layout_;
-  const TFormatSettings& settings_;
+  const TFormatSettings* settings_;
   Destinations destinations_;
   bool textColumns_ = false;
   std::vector<std::size_t> deformatChars_;
@@ -623,7 +675,8 @@ const char* ColumnTypeName(ColumnType type) noexcept {
   return "";
 }
 
-TablePlan::TablePlan(std::string_view pattern, PatternSyntax syntax) : layout_(Plan(pattern, syntax).release()) {}
+TablePlan::TablePlan(std::string_view pattern, PatternSyntax syntax)
+    : layout_(Plan(pattern, syntax, true).release()) {}
 TablePlan::TablePlan(const TablePlan& other) : layout_(new Layout(*other.layout_)) {}
 TablePlan& TablePlan::operator=(const TablePlan& other) {
   if (this != &other) {
@@ -762,6 +815,39 @@ Table ReadTable(std::span<const TableInput> inputs, const TablePlan& plan, const
                                                   : column.bytes.size() / ColumnValueSize(column.type);
   }
   return table;
+}
+
+struct RecordScanner::State {
+  std::unique_ptr<TablePlan::Layout> layout;
+  std::unique_ptr<LineReader> reader;
+};
+
+RecordScanner::RecordScanner(std::string_view pattern, PatternSyntax syntax) : state_(new State) {
+  try {
+    state_->layout = Plan(pattern, syntax, false);
+    state_->reader = std::make_unique<LineReader>(*state_->layout, FormatSettings);
+  } catch (...) {
+    delete state_;
+    throw;
+  }
+}
+RecordScanner::~RecordScanner() { delete state_; }
+PatternSyntax RecordScanner::syntax() const noexcept { return state_->layout->syntax; }
+std::string_view RecordScanner::pattern() const noexcept { return state_->layout->pattern; }
+std::span<const TablePlanColumn> RecordScanner::columns() const noexcept {
+  return {state_->layout->columns.data(), state_->layout->columns.size()};
+}
+PatternStop RecordScanner::Scan(std::string_view text) { return Scan(text, FormatSettings); }
+PatternStop RecordScanner::Scan(std::string_view text, const TFormatSettings& settings) {
+  return state_->reader->RunRecord(text, settings);
+}
+TableValue RecordScanner::Value(std::size_t column) const noexcept {
+  const TablePlan::Layout& l = *state_->layout;
+  return state_->reader->Stored().Value(l.columnSlots[column], l.columns[column].type);
+}
+
+std::string CaretLines(std::string_view text, std::size_t column, std::string_view indent) {
+  return table::CaretLines(text, column, indent);
 }
 
 Table ReadTable(std::span<const std::string> paths, const TablePlan& plan, const TableOptions& options) {

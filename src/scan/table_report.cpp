@@ -77,7 +77,7 @@ std::string DirectiveName(const TablePlan::Layout& l, std::size_t k) {
 
 // Echoes text with a caret under byte offset column; a long line as the
 // window around the column, its edges off the middle of a UTF-8 sequence.
-void AppendCaretLines(std::string& out, std::string_view text, std::size_t column) {
+void AppendCaretLines(std::string& out, std::string_view text, std::size_t column, std::string_view indent = {}) {
   std::size_t from = 0, to = text.size();
   if (text.size() > MaxEcho) {
     from = column > MaxEcho / 2 ? column - MaxEcho / 2 : 0;
@@ -87,7 +87,7 @@ void AppendCaretLines(std::string& out, std::string_view text, std::size_t colum
     for (int k = 0; k < 3 && from > 0 && from < to && continuation(from); ++k) ++from;
     for (int k = 0; k < 3 && to < text.size() && to > from && continuation(to); ++k) --to;
   }
-  std::string echo, caret;
+  std::string echo(indent), caret(indent);
   if (from > 0) {
     echo += "...";
     caret += "   ";
@@ -128,6 +128,12 @@ std::size_t UserOffsetOfLiteral(const TablePlan::Layout& l, std::size_t p, std::
 }
 
 }  // namespace
+
+std::string CaretLines(std::string_view text, std::size_t column, std::string_view indent) {
+  std::string out;
+  AppendCaretLines(out, text, column, indent);
+  return out;
+}
 
 void Locate(const TablePlan::Layout& l, std::size_t p, std::int32_t stored, bool inputEnded, LineStop& stop) {
   std::int32_t storedSoFar = 0;
