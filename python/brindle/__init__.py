@@ -108,7 +108,12 @@ class Pattern:
 
     def scan_lines(self, lines, *, jobs=None, names=None, errors="report", text="str"):
         """Runs the pattern over each line of an iterable (str or bytes, a trailing line end dropped) and
-        returns a Table of the lines that matched, as read_table does for a file."""
+        returns a Table of the lines that matched, as read_table does for a file; jobs, names,
+        errors and text as for read_table.
+
+            >>> brindle.compile("%d,%lf").scan_lines(["1,2.5", "2,4"])["1:%d"]
+            array([1, 2], dtype=int32)
+        """
         parts = []
         for line in lines:
             b = line.encode("utf-8", "surrogateescape") if isinstance(line, str) else bytes(line)
@@ -125,8 +130,14 @@ class Pattern:
 
 
 def compile(pattern, deformat=False, settings=None):  # noqa: A001 - the name re uses
-    """Reads pattern once and returns a Pattern. Raises ValueError, naming the directive and showing a
-    caret under it, for a pattern no text could match to its end (%q, an unclosed %[, %m for scanf)."""
+    """Reads pattern once and returns a Pattern to run many times (deformat and settings as for
+    deformat()). Raises ValueError, naming the directive and showing a caret under it, for a pattern
+    no text could match to its end (%q, an unclosed %[, %m for scanf):
+
+        >>> p = brindle.compile("%d-%d")
+        >>> [p.scan(s).values for s in ["3-7", "10-12"]]
+        [[3, 7], [10, 12]]
+    """
     return Pattern(pattern, deformat, settings)
 
 
@@ -148,7 +159,7 @@ def deformat(text, pattern, settings=None):
     neg_curr_format (0-15), currency_decimals.
 
         >>> brindle.deformat("1.234,5", "%n", {"decimal_separator": ",", "thousand_separator": "."}).values
-        [numpy.longdouble('1234.5')]
+        [1234.5]
     """
     return Pattern(pattern, True, settings).scan(text)
 

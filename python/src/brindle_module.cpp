@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,7 @@ class Pattern {
     try {
       stop = scanner_->Scan(bytes, settings_);
     } catch (const brindle::EOverflow& e) {
-      throw py::value_error(std::string(e.what()));
+      throw std::overflow_error(e.what());
     }
     py::list values;
     const auto columns = scanner_->columns();
