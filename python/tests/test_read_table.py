@@ -140,7 +140,8 @@ def test_releases_the_gil_so_another_thread_runs_during_a_long_read():
     other.start()
     time.sleep(0.05)
     start = time.perf_counter()
-    t = brindle.read_table(data, "%d %lf %s", jobs=1, errors="raise", text="bytes")
+    # No text column: numpy lets the GIL go while it allocates an object array, which would pass this test alone.
+    t = brindle.read_table(data, "%d %lf %*s", jobs=1, errors="raise")
     end = time.perf_counter()
     done.set()
     other.join()
