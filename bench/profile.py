@@ -20,6 +20,7 @@ FSCANF = "brindle::fscanf(brindle::TStream&, char const*, std::initializer_list<
 DEFORMAT = ("brindle::DeFormat(brindle::AnsiString const&, brindle::AnsiString const&, "
             "std::initializer_list<brindle::TVarRec>)")
 CORE = "brindle::sscanfCore(char const*&, char const*&, std::span<void* const, 18446744073709551615ul>)"
+COMPILED_SCAN = "brindle::CompiledPattern::Scan(*"
 FORMAT = "brindle::Format(brindle::AnsiString const&, std::initializer_list<brindle::TVarRec>)"
 # The peers are inlined into the std::function that the benchmark calls once a call.
 PEER_INTEGERS = "std::_Function_handler<void (), bench::(anonymous namespace)::RegisterIntegers("
@@ -46,6 +47,8 @@ PROFILES = [
     ("fscanf TMemoryStream %d", "^stream_memory_%d/brindle", FSCANF, "brindle::fscanfCore(", 1),
     ("fscanf TFileStream %d", "^stream_file_%d/brindle_fscanf_TFileStream$", FSCANF, "brindle::fscanfCore(", 1),
     ("sscanfCore record", "^cursor_1MB/brindle_sscanfCore", CORE, "brindle::ScanNumber(", 2),
+    ("compiled %d short", "^compiled_%d_short/brindle_compiled", COMPILED_SCAN, "brindle::ScanNumber(", 1),
+    ("compiled record", "^compiled_record/brindle_compiled", COMPILED_SCAN, "brindle::ScanNumber(", 2),
     ("Format real value", "^format_real_value/brindle", FORMAT,
      "brindle::Format(brindle::AnsiString const&, std::span", 1),
 ]

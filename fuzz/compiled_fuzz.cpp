@@ -1,6 +1,7 @@
 // Brindle fuzzing - a compiled pattern against the one-shot engines: counts, both cursors, every stored byte, exceptions
 //
-// Data: one byte choosing the syntax (even: C scanf, odd: DeFormat), the
+// Data: one byte choosing the syntax (even: C scanf, odd: DeFormat; with bit
+// 1 set, 0x01 in a DeFormat pattern stands for a zero byte), the
 // pattern, a zero byte, the input, and for DeFormat a zero byte and one byte
 // per list element choosing its VType. Each run goes twice, over two
 // destination sets made alike: once through sscanfCore or DeFormatCore on
@@ -130,13 +131,20 @@ void RunScanf(std::string_view patternText, std::string_view inputText) {
   CheckListing(pattern.get(), PatternSyntax::Scanf);
 }
 
-void RunDeFormat(std::string_view patternText, std::string_view rest) {
+void RunDeFormat(std::string_view patternText, std::string_view rest, bool zeros) {
   const std::size_t split = rest.find('\0');
   std::string_view inputText = rest.substr(0, split);
   const std::string_view config = split == std::string_view::npos ? std::string_view() : rest.substr(split + 1);
   if (inputText.size() > MaxInput) inputText = inputText.substr(0, MaxInput);
   if (StoresLongString(patternText)) return;
 
+  // A zero inside a DeFormat pattern is white space; the data cannot carry
+  // one in the pattern, so 0x01 stands for it when asked.
+  std::string withZeros(patternText);
+  if (zeros) {
+    for (char& c : withZeros) c = c == '\x01' ? '\0' : c;
+  }
+  patternText = withZeros;
   auto pattern = ExactCopy(patternText);
   std::unique_ptr<char[]> input(new char[inputText.size() ? inputText.size() : 1]);
   if (!inputText.empty()) std::memcpy(input.get(), inputText.data(), inputText.size());
@@ -177,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view patternText = all.substr(0, split);
   const std::string_view rest = split == std::string_view::npos ? std::string_view() : all.substr(split + 1);
   if (deformat) {
-    RunDeFormat(patternText, rest);
+    RunDeFormat(patternText, rest, (data[0] & 2) != 0);
   } else {
     RunScanf(patternText, rest);
   }

@@ -129,9 +129,10 @@ class BRINDLE_API CompiledPattern {
   CompiledPattern& operator=(const CompiledPattern& other) noexcept;
   ~CompiledPattern();
   // Reads text once under syntax. A C-style pattern ends at its first zero
-  // byte, as the engines read it; a DeFormat pattern is the whole text. Does
-  // not throw for any text (only std::bad_alloc); a pattern that cannot run
-  // to its end says why in issue().
+  // byte, as the engines read it; a DeFormat pattern is the whole text (its
+  // first 2^31-1 characters, as DeFormatCore's lengths go). Does not throw
+  // for any text (only std::bad_alloc); a pattern that cannot run to its end
+  // says why in issue().
   CompiledPattern(std::string_view text, PatternSyntax syntax);
 
   PatternSyntax syntax() const noexcept;

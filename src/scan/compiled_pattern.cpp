@@ -14,7 +14,7 @@ namespace brindle {
 
 namespace {
 
-std::uint32_t At(const char* text, const char* p) noexcept { return static_cast<std::uint32_t>(p - text); }
+std::size_t At(const char* text, const char* p) noexcept { return static_cast<std::size_t>(p - text); }
 
 // The text of a refused directive runs through the character that made it
 // invalid: the parsers leave the cursor on it, on the character before it (a
@@ -238,6 +238,9 @@ const CompiledPattern::Reading* Compile(std::string_view text, PatternSyntax syn
   r->syntax = syntax;
   // A C-style pattern ends at its first zero, as the engines read it.
   if (syntax == PatternSyntax::Scanf) text = text.substr(0, text.find('\0'));
+  // DeFormat's lengths are 32-bit: a longer pattern is read as its first 2^31-1 characters.
+  constexpr std::size_t DeFormatLimit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+  if (syntax == PatternSyntax::DeFormat && text.size() > DeFormatLimit) text = text.substr(0, DeFormatLimit);
   r->text.assign(text.data() != nullptr ? text.data() : "", text.size());
   if (syntax == PatternSyntax::Scanf) {
     ReadScanf(*r);

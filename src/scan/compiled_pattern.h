@@ -17,9 +17,9 @@ namespace brindle {
 struct ScanfStep {
   ConversionCode code;         // as ParseScanfPrefix gives it; InvalidCode ends the scan
   std::int32_t width;          // 0 for none
-  std::uint32_t afterLetter;   // the pattern cursor after the parse (an invalid code: where it was refused)
+  std::size_t afterLetter;    // the pattern cursor after the parse (an invalid code: where it was refused)
   ConversionCode setCode;      // a scan set: code, or InvalidCode when it is not closed
-  std::uint32_t afterSet;      // the pattern cursor after the scan set's members
+  std::size_t afterSet;       // the pattern cursor after the scan set's members
   ScanSet set;                 // its members, without the zero byte
 };
 
@@ -32,11 +32,11 @@ struct DeFormatStep {
   bool setsIndex;              // the prefix gives the argument index
   std::int32_t index;
   std::int32_t width;          // 0 for none
-  std::uint32_t afterPrefix;   // the pattern cursor after the prefix (on a refused colon)
+  std::size_t afterPrefix;    // the pattern cursor after the prefix (on a refused colon)
   ConversionCode code;         // as ParseConversionType gives it; InvalidCode ends the run
-  std::uint32_t afterLetter;   // the pattern cursor after the letter (an invalid code: where it was refused)
+  std::size_t afterLetter;    // the pattern cursor after the letter (an invalid code: where it was refused)
   bool setClosed;              // a scan set found its ']'
-  std::uint32_t afterSet;
+  std::size_t afterSet;
   ScanSet set;                 // as parsed: the zero byte may be a member here
 };
 

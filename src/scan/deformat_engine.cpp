@@ -25,7 +25,7 @@ constexpr ConversionCode RadixFlags = RadixHex | RadixDecimal | RadixOctal;
 
 // White space for this engine includes the zero character: its texts are
 // bounded by lengths, so a zero inside them is just another blank.
-constexpr bool IsWhite(char c) noexcept { return static_cast<unsigned char>(c) <= 32; }
+constexpr bool IsWhite(char c) noexcept { return IsSpace(SpaceRule::DeFormat, c); }
 constexpr char FoldLetter(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 constexpr ConversionCode WithModifier(ConversionCode code, char modifier) noexcept {

@@ -20,10 +20,7 @@ namespace brindle {
 namespace {
 
 // White space for the C-style engines: codes 1 to 32. The terminating zero is not.
-constexpr bool IsScanfSpace(char c) noexcept {
-  const auto code = static_cast<unsigned char>(c);
-  return code >= 1 && code <= 32;
-}
+constexpr bool IsScanfSpace(char c) noexcept { return IsSpace(SpaceRule::Scanf, c); }
 
 void SkipSpace(const char*& cursor) noexcept {
   while (IsScanfSpace(*cursor)) ++cursor;
@@ -65,6 +62,18 @@ inline void StoreText(char modifier, void* destination, const char* source, std:
   StoreScannedText(modifier, destination, source, length);
 }
 
+// Steps p over the characters that belong to a field, at most width of them.
+// The run works on a copy of the cursor, which the caller's may not be (its
+// address is handed to the number scanners), so that it stays in a register.
+template <class Belongs>
+[[gnu::always_inline]] inline const char* RunOf(const char* p, std::int32_t width, Belongs belongs) noexcept {
+  while (width > 0 && belongs(*p)) {
+    ++p;
+    --width;
+  }
+  return p;
+}
+
 // Converts the field at in for a directive whose code is valid or -1, with
 // the white space before it already skipped and a width that is never 0.
 // Returns false when the scan ends here.
@@ -75,19 +84,13 @@ inline void StoreText(char modifier, void* destination, const char* source, std:
   const char* const field = in;
   switch (KindOf(code)) {
     case KindString:
-      while (width > 0 && static_cast<unsigned char>(*in) > 32) {
-        ++in;
-        --width;
-      }
+      in = RunOf(field, width, [](char c) { return static_cast<unsigned char>(c) > 32; });
       if (code > 0) StoreText(ModifierOf(code), destination, field, static_cast<std::int32_t>(in - field));
       return true;
     case KindInteger:
       return ScanNumber(in, width, code, destination, '\0', '\0') >= 1;
     case KindChar:
-      while (width > 0 && *in != '\0') {
-        ++in;
-        --width;
-      }
+      in = RunOf(field, width, [](char c) { return c != '\0'; });
       if (code > 0) MoveBytes(static_cast<char*>(destination), field, static_cast<std::size_t>(in - field));
       return true;
     case KindReal:
@@ -97,10 +100,7 @@ inline void StoreText(char modifier, void* destination, const char* source, std:
       return ScanNumber(in, width, code, destination, '.', '\0') >= 1;
     case KindScanSet:
       // An empty run is not a failure: it stores empty text and counts.
-      while (width > 0 && set.Contains(static_cast<unsigned char>(*in))) {
-        ++in;
-        --width;
-      }
+      in = RunOf(field, width, [&set](char c) { return set.Contains(static_cast<unsigned char>(c)); });
       if (code > 0) StoreText(ModifierOf(code), destination, field, static_cast<std::int32_t>(in - field));
       return true;
     case KindCount:
@@ -157,53 +157,62 @@ struct BoundedInput {
   }
 };
 
-// MatchScanfLiteral's loop, inlined into the engine.
+// MatchScanfLiteral's loop, inlined into the engine. It works on copies of
+// the cursors (in registers) and writes them back when it returns.
 template <class Input>
 inline bool MatchLiteral(const char*& input, const char*& pattern, const Input& text) noexcept {
+  const char* in = input;
+  const char* pat = pattern;
+  bool directive = false;
   for (;;) {
-    const char p = *pattern;
-    if (p == '\0') return false;
+    const char p = *pat;
+    if (p == '\0') break;
     if (IsScanfSpace(p)) {
-      SkipSpace(pattern);
-      while (IsScanfSpace(text.Peek(input))) ++input;
+      SkipSpace(pat);
+      while (IsScanfSpace(text.Peek(in))) ++in;
       continue;
     }
     if (p == '%') {
-      ++pattern;
-      if (*pattern != '%') return true;
-      if (text.Peek(input) != '%') return false;
-      ++pattern;
-      ++input;
+      ++pat;
+      if (*pat != '%') {
+        directive = true;
+        break;
+      }
+      if (text.Peek(in) != '%') break;
+      ++pat;
+      ++in;
       continue;
     }
     // The end of the input differs from every pattern character.
-    if (text.Peek(input) != p) return false;
-    ++pattern;
-    ++input;
+    if (text.Peek(in) != p) break;
+    ++pat;
+    ++in;
   }
+  input = in;
+  pattern = pat;
+  return directive;
 }
 
 // Where the scan's directives come from: read from the pattern text as the
 // scan meets them, or taken from a compiled pattern, which read them once
 // with the same two steps. Read() is called with the pattern cursor just
 // after a directive's percent sign and leaves it where the parse did;
-// Prepare() prepares the field (PrepareScanfField), with the scan set's
-// members read then or handed over, and Set() holds them.
+// Prepare() prepares the field (PrepareScanfField), with a scan set's
+// members read into set or handed over, and Members() gives them.
 class TextDirectives {
  public:
   ConversionCode Read(const char*& pattern, std::int32_t& width) noexcept {
     return detail::ReadScanfDirective(pattern, width);
   }
   template <class SkipSpace>
-  void Prepare(ConversionCode& code, std::int32_t& width, const char*& pattern, SkipSpace skipSpace) {
-    detail::PrepareScanfField(code, width, pattern, limit_, set_, skipSpace);
+  void Prepare(ConversionCode& code, std::int32_t& width, const char*& pattern, ScanSet& set, SkipSpace skipSpace) {
+    detail::PrepareScanfField(code, width, pattern, limit_, set, skipSpace);
   }
-  const ScanSet& Set() const noexcept { return set_; }
+  static const ScanSet& Members(const ScanSet& set) noexcept { return set; }
 
  private:
   // The pattern's limit bounds a scan set; it is found on the first one.
   const char* limit_ = nullptr;
-  ScanSet set_;
 };
 
 class CompiledDirectives {
@@ -216,13 +225,13 @@ class CompiledDirectives {
     return step_->code;
   }
   template <class SkipSpace>
-  void Prepare(ConversionCode& code, std::int32_t& width, const char*& pattern, SkipSpace skipSpace) {
+  void Prepare(ConversionCode& code, std::int32_t& width, const char*& pattern, ScanSet&, SkipSpace skipSpace) {
     detail::PrepareScanfField(code, width, skipSpace, [&](ConversionCode& setCode) {
       pattern = text_ + step_->afterSet;
       setCode = step_->setCode;
     });
   }
-  const ScanSet& Set() const noexcept { return step_->set; }
+  const ScanSet& Members(const ScanSet&) const noexcept { return step_->set; }
 
  private:
   const char* text_;
@@ -252,15 +261,18 @@ template <class Input, class Directives>
     }
 
     const ConversionCode kind = code == InvalidCode ? InvalidCode : KindOf(code);
-    directives.Prepare(code, width, pat, [&] {
-      while (IsScanfSpace(text.Peek(in))) ++in;
+    ScanSet set;
+    directives.Prepare(code, width, pat, set, [&] {
+      const char* p = in;
+      while (IsScanfSpace(text.Peek(p))) ++p;
+      in = p;
     });
 
     if (text.AtEnd(in)) break;
     if (width == 0) width = INT32_MAX;
     width = text.FieldWidth(in, width);
 
-    if (!ConvertField(in, start, code, width, destination, directives.Set())) break;
+    if (!ConvertField(in, start, code, width, destination, directives.Members(set))) break;
 
     if (code > 0) {
       if (kind != KindCount) ++count;

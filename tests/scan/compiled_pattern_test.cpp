@@ -268,5 +268,28 @@ TEST(CompiledPattern, CopiesShareOneReadingThatOutlivesTheOriginal) {
   EXPECT_EQ(empty.Scan("", out).ScanfResult(), -1);
 }
 
+TEST(CompiledPattern, RunsTheReadmesExample) {
+  const brindle::CompiledPattern record("%d %lf %15s", brindle::PatternSyntax::Scanf);
+  std::int32_t id = 0;
+  double price = 0;
+  char name[16];
+  void* const out[] = {&id, &price, name};
+  brindle::PatternStop stop = record.Scan("42 9.5 pears and more", out);
+  // stop.count == 3, stop.input_stop == 12 (on the blank after "pears"), stop.pattern_stop == 11
+  EXPECT_EQ(stop.count, 3);
+  EXPECT_EQ(stop.input_stop, 12u);
+  EXPECT_EQ(stop.pattern_stop, 11u);
+  EXPECT_EQ(id, 42);
+  EXPECT_EQ(price, 9.5);
+  EXPECT_STREQ(name, "pears");
+
+  const brindle::CompiledPattern broken("%d %[a-z", brindle::PatternSyntax::Scanf);
+  // broken.issue(): PatternIssueKind::ScanSetNotClosed, directive 2 at offset 3, 5 characters long
+  EXPECT_EQ(broken.issue().what, PatternIssueKind::ScanSetNotClosed);
+  EXPECT_EQ(broken.issue().directive, 2);
+  EXPECT_EQ(broken.issue().offset, 3u);
+  EXPECT_EQ(broken.issue().length, 5u);
+}
+
 }  // namespace
 }  // namespace brindle
