@@ -20,6 +20,7 @@ UTF-8 kept as lone surrogates, so text.encode("utf-8", "surrogateescape") gives 
 The scanning runs in C++ with the GIL released.
 """
 
+import functools
 import os
 import warnings
 
@@ -45,39 +46,10 @@ class UnmatchedLinesWarning(UserWarning):
     """Some lines did not match the pattern (read_table with errors="report"): how many, and the first few."""
 
 
-class ScanResult:
-    """What one scan gave: .values (those stored, in pattern order), .count (the engine's result:
-    sscanf's, -1 when the input was used up before anything was stored; DeFormat's), .input_stop and
-    .pattern_stop (how far the input and the pattern were read, in characters of a str, bytes of
-    bytes), and .matched (every storing directive stored)."""
-
-    __slots__ = ("values", "count", "input_stop", "pattern_stop", "matched")
-
-    def __init__(self, values, count, input_stop, pattern_stop, matched):
-        self.values, self.count, self.input_stop, self.pattern_stop, self.matched = (
-            values, count, input_stop, pattern_stop, matched)
-
-    def __iter__(self):
-        return iter(self.values)
-
-    def __len__(self):
-        return len(self.values)
-
-    def __getitem__(self, k):
-        return self.values[k]
-
-    def __repr__(self):
-        return "ScanResult(values=%r, count=%d, input_stop=%d, pattern_stop=%d)" % (
-            self.values, self.count, self.input_stop, self.pattern_stop)
+ScanResult = _brindle.ScanResult
 
 
-def _char_offset(text, byte_offset):
-    if isinstance(text, str):
-        return len(text.encode("utf-8", "surrogateescape")[:byte_offset].decode("utf-8", "surrogateescape"))
-    return byte_offset
-
-
-class Pattern:
+class Pattern(_brindle.Pattern):
     """A pattern read once, to be run many times: brindle.compile(pattern, deformat=False, settings=None).
 
     .directives lists every directive (number, text, offset, width, whether it stores, argument);
@@ -86,25 +58,19 @@ class Pattern:
     """
 
     def __init__(self, pattern, deformat=False, settings=None):
-        self._pattern = _brindle.Pattern(pattern, deformat, settings)
+        super().__init__(pattern, deformat, settings)
         self._settings = settings
         self.pattern = pattern
-        self.deformat = deformat
+        # Found before the class's method: the per-line call goes straight to C++.
+        self.scan = self.bound_scan()
 
     @property
     def directives(self):
-        return self._pattern.directives()
+        return super().directives()
 
     @property
     def columns(self):
-        return [(name, kind) for name, _, kind in self._pattern.columns()]
-
-    def scan(self, text):
-        """Runs the pattern over text (str or bytes) and returns a ScanResult."""
-        values, count, input_stop, pattern_stop, matched = self._pattern.scan(text, isinstance(text, str))
-        if isinstance(text, str):
-            input_stop = _char_offset(text, input_stop)
-        return ScanResult(values, count, input_stop, _char_offset(self.pattern, pattern_stop), matched)
+        return [(name, kind) for name, _, kind in super().columns()]
 
     def scan_lines(self, lines, *, jobs=None, names=None, errors="report", text="str"):
         """Runs the pattern over each line of an iterable (str or bytes, a trailing line end dropped) and
@@ -129,6 +95,11 @@ class Pattern:
         return "brindle.compile(%r%s)" % (self.pattern, ", deformat=True" if self.deformat else "")
 
 
+@functools.lru_cache(maxsize=128)
+def _cached(pattern, deformat):
+    return Pattern(pattern, deformat)
+
+
 def compile(pattern, deformat=False, settings=None):  # noqa: A001 - the name re uses
     """Reads pattern once and returns a Pattern to run many times (deformat and settings as for
     deformat()). Raises ValueError, naming the directive and showing a caret under it, for a pattern
@@ -148,7 +119,7 @@ def scan(text, pattern):
         >>> brindle.scan("x=1.5 y=-2", "x=%lf y=%d").values
         [1.5, -2]
     """
-    return Pattern(pattern).scan(text)
+    return _cached(pattern, False).scan(text)
 
 
 def deformat(text, pattern, settings=None):
@@ -161,6 +132,8 @@ def deformat(text, pattern, settings=None):
         >>> brindle.deformat("1.234,5", "%n", {"decimal_separator": ",", "thousand_separator": "."}).values
         [1234.5]
     """
+    if settings is None:
+        return _cached(pattern, True).scan(text)
     return Pattern(pattern, True, settings).scan(text)
 
 

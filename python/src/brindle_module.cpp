@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace py = pybind11;
@@ -83,19 +84,65 @@ brindle::TFormatSettings SettingsOf(const py::object& settings) {
   return s;
 }
 
+bool IsAscii(std::string_view t) noexcept {
+  unsigned char any = 0;
+  for (const char c : t) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+// A text as a new str: ASCII copied straight in, anything else decoded with
+// lone surrogates for the bytes that are not UTF-8.
+PyObject* NewStr(std::string_view t) {
+  if (IsAscii(t)) {
+    PyObject* s = PyUnicode_New(static_cast<Py_ssize_t>(t.size()), 127);
+    if (s != nullptr && !t.empty()) std::memcpy(PyUnicode_DATA(s), t.data(), t.size());
+    return s;
+  }
+  return PyUnicode_DecodeUTF8(t.data(), static_cast<Py_ssize_t>(t.size()), "surrogateescape");
+}
+
+// How many characters the str of these bytes holds (bytes that are not UTF-8 one each).
+std::size_t CharactersIn(std::string_view bytes) {
+  PyObject* s = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogateescape");
+  if (s == nullptr) throw py::error_already_set();
+  const auto n = static_cast<std::size_t>(PyUnicode_GET_LENGTH(s));
+  Py_DECREF(s);
+  return n;
+}
+
+// What one scan gave: a struct sequence (as os.stat_result is), cheap to
+// make and to read, since scan() runs once per line.
+PyTypeObject* ScanResultType = nullptr;
+
+PyStructSequence_Field ScanResultFields[] = {
+    {"values", "the values stored, in pattern order"},
+    {"count", "the engine's result: sscanf's (-1 when the input was used up before anything was stored), DeFormat's"},
+    {"input_stop", "how far the input was read: characters of a str, bytes of bytes"},
+    {"pattern_stop", "how far the pattern was read, in characters"},
+    {"matched", "every storing directive stored"},
+    {nullptr, nullptr},
+};
+
+PyStructSequence_Desc ScanResultDesc = {
+    "brindle.ScanResult",
+    "What one scan gave: values, count, input_stop, pattern_stop, matched.",
+    ScanResultFields,
+    5,
+};
+
 // One value as a Python object: int, float, numpy.longdouble, Decimal (currency), str or bytes.
 py::object ValueObject(const brindle::TableValue& v, bool asStr) {
   switch (v.type) {
     case ColumnType::Int8:
     case ColumnType::Int16:
     case ColumnType::Int32:
-    case ColumnType::Int64: return py::int_(v.integer);
+    case ColumnType::Int64: return py::reinterpret_steal<py::object>(PyLong_FromLongLong(v.integer));
     case ColumnType::UInt8:
     case ColumnType::UInt16:
     case ColumnType::UInt32:
-    case ColumnType::UInt64: return py::int_(v.unsigned_integer);
+    case ColumnType::UInt64: return py::reinterpret_steal<py::object>(PyLong_FromUnsignedLongLong(v.unsigned_integer));
     case ColumnType::Single:
-    case ColumnType::Double: return py::float_(static_cast<double>(v.real));
+    case ColumnType::Double: return py::reinterpret_steal<py::object>(PyFloat_FromDouble(static_cast<double>(v.real)));
     case ColumnType::Extended: {
       py::array_t<long double> one(1);
       one.mutable_at(0) = v.real;
@@ -105,7 +152,9 @@ py::object ValueObject(const brindle::TableValue& v, bool asStr) {
       static const py::object Decimal = py::module_::import("decimal").attr("Decimal");
       return Decimal(v.integer).attr("scaleb")(-4);
     }
-    case ColumnType::Text: return TextObject(v.text, asStr);
+    case ColumnType::Text:
+      if (asStr && IsAscii(v.text)) return py::reinterpret_steal<py::object>(NewStr(v.text));
+      return TextObject(v.text, asStr);
   }
   return py::none();
 }
@@ -115,7 +164,7 @@ py::object ValueObject(const brindle::TableValue& v, bool asStr) {
 class Pattern {
  public:
   Pattern(const std::string& pattern, bool deformat, py::object settings)
-      : text_(pattern), deformat_(deformat), settings_(SettingsOf(settings)) {
+      : text_(pattern), deformat_(deformat), patternAscii_(IsAscii(pattern)), settings_(SettingsOf(settings)) {
     try {
       scanner_ = std::make_unique<brindle::RecordScanner>(pattern, SyntaxOf(deformat));
     } catch (const brindle::ETablePattern& e) {
@@ -123,22 +172,58 @@ class Pattern {
     }
   }
 
-  py::tuple Scan(const py::handle& text, bool asStr) {
-    const std::string bytes = BytesOf(text);
+  // A new ScanResult for text, or nullptr with a Python error set.
+  py::object Scan(const py::handle& text) {
+    // The text's bytes without a copy where Python keeps them as UTF-8 (a
+    // str's cached form, a bytes object); a str holding lone surrogates is
+    // encoded with them as the bytes they stand for.
+    const bool isStr = PyUnicode_Check(text.ptr());
+    std::string_view bytes;
+    std::string encoded;
+    if (isStr) {
+      Py_ssize_t size = 0;
+      const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+      if (utf8 != nullptr) {
+        bytes = std::string_view(utf8, static_cast<std::size_t>(size));
+      } else {
+        PyErr_Clear();
+        encoded = BytesOf(text);
+        bytes = encoded;
+      }
+    } else if (PyBytes_Check(text.ptr())) {
+      bytes = std::string_view(PyBytes_AS_STRING(text.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(text.ptr())));
+    } else {
+      encoded = BytesOf(text);
+      bytes = encoded;
+    }
     brindle::PatternStop stop;
     try {
       stop = scanner_->Scan(bytes, settings_);
     } catch (const brindle::EOverflow& e) {
       throw std::overflow_error(e.what());
     }
-    py::list values;
     const auto columns = scanner_->columns();
-    for (std::size_t k = 0; k < columns.size() && k < static_cast<std::size_t>(stop.stored); ++k) {
-      values.append(ValueObject(scanner_->Value(k), asStr));
+    const std::size_t stored = std::min(columns.size(), static_cast<std::size_t>(std::max(stop.stored, 0)));
+    py::list values(static_cast<py::ssize_t>(stored));
+    for (std::size_t k = 0; k < stored; ++k) {
+      PyList_SET_ITEM(values.ptr(), static_cast<Py_ssize_t>(k), ValueObject(scanner_->Value(k), isStr).release().ptr());
     }
     const std::int32_t count = deformat_ ? stop.count : stop.ScanfResult();
-    return py::make_tuple(values, count, stop.input_stop, stop.pattern_stop,
-                          stop.stored == static_cast<std::int32_t>(columns.size()));
+    // Offsets in characters of a str, bytes of bytes.
+    const std::size_t inputStop = isStr && !(PyUnicode_IS_ASCII(text.ptr()))
+                                      ? CharactersIn(bytes.substr(0, stop.input_stop))
+                                      : stop.input_stop;
+    const std::size_t patternStop =
+        patternAscii_ ? stop.pattern_stop : CharactersIn(std::string_view(text_).substr(0, stop.pattern_stop));
+    const bool matched = stored == columns.size() && stop.stored == static_cast<std::int32_t>(columns.size());
+    py::object r = py::reinterpret_steal<py::object>(PyStructSequence_New(ScanResultType));
+    if (!r) throw py::error_already_set();
+    PyStructSequence_SET_ITEM(r.ptr(), 0, values.release().ptr());
+    PyStructSequence_SET_ITEM(r.ptr(), 1, PyLong_FromLong(count));
+    PyStructSequence_SET_ITEM(r.ptr(), 2, PyLong_FromSize_t(inputStop));
+    PyStructSequence_SET_ITEM(r.ptr(), 3, PyLong_FromSize_t(patternStop));
+    PyStructSequence_SET_ITEM(r.ptr(), 4, PyBool_FromLong(matched));
+    return r;
   }
 
   py::list Directives() const {
@@ -171,9 +256,43 @@ class Pattern {
  private:
   std::string text_;
   bool deformat_;
+  bool patternAscii_;
   brindle::TFormatSettings settings_;
   std::unique_ptr<brindle::RecordScanner> scanner_;
 };
+
+// Pattern.scan as a plain C function bound to its pattern, for the loop
+// that calls it once per line: no argument matching on the way in.
+constexpr const char* PatternCapsule = "brindle._brindle.Pattern";
+
+PyObject* FastScan(PyObject* self, PyObject* text) {
+  auto* pattern = static_cast<std::shared_ptr<Pattern>*>(PyCapsule_GetPointer(self, PatternCapsule));
+  if (pattern == nullptr) return nullptr;
+  try {
+    return (*pattern)->Scan(text).release().ptr();
+  } catch (py::error_already_set& e) {
+    e.restore();
+  } catch (const std::overflow_error& e) {
+    PyErr_SetString(PyExc_OverflowError, e.what());
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  }
+  return nullptr;
+}
+
+PyMethodDef FastScanDef = {"scan", FastScan, METH_O,
+                           "scan(text) -> ScanResult: runs the pattern over text (str or bytes)."};
+
+py::object BoundScan(const std::shared_ptr<Pattern>& pattern) {
+  PyObject* capsule = PyCapsule_New(new std::shared_ptr<Pattern>(pattern), PatternCapsule, [](PyObject* c) {
+    delete static_cast<std::shared_ptr<Pattern>*>(PyCapsule_GetPointer(c, PatternCapsule));
+  });
+  if (capsule == nullptr) throw py::error_already_set();
+  PyObject* f = PyCFunction_New(&FastScanDef, capsule);
+  Py_DECREF(capsule);
+  if (f == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(f);
+}
 
 const char* DtypeOf(ColumnType type) {
   switch (type) {
@@ -205,14 +324,32 @@ py::array NumericArray(brindle::TableColumn& column) {
   return py::array(dtype, {rows}, {static_cast<py::ssize_t>(dtype.itemsize())}, data, keeper);
 }
 
+// A text column as an object array. Columns of logs repeat their texts (a
+// method, a host, a status word), so each column keeps the objects it made
+// for short texts and hands out the same one again, as pandas' categorical
+// readers do; the objects are immutable, so sharing them changes nothing.
 py::array TextArray(const brindle::TableColumn& column, bool asStr) {
+  constexpr std::size_t ShortText = 32;
+  constexpr std::size_t MaxKept = 1 << 16;
   py::array out(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(column.rows)}, nullptr);
   auto** cells = static_cast<PyObject**>(out.mutable_data());
+  std::unordered_map<std::string_view, PyObject*> kept;
   for (std::size_t r = 0; r < column.rows; ++r) {
     const std::string_view t = column.Text(r);
-    PyObject* item = asStr ? PyUnicode_DecodeUTF8(t.data(), static_cast<Py_ssize_t>(t.size()), "surrogateescape")
-                           : PyBytes_FromStringAndSize(t.data(), static_cast<Py_ssize_t>(t.size()));
-    if (item == nullptr) throw py::error_already_set();
+    PyObject* item = nullptr;
+    const bool keep = t.size() <= ShortText;
+    if (keep) {
+      const auto found = kept.find(t);
+      if (found != kept.end()) {
+        item = found->second;
+        Py_INCREF(item);
+      }
+    }
+    if (item == nullptr) {
+      item = asStr ? NewStr(t) : PyBytes_FromStringAndSize(t.data(), static_cast<Py_ssize_t>(t.size()));
+      if (item == nullptr) throw py::error_already_set();
+      if (keep && kept.size() < MaxKept) kept.emplace(t, item);
+    }
     Py_XDECREF(cells[r]);
     cells[r] = item;
   }
@@ -286,10 +423,15 @@ PYBIND11_MODULE(_brindle, m) {
     }
   });
 
-  py::class_<Pattern>(m, "Pattern")
+  ScanResultType = PyStructSequence_NewType(&ScanResultDesc);
+  if (ScanResultType == nullptr) throw py::error_already_set();
+  m.add_object("ScanResult", py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(ScanResultType)));
+
+  py::class_<Pattern, std::shared_ptr<Pattern>>(m, "Pattern")
       .def(py::init<const std::string&, bool, py::object>(), py::arg("pattern"), py::arg("deformat") = false,
            py::arg("settings") = py::none())
-      .def("scan", &Pattern::Scan, py::arg("text"), py::arg("as_str") = true)
+      .def("scan", &Pattern::Scan, py::arg("text"), "Runs the pattern over text (str or bytes) and returns a ScanResult.")
+      .def("bound_scan", &BoundScan, "scan as a plain function bound to this pattern, for loops")
       .def("directives", &Pattern::Directives)
       .def("columns", &Pattern::Columns)
       .def_property_readonly("text", &Pattern::Text)
