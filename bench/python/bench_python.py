@@ -83,23 +83,30 @@ def workloads(path, lines, text_lines):
 
     scanner = brindle.compile(PATTERN)
 
+    # Per line, as a loop over a stream uses it: each line's five values taken and used (here, the
+    # bytes summed), none kept, so that neither side pays for holding a million objects.
     def scan_per_line():
-        out = []
+        total = matched = 0
         scan = scanner.scan
         for line in sample:
             r = scan(line)
             if r.matched:
-                out.append(r.values)
-        return len(out) * scale
+                method, where, status, size, seconds = r.values
+                total += size
+                matched += 1
+        return matched * scale
 
     def re_per_line():
-        out = []
+        total = matched = 0
         match = LINE_RE.match
         for line in sample:
             m = match(line)
             if m:
-                out.append([m.group(3), m.group(4), int(m.group(5)), int(m.group(6)), float(m.group(7))])
-        return len(out) * scale
+                method, where, status, size, seconds = (m.group(3), m.group(4), int(m.group(5)), int(m.group(6)),
+                                                        float(m.group(7)))
+                total += size
+                matched += 1
+        return matched * scale
 
     rows = [
         ("read_table jobs=1", read_table_1, 1.0),
@@ -142,9 +149,10 @@ def main():
             for name, run, scale in order:
                 start = time.perf_counter()
                 count = run()
-                elapsed = (time.perf_counter() - start) * (scale if scale != 1.0 else 1.0)
-                times[name].append(elapsed * (args.lines / count if count else 1.0) if scale == 1.0 else
-                                   elapsed * scale)
+                # A row run on a slice is scaled to the whole log.
+                times[name].append((time.perf_counter() - start) * scale)
+                if round(count) != args.lines:
+                    sys.exit("%s read %d lines of %d" % (name, count, args.lines))
         base = times["read_table jobs=1"]
         print("module: %s (cpu count %d)" % (brindle._brindle.__file__, os.cpu_count()))
         print("%-36s %12s %28s" % ("workload (%d lines)" % args.lines, "median s", "x read_table jobs=1 [range]"))

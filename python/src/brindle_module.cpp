@@ -10,7 +10,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace py = pybind11;
@@ -330,25 +329,56 @@ py::array NumericArray(brindle::TableColumn& column) {
 // readers do; the objects are immutable, so sharing them changes nothing.
 py::array TextArray(const brindle::TableColumn& column, bool asStr) {
   constexpr std::size_t ShortText = 32;
-  constexpr std::size_t MaxKept = 1 << 16;
+  // An open-addressed table of the texts kept, half full at most.
+  constexpr std::size_t Slots = 1 << 17;
+  constexpr std::size_t MaxKept = Slots / 2;
+  struct Kept {
+    std::uint64_t hash = 0;
+    std::string_view text;
+    PyObject* object = nullptr;
+  };
+  std::vector<Kept> kept;
+  std::size_t keptCount = 0;
+  const auto hashOf = [](std::string_view t) noexcept {
+    // The first and last eight bytes and the length, mixed (a text of at most 32 bytes).
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, t.data(), std::min<std::size_t>(8, t.size()));
+    if (t.size() > 8) std::memcpy(&b, t.data() + t.size() - std::min<std::size_t>(8, t.size() - 8), std::min<std::size_t>(8, t.size() - 8));
+    std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull) ^ t.size()) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 29);
+  };
+
   py::array out(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(column.rows)}, nullptr);
   auto** cells = static_cast<PyObject**>(out.mutable_data());
-  std::unordered_map<std::string_view, PyObject*> kept;
   for (std::size_t r = 0; r < column.rows; ++r) {
     const std::string_view t = column.Text(r);
     PyObject* item = nullptr;
-    const bool keep = t.size() <= ShortText;
-    if (keep) {
-      const auto found = kept.find(t);
-      if (found != kept.end()) {
-        item = found->second;
-        Py_INCREF(item);
+    Kept* slot = nullptr;
+    if (t.size() <= ShortText) {
+      if (kept.empty()) kept.resize(Slots);
+      const std::uint64_t h = hashOf(t);
+      for (std::size_t i = h & (Slots - 1);; i = (i + 1) & (Slots - 1)) {
+        Kept& k = kept[i];
+        if (k.object == nullptr) {
+          slot = &k;
+          slot->hash = h;
+          break;
+        }
+        if (k.hash == h && k.text == t) {
+          item = k.object;
+          Py_INCREF(item);
+          break;
+        }
       }
     }
     if (item == nullptr) {
       item = asStr ? NewStr(t) : PyBytes_FromStringAndSize(t.data(), static_cast<Py_ssize_t>(t.size()));
       if (item == nullptr) throw py::error_already_set();
-      if (keep && kept.size() < MaxKept) kept.emplace(t, item);
+      if (slot != nullptr && keptCount < MaxKept) {
+        slot->text = t;
+        slot->object = item;
+        ++keptCount;
+      }
     }
     Py_XDECREF(cells[r]);
     cells[r] = item;
