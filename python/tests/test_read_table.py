@@ -171,3 +171,10 @@ def test_reads_a_file_of_a_hundred_megabytes(tmp_path):
     assert status.dtype == np.int32 and int(status.astype(np.int64).sum()) == copies * sum(200 + i % 5 for i in range(20000))
     assert t["7:%lf"][20000 * copies - 1] == 19999 / 8 and t["4:%s"][1] == "/p/1"
     assert isinstance(t.to_pandas(), pd.DataFrame)
+
+
+def test_text_columns_give_each_row_its_own_text_when_texts_repeat_and_when_they_do_not():
+    words = ["w%d" % (i * 7919 % 100003) for i in range(150000)] + ["GET", "POST"] * 1000 + ["x" * 40, "x" * 40]
+    t = brindle.read_table("".join("%s %d\n" % (w, k) for k, w in enumerate(words)).encode(), "%s %d", jobs=3)
+    assert t["1:%s"].tolist() == words
+    assert t["2:%d"].tolist() == list(range(len(words)))
