@@ -18,7 +18,8 @@ TEST_FUZZ_SECONDS ?= 10
 # Debian packages: what building and starting the workbench needs, then what the tests and tools add.
 RUN_PACKAGES := cmake make g++ pkg-config qt6-base-dev libqt6svg6 fonts-dejavu-core
 TEST_PACKAGES := desktop-file-utils libgtest-dev libgmock-dev libbenchmark-dev libfast-float-dev clang libclang-rt-14-dev locales \
-                 libcli11-dev gawk
+                 libcli11-dev gawk python3-dev pybind11-dev python3-numpy python3-pytest python3-pandas python3-dask \
+                 python3-distributed python3-parse
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -51,7 +52,7 @@ deps-run:
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_WERROR=ON -DBRINDLE_TESTS=ON -DBRINDLE_BENCH=ON -DBRINDLE_WORKBENCH=ON \
-	  -DBRINDLE_CLI=ON
+	  -DBRINDLE_CLI=ON -DBRINDLE_PYTHON=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -61,14 +62,16 @@ test-plain: build
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRINDLE_SANITIZE=address,undefined -DBRINDLE_WERROR=ON \
-	  -DBRINDLE_TESTS=ON -DBRINDLE_CLI=ON -DBRINDLE_WORKBENCH=ON -DBRINDLE_BENCH=OFF
+	  -DBRINDLE_TESTS=ON -DBRINDLE_CLI=ON -DBRINDLE_WORKBENCH=ON -DBRINDLE_BENCH=OFF -DBRINDLE_PYTHON=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The Python module stays out of the sanitizer builds: the interpreter would need their run-time
+# preloaded, and they would then report the interpreter's own allocations.
 # ThreadSanitizer needs a process of its own, so the thread-safety suite runs in a build of its own.
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_SANITIZE=thread -DBRINDLE_WERROR=ON \
-	  -DBRINDLE_TESTS=ON -DBRINDLE_CLI=ON -DBRINDLE_BENCH=OFF -DBRINDLE_WORKBENCH=OFF
+	  -DBRINDLE_TESTS=ON -DBRINDLE_CLI=ON -DBRINDLE_BENCH=OFF -DBRINDLE_WORKBENCH=OFF -DBRINDLE_PYTHON=OFF
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R '^threads\.' --no-tests=error
 
@@ -102,7 +105,8 @@ bench: deps
 # The fuzz targets and the library they drive, built with clang under ASan + UBSan.
 fuzz-build: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DBRINDLE_SANITIZE=address,undefined -DBRINDLE_TESTS=OFF -DBRINDLE_BENCH=OFF -DBRINDLE_WORKBENCH=OFF -DBRINDLE_FUZZ=ON
+	  -DBRINDLE_SANITIZE=address,undefined -DBRINDLE_TESTS=OFF -DBRINDLE_BENCH=OFF -DBRINDLE_WORKBENCH=OFF -DBRINDLE_FUZZ=ON \
+	  -DBRINDLE_PYTHON=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz: fuzz-build

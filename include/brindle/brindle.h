@@ -19,5 +19,6 @@
 #include "brindle/streams.h"
 #include "brindle/strings.h"
 #include "brindle/suggest.h"
+#include "brindle/table.h"
 #include "brindle/types.h"
 #include "brindle/var_rec.h"

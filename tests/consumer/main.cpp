@@ -41,6 +41,14 @@ int main() {
     std::fprintf(stderr, "Explain stopped at step %zu\n", explained.stopped_step);
     return 1;
   }
+  const brindle::TablePlan plan("%d %s", brindle::PatternSyntax::Scanf);
+  const brindle::Table table = brindle::ReadTable("1 a\n2 b\nx\n", "lines", plan, {});
+  if (table.columns.size() != 2 || table.columns[0].rows != 2 || table.columns[0].Values<std::int32_t>()[1] != 2 ||
+      table.columns[1].Text(0) != "a" || table.unmatched() != 1 || table.stops.size() != 1 ||
+      table.stops[0].diagnostic != "lines:3:1: stopped at directive 1 \"%d\"\nx\n^\n") {
+    std::fprintf(stderr, "ReadTable gave %s\n", table.Summary().c_str());
+    return 1;
+  }
   std::puts("consumer ok");
   return 0;
 }

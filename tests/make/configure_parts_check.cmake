@@ -38,7 +38,8 @@ set(parts
   "BRINDLE_TESTS|GoogleTest and GoogleMock|libgtest-dev libgmock-dev"
   "BRINDLE_BENCH|Google Benchmark and fast_float|libbenchmark-dev libfast-float-dev"
   "BRINDLE_CLI|CLI11|libcli11-dev"
-  "BRINDLE_WORKBENCH|Qt 6 Widgets|qt6-base-dev")
+  "BRINDLE_WORKBENCH|Qt 6 Widgets|qt6-base-dev"
+  "BRINDLE_PYTHON|Python 3 and pybind11|python3-dev pybind11-dev python3-numpy")
 
 # Only a compiler: the library configures and builds, each part skipped with its one line.
 configure(rc text ${WORK_DIR}/bare ${hidden})
@@ -69,7 +70,7 @@ foreach(installed include/brindle/brindle.h lib/libbrindle.a lib/cmake/Brindle/B
     message(FATAL_ERROR "the bare build did not install ${installed}")
   endif()
 endforeach()
-foreach(target brindle-scan brindle brindle_bench)
+foreach(target brindle-scan brindle brindle_bench _brindle*.so)
   file(GLOB_RECURSE made ${WORK_DIR}/bare/*/${target})
   if(made)
     message(FATAL_ERROR "the bare build made ${made}, whose dependencies were hidden")

@@ -1,0 +1,207 @@
+// Brindle - the table reader: files or a buffer read line by line under one pattern into typed columns, on all cores
+#pragma once
+
+// ReadTable scans every line of its inputs under one pattern and keeps, for
+// each directive that stores, a column of what it stored on the lines that
+// matched, in input order: integers at their size and sign, reals at their
+// size, texts as bytes. A line that does not match is counted, and the first
+// few are described as brindle-scan describes them:
+//
+//   access.log:3:39: stopped at directive 5 "%d"
+//   2026-12-23 17:47:38 GET /favicon.ico - 0 0.0001
+//                                         ^
+//
+//   const brindle::TablePlan plan("%*s %*s %s %s %d %d %lf", brindle::PatternSyntax::Scanf);
+//   brindle::Table t = brindle::ReadTable({"access.log"}, plan, {});
+//   const double* seconds = t.columns[4].Values<double>();   // t.columns[4].rows of them
+//
+// Lines end at LF (a CR before it is dropped); the last may lack one. Large
+// inputs are cut into chunks of whole lines, read on `jobs` threads; the
+// result is the same for any number of them.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brindle/api.h"
+#include "brindle/exceptions.h"
+#include "brindle/format_settings.h"
+#include "brindle/pattern.h"
+
+namespace brindle {
+
+// What one column holds per row. Currency is the library's Currency (a
+// count of ten-thousandths); a 6-byte Real arrives as the Double that holds
+// it exactly; Extended is a long double (16 bytes, the 80-bit value in the
+// first ten).
+enum class ColumnType : std::uint8_t {
+  Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Extended, Currency, Text,
+};
+
+// Bytes per value of a numeric column type; 0 for Text.
+BRINDLE_API std::size_t ColumnValueSize(ColumnType type) noexcept;
+// "int32", "uint8", "float64", "longdouble", "currency", "text", ...: the type as numpy would name it.
+BRINDLE_API const char* ColumnTypeName(ColumnType type) noexcept;
+
+// A pattern that cannot fill a table: one no line could match to its end, or
+// a DeFormat pattern that needs an argument list. The message names the
+// directive; offset() is where in the pattern the fault lies.
+class BRINDLE_API ETablePattern : public EConvertError {
+ public:
+  ETablePattern(const std::string& message, std::size_t offset) : EConvertError(AnsiString(message)), offset_(offset) {}
+  const char* ClassName() const noexcept override { return "ETablePattern"; }
+  std::size_t offset() const noexcept { return offset_; }
+
+ private:
+  std::size_t offset_;
+};
+
+// One column of a plan: the storing directive it comes from and what it holds.
+struct TablePlanColumn {
+  std::string name;        // "3:%d": the directive's number and text, as brindle-scan's header names it
+  std::int32_t directive;  // its number, from 1
+  ColumnType type;
+};
+
+// A pattern read for the table reader: compiled once, its columns laid out.
+// Immutable; any number of threads may read with one plan.
+class BRINDLE_API TablePlan {
+ public:
+  // Throws ETablePattern for a pattern no line could match (an invalid
+  // directive, an unclosed scan set, %m or %M under Scanf) and, for
+  // DeFormat, an asterisk (a number from an argument list), an argument index
+  // past 4095 and two directives storing into one argument.
+  TablePlan(std::string_view pattern, PatternSyntax syntax);
+  TablePlan(const TablePlan&);
+  TablePlan& operator=(const TablePlan&);
+  ~TablePlan();
+
+  PatternSyntax syntax() const noexcept;
+  std::string_view pattern() const noexcept;
+  std::span<const TablePlanColumn> columns() const noexcept;
+
+  struct Layout;
+  const Layout& layout() const noexcept { return *layout_; }
+
+ private:
+  Layout* layout_;
+};
+
+// The values of one column, one per matched line.
+struct TableColumn {
+  std::string name;
+  std::int32_t directive = 0;
+  ColumnType type = ColumnType::Int32;
+  std::size_t rows = 0;
+  // Numbers: rows values of ColumnValueSize(type) bytes, one after another.
+  // Texts: the characters of every row one after another.
+  std::vector<unsigned char> bytes;
+  // Texts: rows + 1 offsets into bytes; row r is bytes[offsets[r], offsets[r + 1]).
+  std::vector<std::uint64_t> offsets;
+
+  template <class T>
+  const T* Values() const noexcept {
+    return reinterpret_cast<const T*>(bytes.data());
+  }
+  std::string_view Text(std::size_t row) const noexcept {
+    return {reinterpret_cast<const char*>(bytes.data()) + offsets[row],
+            static_cast<std::size_t>(offsets[row + 1] - offsets[row])};
+  }
+};
+
+// A line that did not match.
+struct TableStop {
+  std::string source;        // the input's name
+  std::uint64_t line = 0;    // from 1, in that input
+  std::uint64_t column = 0;  // from 1, in bytes; one past the last byte when the line ran out
+  std::int32_t directive = 0;  // the directive not carried out (or that the stopping text precedes); 0 after the last
+  // "source:line:column: stopped at ...", the line and a caret under the column, each ended by LF,
+  // exactly as brindle-scan shows it on standard error.
+  std::string diagnostic;
+};
+
+struct TableOptions {
+  unsigned jobs = 0;                 // threads; 0 for one per core
+  std::size_t max_diagnostics = 20;  // unmatched lines described in stops (all are counted)
+  bool stop_at_unmatched = false;    // end the read at the first line that does not match
+  const TFormatSettings* settings = nullptr;  // DeFormat's separators and currency; FormatSettings when null
+  std::size_t chunk_bytes = 1 << 20;          // the size of the pieces the threads take
+};
+
+struct Table {
+  std::vector<TableColumn> columns;
+  std::uint64_t lines_read = 0;
+  std::uint64_t matched = 0;
+  std::vector<TableStop> stops;  // the first unmatched lines, in input order
+  std::uint64_t unmatched() const noexcept { return lines_read - matched; }
+  // "12 lines read, 10 matched, 2 not matched"
+  BRINDLE_API std::string Summary() const;
+};
+
+// An input: a named buffer of bytes that the caller keeps alive for the call.
+struct TableInput {
+  std::string_view name;
+  std::string_view bytes;
+};
+
+// Reads the lines of each input in order. Throws EFOpenError ("Cannot open
+// file <name>: <reason>") for a file that cannot be opened or read, and
+// passes on std::bad_alloc; no line's content throws (an exception from a
+// store, EOverflow, makes the line unmatched with the message in its stop).
+// With stop_at_unmatched, the table holds the lines before the first that did
+// not match, and stops that one.
+BRINDLE_API Table ReadTable(std::span<const TableInput> inputs, const TablePlan& plan, const TableOptions& options);
+BRINDLE_API Table ReadTable(std::span<const std::string> paths, const TablePlan& plan, const TableOptions& options);
+inline Table ReadTable(std::string_view bytes, std::string_view name, const TablePlan& plan,
+                       const TableOptions& options) {
+  const TableInput input{name, bytes};
+  return ReadTable(std::span<const TableInput>(&input, 1), plan, options);
+}
+
+// One value as a storing directive left it.
+struct TableValue {
+  ColumnType type = ColumnType::Int32;
+  std::int64_t integer = 0;            // the signed integer types, and Currency's ten-thousandths
+  std::uint64_t unsigned_integer = 0;  // the unsigned integer types
+  long double real = 0;                // Single, Double and Extended, exactly
+  std::string_view text;               // Text: valid until the scanner's next run
+};
+
+// A pattern run over one text at a time, as written, into destinations of
+// its own: the engine's count and cursors (sscanfCore's, DeFormatCore's),
+// and what each storing directive stored. The pattern is refused as
+// TablePlan refuses it (ETablePattern). One scanner belongs to one thread.
+class BRINDLE_API RecordScanner {
+ public:
+  RecordScanner(std::string_view pattern, PatternSyntax syntax);
+  RecordScanner(const RecordScanner&) = delete;
+  RecordScanner& operator=(const RecordScanner&) = delete;
+  ~RecordScanner();
+
+  PatternSyntax syntax() const noexcept;
+  std::string_view pattern() const noexcept;
+  // The storing directives, in pattern order.
+  std::span<const TablePlanColumn> columns() const noexcept;
+  // Runs the pattern over text (DeFormat with settings, or FormatSettings
+  // as they are at the call). The first stop.stored columns were carried
+  // out, and Value() reads them until the next run. Throws what the engine
+  // throws (EOverflow).
+  PatternStop Scan(std::string_view text);
+  PatternStop Scan(std::string_view text, const TFormatSettings& settings);
+  TableValue Value(std::size_t column) const noexcept;
+
+ private:
+  struct State;
+  State* state_;
+};
+
+// The echo of text and, under it, a caret at byte offset column, as
+// brindle-scan shows a line or a pattern: control characters and bytes
+// outside valid UTF-8 as \xHH, a line over 512 bytes as the window around
+// the column. Each of the two lines starts with indent and ends with LF.
+BRINDLE_API std::string CaretLines(std::string_view text, std::size_t column, std::string_view indent = {});
+
+}  // namespace brindle
