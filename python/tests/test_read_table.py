@@ -1,6 +1,7 @@
 """brindle.read_table: typed numpy columns per storing directive, equal to what the C++ engine stores on the same lines."""
 import decimal
 import json
+import math
 import threading
 import time
 import warnings
@@ -29,6 +30,12 @@ KIND_CASES = [
 ]
 
 
+def _real48(text):
+    """The 6-byte Real nearest the decimal text: 40 significant bits, ties to even."""
+    m, e = math.frexp(float(text))
+    return math.ldexp(round(m * 2.0 ** 40), e - 40)
+
+
 def _expected(kind, value):
     if kind == "float128":  # numpy's name for the 80-bit long double
         return np.longdouble(str(value))
@@ -51,6 +58,9 @@ def test_each_directive_kind_gives_its_dtype_and_the_values_the_engine_stores(br
         for row, record in enumerate(records):
             if t.kinds[name] == "currency":
                 assert decimal.Decimal(int(column[row])).scaleb(-4) == decimal.Decimal(record[k]), (name, row)
+            elif name.endswith("%Hf"):
+                # brindle-scan writes a 6-byte Real by the shortest text that reads back to it.
+                assert column[row] == _real48(record[k]), (name, row)
             else:
                 assert column[row] == _expected(str(column.dtype), record[k]), (name, row)
 

@@ -157,6 +157,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     s.Locale = o.Locale;
     s.Json = o.Format == OutputFormat::JsonLines;
     s.Quiet = o.Quiet;
+    s.MaxLineBytes = o.MaxLineBytes;
     o.Pattern.clear();
     o.Files.clear();
     result.Run = true;

@@ -77,10 +77,16 @@ int RunSuggest(const SuggestCommandOptions& options, int outFd, int errFd) {
       std::string text;
       std::string name = files[f];
       try {
-        std::unique_ptr<InputSource> input = InputSource::Open(files[f]);
+        std::unique_ptr<InputSource> input = InputSource::Open(files[f], options.MaxLineBytes);
         name = input->Name();
         Chunk chunk;
         while (taken < options.Sample && input->NextChunk(chunk, DefaultChunkBytes)) {
+          // A line over the limit is not kept: it counts among the sample's
+          // lines, as one that no pattern reads would.
+          if (chunk.LineTooLong) {
+            ++taken;
+            continue;
+          }
           // Only the lines the sample still needs are kept.
           std::size_t pos = 0;
           while (pos < chunk.Bytes.size() && taken < options.Sample) {
@@ -88,7 +94,6 @@ int RunSuggest(const SuggestCommandOptions& options, int outFd, int errFd) {
             ++taken;
           }
           text.append(chunk.Bytes.substr(0, pos));
-          input->Done(chunk);
         }
       } catch (const InputError& e) {
         err.Write(std::string("brindle-scan: ") + e.what() + "\n");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/pattern_plan.h"
+#include "cli/scan_command.h"
 
 namespace brindle::cli {
 
@@ -18,6 +19,7 @@ struct SuggestCommandOptions {
   bool Locale = false;  // DeFormat's separators from the user's locale
   bool Json = false;    // one JSON object per group instead of text
   bool Quiet = false;   // no summary
+  std::size_t MaxLineBytes = DefaultMaxLineBytes;  // a longer line is skipped
 };
 
 // Reads the first Sample lines of the inputs and writes to outFd one entry
