@@ -404,6 +404,42 @@ class TestTForm2Explain : public FormSuite {
     const QString dir = qEnvironmentVariable("BRINDLE_SCREENSHOT_DIR");
     if (!dir.isEmpty()) QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("screenshot-directives.png"))));
   }
+
+  // The README's two pictures of the window: at its laid-out size after one
+  // trial, and enlarged after three, where the directive view takes the room.
+  void theWindowRendersForTheReadme() {
+    form->resize(TForm2::DesignedSize);
+    QTRY_COMPARE(form->size(), TForm2::DesignedSize);
+    QVERIFY(!form->DirectivePane->isVisible());
+    ChooseType(*form, 11);
+    TypeTexts("%M", "($12.5)");
+    Click(*form->DeFormatBtn);
+    QVERIFY2(form->OutMemo->toPlainText().contains("Currency value stored is ($12.50)"),
+             qPrintable(form->OutMemo->toPlainText()));
+    const QImage laidOut = form->grab().toImage();
+    QCOMPARE(laidOut.size(), TForm2::DesignedSize * laidOut.devicePixelRatio());
+
+    ChooseType(*form, 7);
+    TypeTexts("%hf", "1e39");
+    Click(*form->DeFormatBtn);
+    ChooseType(*form, 4);
+    TypeTexts("width %d mm", "width 42 mm");
+    Click(*form->scanfBtn);
+    QVERIFY2(form->OutMemo->toPlainText().contains("Integer value stored is 42 ($2A)"),
+             qPrintable(form->OutMemo->toPlainText()));
+    form->resize(Wide);
+    QTRY_COMPARE(form->size(), Wide);
+    QTRY_VERIFY(form->DirectivePane->isVisible());
+    QTRY_COMPARE(View().rowCount(), 3);
+    const QImage enlarged = form->grab().toImage();
+    QVERIFY(!enlarged.isNull());
+
+    const QString dir = qEnvironmentVariable("BRINDLE_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+      QVERIFY(laidOut.save(QDir(dir).filePath(QStringLiteral("screenshot.png"))));
+      QVERIFY(enlarged.save(QDir(dir).filePath(QStringLiteral("screenshot-enlarged.png"))));
+    }
+  }
 };
 
 QTEST_MAIN(TestTForm2Explain)
