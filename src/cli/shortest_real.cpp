@@ -154,13 +154,6 @@ struct DecimalDigits {
   int Exponent = 0;
 };
 
-DecimalDigits DigitsOf(std::uint64_t digits, int exponent) noexcept {
-  DecimalDigits d;
-  d.Count = static_cast<int>(std::to_chars(d.Text, d.Text + 24, digits).ptr - d.Text);
-  d.Exponent = exponent;
-  return d;
-}
-
 // The digits of std::to_chars's scientific text of a positive value,
 // "d.ddde+xx" or "de-xx", without the trailing zeros a precision may leave.
 DecimalDigits DigitsOfScientific(const char* text, const char* end) noexcept {
@@ -218,6 +211,14 @@ char* LayOut(char* out, bool negative, const DecimalDigits& d) noexcept {
   return std::to_chars(out, out + 8, std::abs(n - 1)).ptr;
 }
 
+// The same for digits * 10^exponent, written in place.
+char* LayOut(char* out, bool negative, std::uint64_t digits, int exponent) noexcept {
+  DecimalDigits d;
+  d.Count = static_cast<int>(std::to_chars(d.Text, d.Text + 24, digits).ptr - d.Text);
+  d.Exponent = exponent;
+  return LayOut(out, negative, d);
+}
+
 // Zero keeps its sign: -0 reads back as the negative zero it is.
 char* WriteZero(char* out, bool negative) noexcept {
   if (negative) *out++ = '-';
@@ -232,7 +233,7 @@ char* Write(char* out, Real value) noexcept {
   std::uint64_t digits;
   int exponent;
   if (ShortDigits<Real, MaxDigits>(magnitude, digits, exponent)) {
-    return LayOut(out, std::signbit(value), DigitsOf(digits, exponent));
+    return LayOut(out, std::signbit(value), digits, exponent);
   }
   // std::to_chars's shortest digits, in its scientific form, laid out here.
   char text[64];

@@ -10,8 +10,9 @@ namespace brindle::cli {
 // Number-to-String lays them out (the JSON canonical form of RFC 8785):
 // fixed notation for values from 1e-6 up to below 1e21 (0.0003,
 // 123456789012, 100000000000000000000), exponent notation beyond (1e-7,
-// 1.5e+21), a zero as 0 or -0. Returns the end; out needs room for 64
-// characters. Finite values only.
+// 1.5e+21). A negative zero is -0, where ECMAScript drops the sign: the text
+// reads back to the value it came from. Returns the end; out needs room for
+// 64 characters. Finite values only.
 //
 // Values whose shortest text has few digits (at most 6 for float, 15 for
 // double, 18 for long double) and that lie roughly between 1e-13 and 1e15
