@@ -171,11 +171,12 @@ DecimalDigits DigitsOfScientific(const char* text, const char* end) noexcept {
 
 // Lays out the digits as ECMAScript's Number-to-String does (the JSON
 // canonical form of RFC 8785). With k digits and the value 0.digits * 10^n:
-// for n from k to 21 the digits and n - k zeros (123456789012, 1e21 as
-// 1e+21 is beyond); for n from 1 to 21 the digits with the point after the
-// n-th (0.5 is n = 0, 1.5 is n = 1); for n from -5 to 0 "0.", -n zeros and
-// the digits (0.000001, but 1e-7); otherwise one digit, the rest after a
-// point, 'e', the sign and n - 1 with no leading zeros (1e+21, 1.5e-7). Runs
+// for n from k to 21 the digits and n - k zeros (123456789012; 1e21 has
+// n = 22); for n from 1 to 21 but below k the digits with the point after
+// the n-th (1.5 has n = 1); for n from -5 to 0 "0.", -n zeros and the digits
+// (0.5 has n = 0, 0.000001 n = -5, 1e-7 n = -6); otherwise one digit, the
+// rest after a point, 'e', the sign and n - 1 with no leading zeros (1e+21,
+// 1.5e-7). Runs
 // of digits and zeros are moved 24 bytes at a time (out has room for 64),
 // more than any run here holds: at most 21 digits, at most 20 zeros.
 char* LayOut(char* out, bool negative, const DecimalDigits& d) noexcept {
@@ -211,7 +212,7 @@ char* LayOut(char* out, bool negative, const DecimalDigits& d) noexcept {
   return std::to_chars(out, out + 8, std::abs(n - 1)).ptr;
 }
 
-// The same for digits * 10^exponent, written in place.
+// The same for the value digits * 10^exponent.
 char* LayOut(char* out, bool negative, std::uint64_t digits, int exponent) noexcept {
   DecimalDigits d;
   d.Count = static_cast<int>(std::to_chars(d.Text, d.Text + 24, digits).ptr - d.Text);
