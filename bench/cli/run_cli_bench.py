@@ -66,10 +66,10 @@ def digest(path):
 def check_against_awk(ours, theirs):
     """Counts the lines that differ and makes sure each differs only in how a real is spelled.
 
-    brindle-scan writes a real in the shortest form that reads back
-    (std::to_chars), which is scientific where that is shorter (3e-04);
-    awk's $7+0 prints with OFMT "%.6g" (0.0003). Such a pair is the same
-    value; anything else is a real difference and fails the check."""
+    brindle-scan writes a real in the shortest digits that read back, in
+    ECMAScript's notation (0.0003, 1e-7); awk's $7+0 prints with OFMT
+    "%.6g" (0.0003, 1e-07). A pair spelled differently is the same value;
+    anything else is a real difference and fails the check."""
     differing = 0
     examples = []
     with open(ours, "rb") as a, open(theirs, "rb") as b:

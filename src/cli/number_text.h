@@ -14,11 +14,12 @@ inline constexpr std::size_t MaxNumberText = 64;
 // Each writes the number at out (room for MaxNumberText characters) and
 // returns the end of what it wrote. None allocates or throws.
 //
-// Reals are written in the shortest form that reads back to the same value
-// of their own precision (std::to_chars without a precision: a float as a
-// float, an Extended as a long double), "." as the decimal point whatever the
-// locale. Infinities and NaN are written as the library's reader takes them:
-// INF, -INF, NAN, -NAN.
+// Reals are written in the shortest digits that read back to the same value
+// of their own precision (a float as a float, an Extended as a long double),
+// in ECMAScript's notation (0.0003, 123456789012, 1e-7, 1e+21), "." as the
+// decimal point whatever the locale; a negative zero as -0. Infinities and
+// NaN, which have no such text, are written as the library's reader takes
+// them: INF, -INF, NAN, -NAN.
 char* WriteSigned(char* out, std::int64_t value) noexcept;
 char* WriteUnsigned(char* out, std::uint64_t value) noexcept;
 char* WriteReal(char* out, float value) noexcept;

@@ -29,7 +29,7 @@ constexpr auto PowersOfFive = [] {
   return t;
 }();
 
-constexpr std::uint64_t PowerOfTen(int n) noexcept {
+constexpr std::uint64_t IntegerPowerOfTen(int n) noexcept {
   std::uint64_t p = 1;
   while (n-- > 0) p *= 10;
   return p;
@@ -109,7 +109,7 @@ bool ShortDigits(Real value, std::uint64_t& digits, int& exponent) noexcept {
   std::uint64_t m;
   int q;
   if (!Decompose(value, m, q)) return false;
-  constexpr std::uint64_t Low = PowerOfTen(MaxDigits - 1), High = PowerOfTen(MaxDigits);
+  constexpr std::uint64_t Low = IntegerPowerOfTen(MaxDigits - 1), High = IntegerPowerOfTen(MaxDigits);
 
   // s makes value * 10^s hold MaxDigits digits; the estimate from the
   // binary exponent is off by at most one either way.
@@ -144,66 +144,102 @@ bool ShortDigits(Real value, std::uint64_t& digits, int& exponent) noexcept {
   return false;
 }
 
-// Lays out digits * 10^exponent as std::to_chars does without a format:
-// the shorter of the %f and %e spellings, %f on a tie, the exponent of %e
-// signed and at least two digits long. Runs of digits and zeros are moved
-// 24 bytes at a time (out has room for 64), which is more than any run
-// here holds: at most 18 digits, and at most 22 zeros for the exponents
-// ShortDigits returns.
-char* LayOut(char* out, bool negative, std::uint64_t digits, int exponent) noexcept {
-  char text[48] = {};
-  const int p = static_cast<int>(std::to_chars(text, text + 24, digits).ptr - text);
-  const int scientificExponent = exponent + p - 1;
-  const int exponentDigits = std::abs(scientificExponent) >= 100 ? 3 : 2;
-  const int scientificLength = p + (p > 1 ? 1 : 0) + 2 + exponentDigits;
-  const int whole = p + exponent;  // digits before the point in %f
-  const int fixedLength = exponent >= 0 ? p + exponent : whole > 0 ? p + 1 : 2 - exponent;
+// The significant digits of a real's text and the power of ten they scale
+// by: the value is Text[0..Count) * 10^Exponent. Count is at most 21 (a long
+// double's shortest text); the rest of Text is zeros, room for the 24-byte
+// moves of LayOut.
+struct DecimalDigits {
+  char Text[48] = {};
+  int Count = 0;
+  int Exponent = 0;
+};
 
+// The digits of std::to_chars's scientific text of a positive value,
+// "d.ddde+xx" or "de-xx", without the trailing zeros a precision may leave.
+DecimalDigits DigitsOfScientific(const char* text, const char* end) noexcept {
+  DecimalDigits d;
+  const char* p = text;
+  for (; p != end && *p != 'e'; ++p) {
+    if (*p != '.') d.Text[d.Count++] = *p;
+  }
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+  while (d.Count > 1 && d.Text[d.Count - 1] == '0') d.Text[--d.Count] = '\0';
+  d.Exponent = exponent - (d.Count - 1);
+  return d;
+}
+
+// Lays out the digits as ECMAScript's Number-to-String does (the JSON
+// canonical form of RFC 8785). With k digits and the value 0.digits * 10^n:
+// for n from k to 21 the digits and n - k zeros (123456789012; 1e21 has
+// n = 22); for n from 1 to 21 but below k the digits with the point after
+// the n-th (1.5 has n = 1); for n from -5 to 0 "0.", -n zeros and the digits
+// (0.5 has n = 0, 0.000001 n = -5, 1e-7 n = -6); otherwise one digit, the
+// rest after a point, 'e', the sign and n - 1 with no leading zeros (1e+21,
+// 1.5e-7). Runs
+// of digits and zeros are moved 24 bytes at a time (out has room for 64),
+// more than any run here holds: at most 21 digits, at most 20 zeros.
+char* LayOut(char* out, bool negative, const DecimalDigits& d) noexcept {
+  const int k = d.Count;
+  const int n = k + d.Exponent;
   if (negative) *out++ = '-';
-  if (fixedLength <= scientificLength) {
-    if (exponent >= 0) {
-      std::memcpy(out, text, 24);
-      std::memset(out + p, '0', 24);
-      return out + p + exponent;
-    }
-    if (whole > 0) {
-      std::memcpy(out, text, 24);
-      out[whole] = '.';
-      std::memcpy(out + whole + 1, text + whole, 24);
-      return out + p + 1;
-    }
+  if (n >= k && n <= 21) {
+    std::memcpy(out, d.Text, 24);
+    std::memset(out + k, '0', 24);
+    return out + n;
+  }
+  if (n > 0 && n <= 21) {
+    std::memcpy(out, d.Text, 24);
+    out[n] = '.';
+    std::memcpy(out + n + 1, d.Text + n, 24);
+    return out + k + 1;
+  }
+  if (n > -6 && n <= 0) {
     out[0] = '0';
     out[1] = '.';
-    std::memset(out + 2, '0', 24);
-    std::memcpy(out + 2 - whole, text, 24);
-    return out + 2 - whole + p;
+    std::memset(out + 2, '0', 8);
+    std::memcpy(out + 2 - n, d.Text, 24);
+    return out + 2 - n + k;
   }
-  *out++ = text[0];
-  if (p > 1) {
+  *out++ = d.Text[0];
+  if (k > 1) {
     *out++ = '.';
-    std::memcpy(out, text + 1, 24);
-    out += p - 1;
+    std::memcpy(out, d.Text + 1, 24);
+    out += k - 1;
   }
   *out++ = 'e';
-  *out++ = scientificExponent < 0 ? '-' : '+';
-  int e = std::abs(scientificExponent);
-  if (exponentDigits == 3) {
-    *out++ = static_cast<char>('0' + e / 100);
-    e %= 100;
-  }
-  *out++ = static_cast<char>('0' + e / 10);
-  *out++ = static_cast<char>('0' + e % 10);
+  *out++ = n - 1 < 0 ? '-' : '+';
+  return std::to_chars(out, out + 8, std::abs(n - 1)).ptr;
+}
+
+// The same for the value digits * 10^exponent.
+char* LayOut(char* out, bool negative, std::uint64_t digits, int exponent) noexcept {
+  DecimalDigits d;
+  d.Count = static_cast<int>(std::to_chars(d.Text, d.Text + 24, digits).ptr - d.Text);
+  d.Exponent = exponent;
+  return LayOut(out, negative, d);
+}
+
+// Zero keeps its sign: -0 reads back as the negative zero it is.
+char* WriteZero(char* out, bool negative) noexcept {
+  if (negative) *out++ = '-';
+  *out++ = '0';
   return out;
 }
 
 template <class Real, int MaxDigits>
 char* Write(char* out, Real value) noexcept {
+  if (value == 0) return WriteZero(out, std::signbit(value));
+  const Real magnitude = std::fabs(value);
   std::uint64_t digits;
   int exponent;
-  if (value != 0 && ShortDigits<Real, MaxDigits>(std::fabs(value), digits, exponent)) {
+  if (ShortDigits<Real, MaxDigits>(magnitude, digits, exponent)) {
     return LayOut(out, std::signbit(value), digits, exponent);
   }
-  return std::to_chars(out, out + 64, value).ptr;
+  // std::to_chars's shortest digits, in its scientific form, laid out here.
+  char text[64];
+  const char* end = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific).ptr;
+  return LayOut(out, std::signbit(value), DigitsOfScientific(text, end));
 }
 
 }  // namespace
@@ -217,9 +253,9 @@ char* WriteShortestReal48(char* out, double value) noexcept {
   try {
     StoreReal48(value, target);
   } catch (const Exception&) {
-    return std::to_chars(out, out + 64, value).ptr;  // not a Real after all
+    return WriteShortestReal(out, value);  // not a Real after all
   }
-  if (value == 0) return std::to_chars(out, out + 64, value).ptr;
+  if (value == 0) return WriteZero(out, std::signbit(value));
 
   // The nearest text of n significant digits, for n from 1 up, until one
   // reads back: the Double holds the Real exactly, so std::to_chars rounds
@@ -231,16 +267,7 @@ char* WriteShortestReal48(char* out, double value) noexcept {
     char scientific[40];
     const char* end = std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value),
                                     std::chars_format::scientific, n - 1).ptr;
-    std::uint64_t digits = 0;
-    const char* p = scientific;
-    for (; p != end && *p != 'e'; ++p) {
-      if (*p != '.') digits = digits * 10 + static_cast<unsigned>(*p - '0');
-    }
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
-    exponent -= n - 1;
-    exponent += DropTrailingZeros<18>(digits);
-    char* const written = LayOut(text, std::signbit(value), digits, exponent);
+    char* const written = LayOut(text, std::signbit(value), DigitsOfScientific(scientific, end));
     *written = '\0';
     try {
       if (brindle::sscanf(text, "%Hf", {static_cast<void*>(back)}) == 1 && std::memcmp(back, target, 6) == 0) {
@@ -252,7 +279,7 @@ char* WriteShortestReal48(char* out, double value) noexcept {
       // Rounded up past the largest Real: more digits are needed.
     }
   }
-  return std::to_chars(out, out + 64, value).ptr;
+  return WriteShortestReal(out, value);
 }
 
 }  // namespace brindle::cli

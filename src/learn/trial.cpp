@@ -7,7 +7,6 @@
 
 #include "brindle/brindle.h"
 #include "brindle/learn.h"
-#include "scan/deformat_steps.h"
 #include "type_tables.h"
 
 namespace brindle::learn {
@@ -21,87 +20,32 @@ struct BufferPlan {
   bool storesOtherValue = false;  // some storing directive writes anything else
 };
 
-bool IsLongStringStore(ConversionCode code) {
-  const ConversionCode kind = KindOf(code);
-  return (kind == KindString || kind == KindScanSet) && ModifierOf(code) == 'l';
-}
-
-void Note(BufferPlan& plan, ConversionCode code) {
-  if (IsLongStringStore(code))
-    plan.storesLongString = true;
-  else
-    plan.storesOtherValue = true;
-}
-
-// The sscanf engine hands its one destination to the first directive with a
-// positive code; every later storing directive finds the list used up and
-// ends the scan. So the pattern alone says what the buffer can receive: walk
-// it as the engine does, without the input (a mismatch would only end the
-// scan sooner).
-BufferPlan PlanScanfBuffer(const char* pattern) {
+// The pattern alone says what the buffer can receive, as the run takes the
+// directives in order without the input (a mismatch would only end it
+// sooner): each directive that stores into argument 0, until the first one
+// the run cannot get past whatever the input. That is the one the pattern's
+// issue names, a DeFormat directive that takes its width or index from the
+// list (whose one element, the buffer's pointer, is no integer), and a
+// storing directive whose argument is not the buffer: a C-style scan ends
+// there with its list used up, a DeFormat run finds no element there.
+BufferPlan PlanBuffer(const CompiledPattern& pattern) {
   BufferPlan plan;
-  const char* limit = pattern + std::strlen(pattern);
-  const char* p = pattern;
-  while (*p != '\0') {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c != '%') {
-      ++p;
-      continue;
-    }
-    ++p;
-    if (*p == '%') {
-      ++p;
-      continue;
-    }
-    std::int32_t width = 0;
-    ConversionCode code = ParseScanfPrefix(p, width);
-    if (code == InvalidCode) break;
-    if (KindOf(code) == KindScanSet) {
-      ScanSet set;
-      if (!ParseScanSet(p, limit, set)) break;
-    }
-    if (code > 0) {
-      Note(plan, code);
-      break;
-    }
+  const PatternIssue& issue = pattern.issue();
+  for (const PatternDirective& d : pattern.directives()) {
+    if (issue.what != PatternIssueKind::None && d.number == issue.directive) break;
+    if (d.width_from_argument || d.index_from_argument) break;
+    if (d.stores == StoredType::None) continue;
+    if (d.argument != 0) break;
+    if (d.stores == StoredType::AnsiString)
+      plan.storesLongString = true;
+    else
+      plan.storesOtherValue = true;
   }
   return plan;
 }
 
-// The DeFormat engine takes its destination by argument index: a directive
-// uses the element at the index and moves it on by one, so with a list of one
-// element only an explicit index ("%0:...") brings a second store into the
-// buffer. Walk the pattern with the engine's own prefix reader over the list
-// the engine gets, and note every storing directive that can reach element 0.
-// The walk ends where the engine's run would: at a prefix the reader refuses
-// (an asterisk finds no vtInteger in that list, or a colon is misplaced), and
-// at an index outside the list (a wrapped decimal may be negative).
-BufferPlan PlanDeFormatBuffer(const char* pattern, std::int32_t patternLength,
-                              std::span<const TVarRec> destinations) {
-  BufferPlan plan;
-  DeFormatRun run{nullptr, nullptr, pattern, pattern + patternLength, destinations};
-  while (run.Pattern < run.PatternEnd) {
-    if (*run.Pattern != '%') {
-      ++run.Pattern;
-      continue;
-    }
-    ++run.Pattern;
-    if (run.Pattern < run.PatternEnd && *run.Pattern == '%') {
-      ++run.Pattern;
-      continue;
-    }
-    if (ParseDeFormatPrefix(run) != 0) break;
-    ConversionCode code = ParseConversionType(run.Pattern);
-    if (code == InvalidCode) break;
-    if (code > 0 && run.ArgIndex != 0) break;  // no element there
-    if (KindOf(code) == KindScanSet) {
-      ScanSet set;
-      if (!ParseScanSet(run.Pattern, run.PatternEnd, set)) break;
-    }
-    if (code > 0) Note(plan, code);
-    ++run.ArgIndex;
-  }
-  return plan;
+PatternSyntax SyntaxOf(Engine engine) noexcept {
+  return engine == Engine::Scanf ? PatternSyntax::Scanf : PatternSyntax::DeFormat;
 }
 
 // The result buffer: zeroed, aligned for every value a store writes, and
@@ -203,13 +147,11 @@ class TrialSetup {
   TrialSetup(Engine engine, const AnsiString& input, const AnsiString& pattern)
       : InputText(input),
         PatternText(pattern),
+        Compiled(std::string_view(PatternText), SyntaxOf(engine)),
         Buffer(ResultBufferSize(InputText.size())),
         DeFormatDestinations{TVarRec::FromPointer(Buffer.data())},
         ScanfDestinations{Buffer.data()},
-        Plan(engine == Engine::Scanf
-                 ? PlanScanfBuffer(PatternText.c_str())
-                 : PlanDeFormatBuffer(PatternText.c_str(), static_cast<std::int32_t>(PatternText.size()),
-                                      DeFormatDestinations)),
+        Plan(PlanBuffer(Compiled)),
         StoredString(Buffer, Plan.storesLongString),
         // A long string and another value in the one buffer would leave the
         // DeFormat engine assigning to a word that holds no string, or
@@ -218,6 +160,7 @@ class TrialSetup {
 
   const AnsiString InputText;
   const AnsiString PatternText;
+  const CompiledPattern Compiled;
   ResultBuffer Buffer;
   const TVarRec DeFormatDestinations[1];
   void* const ScanfDestinations[1];
@@ -292,9 +235,7 @@ void RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input, 
 
 TrialExplanation ExplainTrial(Engine engine, const AnsiString& input, const AnsiString& pattern) {
   TrialSetup trial(engine, input, pattern);
-  const std::string_view patternText(trial.PatternText);
-  const PatternSyntax syntax = engine == Engine::Scanf ? PatternSyntax::Scanf : PatternSyntax::DeFormat;
-  TrialExplanation out{CompiledPattern(patternText, syntax), Explanation{}};
+  TrialExplanation out{trial.Compiled, Explanation{}};
   out.Refused = trial.Refused;
   const std::string_view inputText(trial.InputText);
   if (engine == Engine::Scanf)

@@ -1,4 +1,4 @@
-// Tests of numbers as record text: integers at their limits, currency amounts, the spelling of INF and NAN.
+// Tests of numbers as record text: integers at their limits, reals, currency amounts, the spelling of INF and NAN.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,6 +35,10 @@ TEST(NumberText, WritesEachKindOfNumber) {
       {FieldValue::OfCurrency(std::numeric_limits<std::int64_t>::max()), "922337203685477.5807"},
       {FieldValue::OfDouble(-0.0), "-0"},
       {FieldValue::OfDouble(1e300), "1e+300"},
+      {FieldValue::OfDouble(0.0003), "0.0003"},
+      {FieldValue::OfDouble(-1e-7), "-1e-7"},
+      {FieldValue::OfSingle(1e21f), "1e+21"},
+      {FieldValue::OfExtended(123456789012.0L), "123456789012"},
       {FieldValue::OfSingle(3.4028235e38f), "3.4028235e+38"},
       {FieldValue::OfExtended(1.18973149535723176502e+4932L), "1.189731495357231765e+4932"},
       {FieldValue::OfExtended(inf), "INF"},

@@ -77,7 +77,7 @@ TEST(ScanProcess, WritesRecordsDiagnosticsSummaryAndGrepsStatusForEachCase) {
       {"CSV, with its header", {"-q", "--output=csv", "--header", "%[^;];%d"}, "a,\"b\";1\n",
        "1:%[^;],2:%d\r\n\"a,\"\"b\"\"\",1\r\n", "", 0},
       {"JSON Lines, with its header", {"-q", "--output=jsonl", "--header", "%s %lf"}, "caf\xC3\xA9\\\" 1e-05\n\xFF 2\n",
-       "[\"1:%s\",\"2:%lf\"]\n[\"caf\xC3\xA9\\\\\\\"\",1e-05]\n[\"\xEF\xBF\xBD\",2]\n", "", 0},
+       "[\"1:%s\",\"2:%lf\"]\n[\"caf\xC3\xA9\\\\\\\"\",0.00001]\n[\"\xEF\xBF\xBD\",2]\n", "", 0},
       {"DeFormat with its separators", {"-q", "--deformat", "%d x %n %m"}, "7 x 1,234.5 12.50\n", "7\t1234.5\t12.5\n", "",
        0},
       {"a real too large for its destination", {"-q", "%f %d"}, "1e39 1\n", "",
@@ -284,7 +284,7 @@ TEST(ScanProcess, GivesTheOutputTheReadmeShowsForItsExamples) {
       "                                      ^\n";
 
   const ProcessResult log = run("'%*s %*s %s %s %d %d %lf' access.log");
-  EXPECT_EQ(log.Out, "GET\t/a/b\t200\t5123\t0.0042\nPOST\t/api/v1/users\t201\t87\t0.0153\nGET\t/img/logo.png\t304\t0\t3e-04\n");
+  EXPECT_EQ(log.Out, "GET\t/a/b\t200\t5123\t0.0042\nPOST\t/api/v1/users\t201\t87\t0.0153\nGET\t/img/logo.png\t304\t0\t0.0003\n");
   EXPECT_EQ(log.Err, stop + "brindle-scan: 4 lines read, 3 matched, 1 not matched\n");
   EXPECT_EQ(log.ExitCode, 1);
 

@@ -1,13 +1,16 @@
-// Tests of the shortest round-trip real text: every value written exactly as std::to_chars writes it.
+// Tests of the shortest round-trip real text: std::to_chars's digits in ECMAScript's notation, read back to the same value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 
 #include <brindle/brindle.h>
 
@@ -23,34 +26,91 @@ std::string Ours(Real value) {
 }
 
 template <class Real>
-std::string Theirs(Real value) {
-  char text[128];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
-template <class Real>
 Real Parse(const std::string& text) {
   Real value{};
   std::from_chars(text.data(), text.data() + text.size(), value);
   return value;
 }
 
-TEST(ShortestReal, WritesTheTableOfEdgeValuesAsToCharsDoes) {
-  const char* const texts[] = {
-      "0.0042", "1.5", "200", "5123", "0.1", "0.3", "0.30000000000000004", "1e-13", "9.99e-14", "1e-05",
-      "0.00042", "0.000042", "123456789012345", "999999999999999", "999999999999999.9", "1e15", "1e+22",
-      "123456789012345680000", "2.2250738585072014e-308", "4.9e-324", "1.7976931348623157e308", "3.14159",
-      "0.000001", "100", "1000000", "1e21", "12300", "0.5", "0.25", "0.125", "1.0000000000000002",
-      "9007199254740993", "4503599627370496", "0.1e-5", "65536", "2.5e-10", "7.0e-3", "99999.99999999999"};
-  for (const char* text : texts) {
-    SCOPED_TRACE(text);
-    for (const double v : {Parse<double>(text), -Parse<double>(text)}) EXPECT_EQ(Ours(v), Theirs(v));
-    for (const float v : {Parse<float>(text), -Parse<float>(text)}) EXPECT_EQ(Ours(v), Theirs(v));
-    for (const long double v : {Parse<long double>(text), -Parse<long double>(text)}) EXPECT_EQ(Ours(v), Theirs(v));
+// ECMAScript's Number-to-String, step by step as it is written, over the
+// shortest digits std::to_chars finds: k digits, the value 0.digits * 10^n.
+template <class Real>
+std::string EcmaScriptText(Real value) {
+  if (value == 0) return std::signbit(value) ? "-0" : "0";
+  char text[128];
+  const char* end = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific).ptr;
+  const std::string scientific(text, static_cast<std::size_t>(end - text));
+  const std::size_t e = scientific.find('e');
+  std::string digits = scientific.substr(0, e);
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  const int k = static_cast<int>(digits.size());
+  const int n = std::stoi(scientific.substr(e + 1)) + 1;
+  std::string s;
+  if (k <= n && n <= 21) {
+    s = digits + std::string(static_cast<std::size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    s = digits.substr(0, static_cast<std::size_t>(n)) + "." + digits.substr(static_cast<std::size_t>(n));
+  } else if (-6 < n && n <= 0) {
+    s = "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
+  } else {
+    s = digits.substr(0, 1) + (k > 1 ? "." + digits.substr(1) : "") + "e" + (n - 1 < 0 ? "-" : "+") +
+        std::to_string(std::abs(n - 1));
+  }
+  return (std::signbit(value) ? "-" : "") + s;
+}
+
+// Whether text reads back, whole, to value itself (a zero with its sign).
+template <class Real>
+bool ReadsBack(const std::string& text, Real value) {
+  Real back{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), back);
+  return error == std::errc() && end == text.data() + text.size() && back == value &&
+         std::signbit(back) == std::signbit(value);
+}
+
+template <class Real>
+void ExpectTexts(std::initializer_list<std::pair<const char*, const char*>> cases) {
+  for (const auto& [read, written] : cases) {
+    SCOPED_TRACE(read);
+    const Real value = Parse<Real>(read);
+    EXPECT_EQ(Ours(value), written);
+    EXPECT_TRUE(ReadsBack(Ours(value), value));
   }
 }
 
-TEST(ShortestReal, WritesShortDecimalsOfEveryScaleAsToCharsDoes) {
+TEST(ShortestReal, WritesTheTableOfValuesInEcmaScriptNotation) {
+  ExpectTexts<double>({
+      {"0.0003", "0.0003"}, {"3e-04", "0.0003"}, {"-0.0003", "-0.0003"}, {"123456789012", "123456789012"},
+      {"1e-7", "1e-7"}, {"1.5e-7", "1.5e-7"}, {"0.000001", "0.000001"}, {"0.0000015", "0.0000015"},
+      {"9.99e-7", "9.99e-7"}, {"1e21", "1e+21"}, {"-1e21", "-1e+21"}, {"1.5e21", "1.5e+21"},
+      {"1e20", "100000000000000000000"}, {"123456789012345680000", "123456789012345680000"},
+      {"999999999999999999999", "1e+21"}, {"1e15", "1000000000000000"}, {"0.1", "0.1"},
+      {"0.30000000000000004", "0.30000000000000004"}, {"1.5", "1.5"}, {"200", "200"}, {"12300", "12300"},
+      {"0.0042", "0.0042"}, {"1e-13", "1e-13"}, {"9.99e-14", "9.99e-14"}, {"1e100", "1e+100"},
+      {"4.9e-324", "5e-324"}, {"2.2250738585072014e-308", "2.2250738585072014e-308"},
+      {"1.7976931348623157e308", "1.7976931348623157e+308"}, {"9007199254740993", "9007199254740992"},
+      {"99999.99999999999", "99999.99999999999"}, {"0", "0"}, {"-0", "-0"},
+  });
+  ExpectTexts<float>({
+      {"0.0003", "0.0003"}, {"1e-7", "1e-7"}, {"1e21", "1e+21"}, {"1e20", "100000000000000000000"},
+      {"0.1", "0.1"}, {"0.30000000000000004", "0.3"}, {"123456789012", "123456790000"},
+      {"16777217", "16777216"}, {"3.4028235e38", "3.4028235e+38"}, {"1e-45", "1e-45"}, {"-0", "-0"},
+  });
+  ExpectTexts<long double>({
+      {"0.0003", "0.0003"}, {"1e-7", "1e-7"}, {"1e21", "1e+21"}, {"0.1", "0.1"},
+      {"0.30000000000000004", "0.30000000000000004"}, {"1e4000", "1e+4000"}, {"1e-4000", "1e-4000"},
+      {"1.18973149535723176502e4932", "1.189731495357231765e+4932"}, {"-0", "-0"},
+  });
+}
+
+template <class Real>
+void ExpectEcmaScriptText(Real value) {
+  const std::string text = Ours(value);
+  ASSERT_EQ(text, EcmaScriptText(value));
+  ASSERT_TRUE(ReadsBack(text, value)) << text;
+}
+
+TEST(ShortestReal, WritesShortDecimalsOfEveryScaleInEcmaScriptNotationAndTheyReadBack) {
   // Values a log holds: a few digits at a power of ten, the kind the fast path is for.
   std::mt19937_64 random(20261223);
   for (int k = 0; k < 200000; ++k) {
@@ -58,33 +118,31 @@ TEST(ShortestReal, WritesShortDecimalsOfEveryScaleAsToCharsDoes) {
     const int exponent = static_cast<int>(random() % 40) - 25;
     const std::string text = std::to_string(digits) + "e" + std::to_string(exponent);
     SCOPED_TRACE(text);
-    const double d = Parse<double>(text);
-    ASSERT_EQ(Ours(d), Theirs(d));
-    const float f = Parse<float>(text);
-    ASSERT_EQ(Ours(f), Theirs(f));
-    const long double e = Parse<long double>(text);
-    ASSERT_EQ(Ours(e), Theirs(e));
+    ExpectEcmaScriptText(Parse<double>(text));
+    ExpectEcmaScriptText(-Parse<double>(text));
+    ExpectEcmaScriptText(Parse<float>(text));
+    ExpectEcmaScriptText(Parse<long double>(text));
   }
 }
 
-TEST(ShortestReal, WritesValuesOfRandomBitsAsToCharsDoes) {
+TEST(ShortestReal, WritesValuesOfRandomBitsInEcmaScriptNotationAndTheyReadBack) {
   std::mt19937_64 random(7);
   for (int k = 0; k < 200000; ++k) {
     const std::uint64_t bits = random();
+    SCOPED_TRACE(bits);
     double d;
     std::memcpy(&d, &bits, sizeof d);
     float f;
     const auto low = static_cast<std::uint32_t>(bits);
     std::memcpy(&f, &low, sizeof f);
-    if (std::isfinite(d)) {
-      ASSERT_EQ(Ours(d), Theirs(d)) << bits;
-    }
-    if (std::isfinite(f)) {
-      ASSERT_EQ(Ours(f), Theirs(f)) << low;
-    }
+    if (std::isfinite(d)) ExpectEcmaScriptText(d);
+    if (std::isfinite(f)) ExpectEcmaScriptText(f);
+    // An extended of a random significand (its integer bit set) and exponent.
+    const long double e = std::ldexp(static_cast<long double>(bits | (std::uint64_t{1} << 63)),
+                                     static_cast<int>(random() % 32000) - 16000 - 63);
+    if (std::isfinite(e) && e != 0) ExpectEcmaScriptText(e);
     // Near one, where most of the range's values have few digits to spare.
-    const double near = 1 + static_cast<double>(bits >> 11) * 0x1p-53 * 1e3;
-    ASSERT_EQ(Ours(near), Theirs(near));
+    ExpectEcmaScriptText(1 + static_cast<double>(bits >> 11) * 0x1p-53 * 1e3);
   }
 }
 
@@ -126,7 +184,9 @@ TEST(ShortestReal, WritesA6ByteRealAsTheShortestTextThatReadsBackToTheSameReal) 
   const Case cases[] = {
       {"1.1", "1.1"}, {"-1.1", "-1.1"}, {"0.1", "0.1"}, {"0.0042", "0.0042"}, {"3.14159", "3.14159"},
       {"100", "100"}, {"123456789012", "123456789012"}, {"2.5e-10", "2.5e-10"}, {"1e-30", "1e-30"},
-      {"1.7e38", "1.7e+38"}, {"0", "0"}, {"3e-04", "3e-04"}, {"0.3333333333333", "0.3333333333335"},
+      {"1.7e38", "1.7e+38"}, {"0", "0"}, {"3e-04", "0.0003"}, {"0.3333333333333", "0.3333333333335"},
+      {"1e-7", "1e-7"}, {"1.5e-7", "1.5e-7"}, {"0.000001", "0.000001"}, {"1e21", "1e+21"}, {"-1e21", "-1e+21"},
+      {"1e20", "100000000000000000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.read);
