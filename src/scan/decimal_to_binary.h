@@ -7,6 +7,7 @@
 #include "brindle/conversion.h"
 #include "brindle/types.h"
 #include "rtl/extended.h"
+#include "scan/decimal_scaling.h"
 
 namespace brindle {
 
@@ -49,37 +50,6 @@ int ScanReal(const char*& cursor, std::int32_t width, ConversionCode code, void*
 // consumed, or 0 with the cursor where reading stopped and value untouched.
 int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment, char decimalSeparator,
                        char thousandSeparator, LazyFpuModeGuard& guard, ExtendedBits& value) noexcept;
-
-// Powers of ten beyond these bounds scale any value to infinity or to zero.
-inline constexpr std::int64_t MaxDecimalScale = 5119;
-inline constexpr std::int64_t MinDecimalScale = -5119;
-
-// 10^n correctly rounded to extended precision, for 0 <= n <= 4932 (the
-// largest power below the format's limit); exact for n <= 27. Returns
-// infinity for larger n and 1 for negative n.
-Extended PowerOfTen(std::int32_t n) noexcept;
-
-// value × 10^n (value ÷ 10^-n for negative n) as one extended-precision
-// multiplication or division by the correctly rounded power. n of 5120 or
-// more gives +infinity and n of -5120 or less gives +0, whatever value is.
-// Powers past the format's exponent range (4933 to 5119) are applied as a
-// rounded significand and an exact power of two. Call it under FpuModeGuard.
-Extended ScaleByPowerOfTen(Extended value, std::int64_t n) noexcept;
-
-// v × 10^n worked out in integer arithmetic, bit for bit the value that
-// ScaleByPowerOfTen(v, n) gives under FpuModeGuard (one x87 multiplication or
-// division rounds the exact result once, to nearest with ties to even, and so
-// does this), without touching the x87 unit. Returns false with result
-// untouched where that value is not a normal number or |n| exceeds 4932; the
-// caller then takes the x87 path.
-bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, ExtendedBits& result) noexcept;
-bool ScaleIntegerByPowerOfTen(std::uint64_t v, std::int64_t n, Extended& result) noexcept;
-
-// The quotient (high × 2^64 + low) ÷ s and its remainder, where s is the
-// 64-bit significand of 10^n (0 <= n <= 4932, leading bit set) and high < s:
-// what a hardware division gives, with two multiplications by a reciprocal
-// made at compile time.
-std::uint64_t DivideByPowerOfTen(std::uint64_t high, std::uint64_t low, int n, std::uint64_t& remainder) noexcept;
 
 // StoreDouble and StoreSingle without the x87 unit, for the values whose
 // rounded result is a normal number or zero: they write exactly what the
