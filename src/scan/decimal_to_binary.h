@@ -7,6 +7,7 @@
 #include "brindle/conversion.h"
 #include "brindle/types.h"
 #include "rtl/extended.h"
+#include "rtl/ieee_narrowing.h"
 #include "scan/decimal_scaling.h"
 
 namespace brindle {
@@ -50,17 +51,5 @@ int ScanReal(const char*& cursor, std::int32_t width, ConversionCode code, void*
 // consumed, or 0 with the cursor where reading stopped and value untouched.
 int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment, char decimalSeparator,
                        char thousandSeparator, LazyFpuModeGuard& guard, ExtendedBits& value) noexcept;
-
-// StoreDouble and StoreSingle without the x87 unit, for the values whose
-// rounded result is a normal number or zero: they write exactly what the
-// stores would and return true. Otherwise (subnormal or overflowing results,
-// infinities, NaN) they write nothing and return false, and the caller uses
-// the store under FpuModeGuard.
-bool TryStoreDouble(ExtendedBits value, void* destination) noexcept;
-bool TryStoreSingle(ExtendedBits value, void* destination) noexcept;
-bool TryStoreDouble(Extended value, void* destination) noexcept;
-bool TryStoreSingle(Extended value, void* destination) noexcept;
-// StoreExtended of the value these bits hold.
-void StoreExtendedBits(ExtendedBits value, void* destination) noexcept;
 
 }  // namespace brindle
