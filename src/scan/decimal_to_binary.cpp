@@ -69,7 +69,7 @@ class RealAccumulator {
   void Fold(unsigned digits) noexcept {
     constexpr std::int64_t DigitsPerFold = Multiplier == 1000 ? 3 : 1;
     if (!wide_) {
-      constexpr std::uint64_t Limit = (NoWidthBound - (Multiplier - 1)) / Multiplier;
+      constexpr std::uint64_t Limit = (std::numeric_limits<std::uint64_t>::max() - (Multiplier - 1)) / Multiplier;
       if (whole_ <= Limit) {
         whole_ = whole_ * Multiplier + digits;
         return;
@@ -252,11 +252,11 @@ inline bool ParsePlainReal(const char* cursor, std::uint64_t limit, char decimal
 
 }  // namespace
 
-int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment,
+int ScanRealDigitsWith(const char*& cursor, std::uint64_t bound, std::int32_t scaleAdjustment,
                        char decimalSeparator, char thousandSeparator, LazyFpuModeGuard& guard,
                        ExtendedBits& value) noexcept {
-  if (width == 0 || cursor == nullptr) return 0;
-  std::uint64_t remaining = WidthBound(width);
+  if (bound == 0 || cursor == nullptr) return 0;
+  std::uint64_t remaining = bound;
   if (thousandSeparator == '\0') {
     PlainReal field;
     if (ParsePlainReal(cursor, std::min(remaining, PlainFieldLimit), decimalSeparator, field)) {
@@ -390,8 +390,7 @@ void StoreReal(ExtendedBits value, char modifier, void* destination, LazyFpuMode
     guard.Engage();
     value = BitsOfExtended(static_cast<Extended>(std::bit_cast<float>(p[0] == 'I' ? 0x7F800000u : 0x7FC00000u)));
     cursor += 3;
-  } else if (!ScanRealDigitsWith(cursor, FieldWidth(remaining), 0, decimalSeparator, thousandSeparator, guard,
-                                 value)) {
+  } else if (!ScanRealDigitsWith(cursor, remaining, 0, decimalSeparator, thousandSeparator, guard, value)) {
     return 0;
   }
   if (negative) value.SignAndExponent ^= 0x8000;  // what fchs does, with no x87 instruction
@@ -401,7 +400,7 @@ void StoreReal(ExtendedBits value, char modifier, void* destination, LazyFpuMode
 
 }  // namespace
 
-int ScanReal(const char*& cursor, std::int32_t width, ConversionCode code, void* destination, char decimalSeparator,
+int ScanReal(const char*& cursor, std::uint64_t bound, ConversionCode code, void* destination, char decimalSeparator,
              char thousandSeparator) {
   // Consume sign, without a branch: the signs of a run of numbers are seldom
   // a pattern the branch predictor could learn. It stays consumed even when
@@ -410,7 +409,7 @@ int ScanReal(const char*& cursor, std::int32_t width, ConversionCode code, void*
   const bool signed_ = (*start == '+') | (*start == '-');
   const bool negative = *start == '-';
   const char* const p = start + signed_;
-  const std::uint64_t remaining = WidthBound(width) - signed_;
+  const std::uint64_t remaining = bound - signed_;
   if (remaining == 0) {
     cursor = p;
     return 0;

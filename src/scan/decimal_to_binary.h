@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 
 #include "brindle/conversion.h"
 #include "brindle/types.h"
@@ -12,26 +11,13 @@
 
 namespace brindle {
 
-// A width below zero sets no bound; otherwise it counts down to 0.
-inline constexpr std::uint64_t NoWidthBound = std::numeric_limits<std::uint64_t>::max();
-constexpr std::uint64_t WidthBound(std::int32_t width) noexcept {
-  return width < 0 ? NoWidthBound : static_cast<std::uint64_t>(width);
-}
-
-// The width left for a field as the digit scanners take it: below zero for
-// no bound.
-constexpr std::int32_t FieldWidth(std::uint64_t remaining) noexcept {
-  return remaining > std::numeric_limits<std::int32_t>::max() ? std::int32_t{-1}
-                                                              : static_cast<std::int32_t>(remaining);
-}
-
 constexpr bool IsDecimalDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
 
 // The value of a decimal digit, or 10 or more for any other character.
 constexpr unsigned DecimalValue(char c) noexcept { return static_cast<unsigned char>(c) - unsigned{'0'}; }
 
-// ScanNumber for a real, with a width other than 0 and a cursor: the sign,
-// then "INF" or "NAN" (upper case, three characters of width) or the digits
+// ScanNumber for a real, within bound characters (bound > 0) at a cursor: the
+// sign, then "INF" or "NAN" (upper case, three characters) or the digits
 // as ScanRealDigits reads them (with the thousand separator only when code
 // has Thousands), negated for a minus and, when code is positive and
 // destination is not null, stored at the size of code's modifier ('H' the
@@ -39,17 +25,17 @@ constexpr unsigned DecimalValue(char c) noexcept { return static_cast<unsigned c
 // nothing for any other). Returns 1 for a number read, 0 for none, with the
 // cursor where reading stopped. Throws EOverflow as the narrowing stores do,
 // leaving the destination untouched.
-int ScanReal(const char*& cursor, std::int32_t width, ConversionCode code, void* destination, char decimalSeparator,
+int ScanReal(const char*& cursor, std::uint64_t bound, ConversionCode code, void* destination, char decimalSeparator,
              char thousandSeparator);
 
 // Reads the integer digits, thousand groups (never when thousandSeparator is
 // the zero character), decimal separator, fraction digits and exponent of a
-// real within width characters (width != 0, cursor not null), as
+// real within bound characters (none for a bound of 0 or a null cursor), as
 // ScanRealDigits does, and sets value to the digits scaled by
 // 10^(exponent - fraction digits + scaleAdjustment). Engages guard before
 // any x87 arithmetic. Returns 1 with the cursor after the last character
 // consumed, or 0 with the cursor where reading stopped and value untouched.
-int ScanRealDigitsWith(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment, char decimalSeparator,
+int ScanRealDigitsWith(const char*& cursor, std::uint64_t bound, std::int32_t scaleAdjustment, char decimalSeparator,
                        char thousandSeparator, LazyFpuModeGuard& guard, ExtendedBits& value) noexcept;
 
 }  // namespace brindle
