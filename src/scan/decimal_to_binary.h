@@ -8,13 +8,9 @@
 #include "rtl/extended.h"
 #include "rtl/ieee_narrowing.h"
 #include "scan/decimal_scaling.h"
+#include "scan/real_digits.h"
 
 namespace brindle {
-
-constexpr bool IsDecimalDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
-
-// The value of a decimal digit, or 10 or more for any other character.
-constexpr unsigned DecimalValue(char c) noexcept { return static_cast<unsigned char>(c) - unsigned{'0'}; }
 
 // ScanNumber for a real, within bound characters (bound > 0) at a cursor: the
 // sign, then "INF" or "NAN" (upper case, three characters) or the digits
@@ -27,15 +23,5 @@ constexpr unsigned DecimalValue(char c) noexcept { return static_cast<unsigned c
 // leaving the destination untouched.
 int ScanReal(const char*& cursor, std::uint64_t bound, ConversionCode code, void* destination, char decimalSeparator,
              char thousandSeparator);
-
-// Reads the integer digits, thousand groups (never when thousandSeparator is
-// the zero character), decimal separator, fraction digits and exponent of a
-// real within bound characters (none for a bound of 0 or a null cursor), as
-// ScanRealDigits does, and sets value to the digits scaled by
-// 10^(exponent - fraction digits + scaleAdjustment). Engages guard before
-// any x87 arithmetic. Returns 1 with the cursor after the last character
-// consumed, or 0 with the cursor where reading stopped and value untouched.
-int ScanRealDigitsWith(const char*& cursor, std::uint64_t bound, std::int32_t scaleAdjustment, char decimalSeparator,
-                       char thousandSeparator, LazyFpuModeGuard& guard, ExtendedBits& value) noexcept;
 
 }  // namespace brindle
