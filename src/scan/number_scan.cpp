@@ -7,7 +7,8 @@
 
 #include "brindle/exceptions.h"
 #include "rtl/extended.h"
-#include "scan/decimal_to_binary.h"
+#include "scan/real_digits.h"
+#include "scan/real_field.h"
 #include "scan/store_rules.h"
 
 namespace brindle {

@@ -13,7 +13,8 @@
 #include "x87_words.h"
 #include "brindle/exceptions.h"
 #include "rtl/extended.h"
-#include "scan/decimal_to_binary.h"
+#include "rtl/ieee_narrowing.h"
+#include "scan/decimal_scaling.h"
 
 namespace brindle {
 namespace {

@@ -1,13 +1,15 @@
-// Brindle - decimal to binary: a real field read, scaled to an extended value and stored, with the exact paths it takes
-#include "scan/decimal_to_binary.h"
+// Brindle - the real field: its sign, INF and NAN, the digits read and scaled, and the store at its size
+#include "scan/real_field.h"
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstring>
-#include <limits>
 
+#include "brindle/real48.h"
 #include "rtl/extended.h"
+#include "rtl/ieee_narrowing.h"
+#include "scan/decimal_scaling.h"
+#include "scan/real_digits.h"
 
 namespace brindle {
 

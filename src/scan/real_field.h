@@ -1,14 +1,9 @@
-// Brindle - decimal to binary: a real field read, scaled to an extended value and stored, with the exact paths it takes
+// Brindle - the real field: its sign, INF and NAN, the digits read and scaled, and the store at its size
 #pragma once
 
 #include <cstdint>
 
 #include "brindle/conversion.h"
-#include "brindle/types.h"
-#include "rtl/extended.h"
-#include "rtl/ieee_narrowing.h"
-#include "scan/decimal_scaling.h"
-#include "scan/real_digits.h"
 
 namespace brindle {
 
