@@ -58,7 +58,7 @@ Extended FromParts(std::uint64_t significand, int exponent) noexcept {
 constexpr PowerOfTenTable PowersOfTen = MakePowerTable();
 constexpr PowerOfTenReciprocals ReciprocalsOfPowers = MakeReciprocalTable(PowersOfTen);
 
-Extended PowerOfTen(std::int32_t n) noexcept {
+Extended ExtendedPowerOfTen(std::int32_t n) noexcept {
   if (n < 0) return 1.0L;
   if (n > LargestFinitePower) return std::numeric_limits<Extended>::infinity();
   return FromParts(PowersOfTen.Significand[n], PowersOfTen.Exponent[n]);

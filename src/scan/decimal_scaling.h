@@ -18,7 +18,7 @@ inline constexpr int LargestFinitePower = 4932;  // 10^4933 exceeds the largest 
 // 10^n correctly rounded to extended precision, for 0 <= n <= 4932 (the
 // largest power below the format's limit); exact for n <= 27. Returns
 // infinity for larger n and 1 for negative n.
-Extended PowerOfTen(std::int32_t n) noexcept;
+Extended ExtendedPowerOfTen(std::int32_t n) noexcept;
 
 // value × 10^n (value ÷ 10^-n for negative n) as one extended-precision
 // multiplication or division by the correctly rounded power. n of 5120 or

@@ -40,7 +40,7 @@ TEST(PowersOfTen, AreExactUpTo27) {
   long double five = 1;  // 5^n is exact in 64 bits up to n = 27
   for (int n = 0; n <= 27; ++n) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(BitsOf(PowerOfTen(n)), BitsOf(std::ldexp(five, n)));
+    EXPECT_EQ(BitsOf(ExtendedPowerOfTen(n)), BitsOf(std::ldexp(five, n)));
     five *= 5;
   }
 }
@@ -48,9 +48,9 @@ TEST(PowersOfTen, AreExactUpTo27) {
 TEST(PowersOfTen, MatchCorrectlyRoundedDecimalConversionForEveryFinitePower) {
   for (int n = 0; n <= 4932; ++n) {
     const long double expected = std::strtold(("1e" + std::to_string(n)).c_str(), nullptr);
-    ASSERT_EQ(BitsOf(PowerOfTen(n)), BitsOf(expected)) << "10^" << n;
+    ASSERT_EQ(BitsOf(ExtendedPowerOfTen(n)), BitsOf(expected)) << "10^" << n;
   }
-  EXPECT_TRUE(std::isinf(PowerOfTen(4933)));
+  EXPECT_TRUE(std::isinf(ExtendedPowerOfTen(4933)));
 }
 
 TEST(ScaleByPowerOfTen, MultipliesOrDividesOnceByThePower) {
