@@ -26,11 +26,11 @@
 
 #include "x87_words.h"
 #include "brindle/conversion.h"
+#include "brindle/detail/directive_rules.h"
 #include "brindle/exceptions.h"
 #include "brindle/number_scan.h"
 #include "brindle/sscanf.h"
 #include "brindle/strings.h"
-#include "scan/directive_table.h"
 
 namespace brindle {
 namespace {
@@ -939,7 +939,7 @@ TEST(SpineModel, DirectiveParsersAgreeWithTheirTablesOnRandomTexts) {
     ASSERT_EQ(myWidth, modelWidth) << text;
     // The engine's inline reading of common directives, then the parser.
     const char* engine = text;
-    ConversionCode code = ParseCommonScanfDirective(engine);
+    ConversionCode code = detail::ParseCommonScanfDirective(engine);
     if (code == InvalidCode) code = ParseScanfPrefix(engine, engineWidth);
     model = text;
     modelWidth = 0;
