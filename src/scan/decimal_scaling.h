@@ -1,4 +1,4 @@
-// Brindle - powers of ten: the table of their extended significands and the scaling of a value by one
+// Brindle - powers of ten: the table of their extended significands and the scaling of a value by one of them
 #pragma once
 
 #include <bit>
