@@ -113,6 +113,10 @@ struct ExtendedBits {
   std::uint16_t SignAndExponent;
 };
 
+// The exponent bias of the extended format: a normal value with biased
+// exponent e is its significand × 2^(e - ExtendedBias - 63).
+inline constexpr int ExtendedBias = 16383;
+
 ExtendedBits BitsOfExtended(Extended value) noexcept;
 Extended ExtendedOfBits(ExtendedBits bits) noexcept;
 

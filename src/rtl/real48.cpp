@@ -4,12 +4,12 @@
 
 #include "brindle/exceptions.h"
 #include "brindle/real48.h"
+#include "rtl/extended.h"
 
 namespace brindle {
 
 namespace {
 
-constexpr int ExtendedBias = 16383;
 constexpr int RealBias = 129;
 constexpr std::uint64_t RealFractionMask = (std::uint64_t{1} << 39) - 1;
 

@@ -166,7 +166,7 @@ void ReadDeFormat(CompiledPattern::Reading& r) {
     PatternDirective d = NewDirective(static_cast<std::int32_t>(r.directives.size()) + 1, At(text, p));
     DeFormatStep step{};
     const char* q = p + 1;
-    ConversionCode code = ParseCommonScanfDirective(q);
+    ConversionCode code = detail::ParseCommonScanfDirective(q);
     ListElements elements;
     if (code == InvalidCode) {
       // The prefix as the run reads it, with an index recognised by the

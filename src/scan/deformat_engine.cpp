@@ -8,13 +8,13 @@
 
 #include "brindle/conversion.h"
 #include "brindle/currency.h"
+#include "brindle/detail/directive_rules.h"
 #include "brindle/format_settings.h"
 #include "brindle/number_scan.h"
 #include "rtl/string_blocks.h"
 #include "brindle/pattern.h"
 #include "scan/compiled_pattern.h"
 #include "scan/deformat_steps.h"
-#include "scan/directive_table.h"
 
 namespace brindle {
 
@@ -151,7 +151,7 @@ class TextDirectives {
   // Anything else takes the prefix, then the modifier and letter.
   static bool Read(DeFormatRun& run, ConversionCode& code) {
     run.Width = 0;
-    code = ParseCommonScanfDirective(run.Pattern);
+    code = detail::ParseCommonScanfDirective(run.Pattern);
     if (code != InvalidCode) return true;
     if (ParseDeFormatPrefix(run) != 0) return false;
     code = ParseConversionType(run.Pattern);

@@ -6,9 +6,9 @@
 #include <typeinfo>
 
 #include "brindle/conversion.h"
+#include "brindle/detail/directive_rules.h"
 #include "brindle/number_scan.h"
 #include "brindle/sscanf.h"
-#include "scan/directive_table.h"
 #include "scan/field_sinks.h"
 #include "scan/scanf_prepare.h"
 #include "scan/scanf_text.h"
@@ -298,7 +298,7 @@ std::int32_t StreamScanner<Reader>::Run() {
     // Parse the directive and take its destination: the common directives
     // are read inline, anything else goes to the parser.
     std::int32_t width = 0;
-    ConversionCode code = ParseCommonScanfDirective(pattern_);
+    ConversionCode code = detail::ParseCommonScanfDirective(pattern_);
     if (code == InvalidCode) code = ParseScanfPrefix(pattern_, width);
     void* destination = nullptr;
     if (code > 0) {

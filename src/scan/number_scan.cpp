@@ -7,12 +7,26 @@
 
 #include "brindle/exceptions.h"
 #include "rtl/extended.h"
-#include "scan/decimal_to_binary.h"
+#include "scan/real_digits.h"
+#include "scan/real_field.h"
 #include "scan/store_rules.h"
 
 namespace brindle {
 
 namespace {
+
+// A width below zero sets no bound; otherwise it counts down to 0.
+constexpr std::uint64_t NoWidthBound = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t WidthBound(std::int32_t width) noexcept {
+  return width < 0 ? NoWidthBound : static_cast<std::uint64_t>(width);
+}
+
+// The width left for a field as the digit scanners take it: below zero for
+// no bound.
+constexpr std::int32_t FieldWidth(std::uint64_t remaining) noexcept {
+  return remaining > std::numeric_limits<std::int32_t>::max() ? std::int32_t{-1}
+                                                              : static_cast<std::int32_t>(remaining);
+}
 
 // Digit values by character code: 0-15 for the hexadecimal digits of either
 // case, 255 for every other character, so that one lookup both tests and
@@ -120,7 +134,8 @@ void StoreCurrency(Extended value, void* destination) {
   LazyFpuModeGuard guard;
   guard.Engage();  // the rounding to a whole count is x87 arithmetic
   ExtendedBits bits;
-  if (!ScanRealDigitsWith(cursor, FieldWidth(remaining), 4, decimalSeparator, thousandSeparator, guard, bits))
+  if (!ScanRealDigitsWith(cursor, static_cast<std::uint64_t>(remaining), 4, decimalSeparator, thousandSeparator, guard,
+                          bits))
     return 0;
   if (destination == nullptr) return 1;
   Extended value = ExtendedOfBits(bits);
@@ -224,7 +239,8 @@ int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAd
                    char thousandSeparator, Extended& value) {
   LazyFpuModeGuard guard;
   ExtendedBits bits;
-  if (!ScanRealDigitsWith(cursor, width, scaleAdjustment, decimalSeparator, thousandSeparator, guard, bits)) return 0;
+  if (!ScanRealDigitsWith(cursor, WidthBound(width), scaleAdjustment, decimalSeparator, thousandSeparator, guard, bits))
+    return 0;
   value = ExtendedOfBits(bits);
   return 1;
 }
@@ -237,7 +253,8 @@ int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, voi
   if (width == 0 || cursor == nullptr)
     return ScanAnyNumber(cursor, width, code, destination, decimalSeparator, thousandSeparator);
   if ((code & (0xFF | RadixHex | RadixDecimal | RadixOctal)) != (KindInteger | RadixDecimal)) {
-    if (KindOf(code) == KindReal) return ScanReal(cursor, width, code, destination, decimalSeparator, thousandSeparator);
+    if (KindOf(code) == KindReal)
+      return ScanReal(cursor, WidthBound(width), code, destination, decimalSeparator, thousandSeparator);
     return ScanAnyNumber(cursor, width, code, destination, decimalSeparator, thousandSeparator);
   }
   const char* p = cursor;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "brindle/conversion.h"
-#include "scan/directive_table.h"
+#include "brindle/detail/directive_rules.h"
 
 namespace brindle::detail {
 
@@ -15,7 +15,7 @@ namespace brindle::detail {
 // letter, or InvalidCode with the cursor where the parser left it; width
 // is written as ParseScanfPrefix writes it (the caller sets it to 0).
 inline ConversionCode ReadScanfDirective(const char*& pattern, std::int32_t& width) noexcept {
-  const ConversionCode code = ParseCommonScanfDirective(pattern);
+  const ConversionCode code = detail::ParseCommonScanfDirective(pattern);
   return code != InvalidCode ? code : brindle::ParseScanfPrefix(pattern, width);
 }
 

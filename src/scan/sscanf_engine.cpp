@@ -10,7 +10,6 @@
 #include "brindle/pattern.h"
 #include "brindle/strings.h"
 #include "scan/compiled_pattern.h"
-#include "scan/directive_table.h"
 #include "scan/scanf_prepare.h"
 #include "scan/scanf_text.h"
 #include "scan/store_rules.h"

@@ -6,7 +6,6 @@
 
 #include "brindle/conversion.h"
 #include "brindle/detail/directive_rules.h"
-#include "scan/directive_table.h"
 
 namespace brindle {
 namespace {
@@ -252,7 +251,7 @@ TEST(ParseCommonScanfDirective, AgreesWithParseScanfPrefixOnEveryPairOfCharacter
         const char text[] = {static_cast<char>(first), static_cast<char>(second), third, '\0'};
         SCOPED_TRACE(std::string("codes ") + std::to_string(first) + " " + std::to_string(second));
         const char* fast = text;
-        const ConversionCode fastCode = ParseCommonScanfDirective(fast);
+        const ConversionCode fastCode = detail::ParseCommonScanfDirective(fast);
         if (fastCode == InvalidCode) {
           EXPECT_EQ(fast, text) << "a refusal leaves the cursor";
           continue;
@@ -413,12 +412,12 @@ TEST(TypeLetters, HoldEachCharactersCodeWithoutModifierAndExactlyTheModifiersThe
     const char* cursor = plain;
     const ConversionCode parsed = ParseConversionType(cursor);
     const bool isLetter = parsed != InvalidCode && cursor == plain + 1;
-    EXPECT_EQ(TypeLetters.CodeWithoutModifier[c], isLetter ? parsed : InvalidCode);
+    EXPECT_EQ(detail::TypeLetters.CodeWithoutModifier[c], isLetter ? parsed : InvalidCode);
     for (const char modifier : {'H', 'h', 'l', 'L'}) {
       const char text[3] = {modifier, static_cast<char>(c), '\0'};
       cursor = text;
       const bool accepted = isLetter && ParseConversionType(cursor) != InvalidCode;
-      EXPECT_EQ((TypeLetters.ModifiersAccepted[c] & ModifierBit(modifier)) != 0, accepted) << modifier;
+      EXPECT_EQ((detail::TypeLetters.ModifiersAccepted[c] & detail::ModifierBit(modifier)) != 0, accepted) << modifier;
     }
   }
 }

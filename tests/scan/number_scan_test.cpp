@@ -12,10 +12,10 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "format_settings_scope.h"
+#include "real_reader_model.h"
 #include "x87_words.h"
 #include "brindle/conversion.h"
 #include "brindle/currency.h"
@@ -49,39 +49,13 @@ std::array<unsigned char, 10> BitsOf(long double value) {
   return bytes;
 }
 
-// An independent reading of a well-formed real: every digit folded as
-// V*10+d in extended precision, each thousand group as V*1000+g, and one
-// multiplication or division by 10^|n| as the C library converts it.
-long double ReferenceReal(std::string_view text, char thousandSeparator, int scaleAdjustment = 0) {
-  ControlWordScope mode(DefaultMode);
-  long double v = 0;
-  std::size_t i = 0;
-  const auto digit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
-  while (digit(i)) v = v * 10.0L + (text[i++] - '0');
-  while (thousandSeparator != '\0' && i < text.size() && text[i] == thousandSeparator) {
-    const int group = (text[i + 1] - '0') * 100 + (text[i + 2] - '0') * 10 + (text[i + 3] - '0');
-    v = v * 1000.0L + group;
-    i += 4;
-  }
-  long long n = scaleAdjustment;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (digit(i)) {
-      v = v * 10.0L + (text[i++] - '0');
-      --n;
-    }
-  }
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    long long e = 0;
-    while (digit(i)) e = e * 10 + (text[i++] - '0');
-    n += negative ? -e : e;
-  }
-  if (n == 0) return v;
-  const long double power = std::strtold(("1e" + std::to_string(n < 0 ? -n : n)).c_str(), nullptr);
-  return n > 0 ? v * power : v / power;
+// A well-formed real as the reference model reads it, with the full stop for
+// the decimal separator (0 where the model reads no number).
+long double ModelReal(const std::string& text, char thousandSeparator, int scaleAdjustment = 0) {
+  const char* cursor = text.c_str();
+  long double value = 0;
+  model::RealDigits(cursor, -1, scaleAdjustment, '.', thousandSeparator, value);
+  return value;
 }
 
 // ---------------------------------------------------------------------------
@@ -380,7 +354,7 @@ TEST(ScanNumberReals, MatchTheDigitByDigitExtendedAlgorithmBitForBit) {
     long double value = 0;
     ASSERT_EQ(ScanNumber(cursor, Ample, code, &value, '.', ','), 1);
     EXPECT_EQ(cursor, text.c_str() + text.size());
-    EXPECT_EQ(BitsOf(value), BitsOf(ReferenceReal(text, ',')));
+    EXPECT_EQ(BitsOf(value), BitsOf(ModelReal(text, ',')));
   }
 }
 
@@ -473,7 +447,7 @@ TEST(ScanNumberReals, ScanRealDigitsAddsTheScaleAdjustment) {
   EXPECT_EQ(cursor, text + 4);
   cursor = text;
   ASSERT_EQ(ScanRealDigits(cursor, Ample, -3, '.', '\0', value), 1);
-  EXPECT_EQ(BitsOf(value), BitsOf(ReferenceReal("12.5", '\0', -3)));
+  EXPECT_EQ(BitsOf(value), BitsOf(ModelReal("12.5", '\0', -3)));
   cursor = text;
   EXPECT_EQ(ScanRealDigits(cursor, 0, 0, '.', '\0', value), 0);
   EXPECT_EQ(cursor, text);
@@ -483,7 +457,7 @@ TEST(ScanNumberReals, ReadInExtendedPrecisionWhateverTheCallersModeAndRestoreIt)
   const std::string texts[] = {"0.1", "2.5e-7", "123456789012345678901234567890", "1e4000", "7e-4000"};
   for (const auto& text : texts) {
     SCOPED_TRACE(text);
-    const long double expected = ReferenceReal(text, '\0');
+    const long double expected = ModelReal(text, '\0');
     ControlWordScope callerMode(DoubleTruncateMode);
     ClearFlags();
     const char* cursor = text.c_str();
@@ -544,7 +518,7 @@ TEST(ScanNumberReals, StoreEachSizeAndRaiseOverflowForFiniteValuesTooLarge) {
       continue;
     }
     ASSERT_EQ(ScanNumber(cursor, Ample, code, buffer, '.', '\0'), 1);
-    const long double value = ReferenceReal(c.text, '\0');
+    const long double value = ModelReal(c.text, '\0');
     std::size_t size = 0;
     switch (c.modifier) {
       case 'h': {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "brindle/detail/directive_rules.h"
 #include "brindle/scan.h"
-#include "scan/directive_table.h"
 
 namespace brindle {
 namespace {
@@ -80,8 +80,9 @@ TEST(ListDirectives, GivesEachDirectiveWithItsTextWidthStoreAndArguments) {
         EXPECT_EQ(got.code, ParseScanfPrefix(cursor, width));
       } else {
         cursor = c.pattern + got.offset + got.length - 1;
-        while (TypeLetters.CodeWithoutModifier[static_cast<unsigned char>(*cursor)] == InvalidCode) --cursor;
-        EXPECT_EQ(KindOf(got.code), KindOf(TypeLetters.CodeWithoutModifier[static_cast<unsigned char>(*cursor)]));
+        while (detail::TypeLetters.CodeWithoutModifier[static_cast<unsigned char>(*cursor)] == InvalidCode) --cursor;
+        EXPECT_EQ(KindOf(got.code),
+                  KindOf(detail::TypeLetters.CodeWithoutModifier[static_cast<unsigned char>(*cursor)]));
       }
     }
   }

@@ -1,4 +1,4 @@
-// Tests of the decimal-to-binary unit: powers of ten, scaling, and the integer paths that give the x87 result.
+// Tests of the powers of ten and the scaling by one: the x87 path and the integer paths that give its result.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,9 +11,8 @@
 #include <string>
 
 #include "x87_words.h"
-#include "brindle/exceptions.h"
 #include "rtl/extended.h"
-#include "scan/decimal_to_binary.h"
+#include "scan/decimal_scaling.h"
 
 namespace brindle {
 namespace {
@@ -39,7 +38,7 @@ TEST(PowersOfTen, AreExactUpTo27) {
   long double five = 1;  // 5^n is exact in 64 bits up to n = 27
   for (int n = 0; n <= 27; ++n) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(BitsOf(PowerOfTen(n)), BitsOf(std::ldexp(five, n)));
+    EXPECT_EQ(BitsOf(ExtendedPowerOfTen(n)), BitsOf(std::ldexp(five, n)));
     five *= 5;
   }
 }
@@ -47,9 +46,9 @@ TEST(PowersOfTen, AreExactUpTo27) {
 TEST(PowersOfTen, MatchCorrectlyRoundedDecimalConversionForEveryFinitePower) {
   for (int n = 0; n <= 4932; ++n) {
     const long double expected = std::strtold(("1e" + std::to_string(n)).c_str(), nullptr);
-    ASSERT_EQ(BitsOf(PowerOfTen(n)), BitsOf(expected)) << "10^" << n;
+    ASSERT_EQ(BitsOf(ExtendedPowerOfTen(n)), BitsOf(expected)) << "10^" << n;
   }
-  EXPECT_TRUE(std::isinf(PowerOfTen(4933)));
+  EXPECT_TRUE(std::isinf(ExtendedPowerOfTen(4933)));
 }
 
 TEST(ScaleByPowerOfTen, MultipliesOrDividesOnceByThePower) {
@@ -101,16 +100,6 @@ TEST(ScaleByPowerOfTen, PowersBeyondTheFormatStillScaleValuesThatFit) {
 
 // ---------------------------------------------------------------------------
 // Integer paths: the same bits as the x87 arithmetic, without touching the unit
-
-long double FromBits(std::uint64_t significand, int biasedExponent, bool negative) {
-  unsigned char bytes[sizeof(long double)] = {};
-  const auto signAndExponent = static_cast<std::uint16_t>(biasedExponent | (negative ? 0x8000 : 0));
-  std::memcpy(bytes, &significand, 8);
-  std::memcpy(bytes + 8, &signAndExponent, 2);
-  long double value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
 
 // A 64-bit integer of a random bit length, with runs of ones and zeros now
 // and then, so that ties and carries out of the significand come up.
@@ -164,67 +153,6 @@ TEST(ScaleIntegerByPowerOfTen, GivesTheX87ResultBitForBitOverManyGeneratedInputs
   EXPECT_FALSE(ScaleIntegerByPowerOfTen(1, 4933, result));
   EXPECT_FALSE(ScaleIntegerByPowerOfTen(1, -4933, result));
   EXPECT_FALSE(ScaleIntegerByPowerOfTen(1, 4000 - 10000, result));
-}
-
-template <typename Narrow>
-void ExpectTryStoreMatchesTheStore(bool (*tryStore)(Extended, void*), void (*store)(Extended, void*),
-                                   int normalMinExponent, int normalMaxExponent) {
-  std::mt19937_64 random(sizeof(Narrow));
-  int exact = 0;
-  for (int i = 0; i < 400000; ++i) {
-    std::uint64_t significand = random() | (std::uint64_t{1} << 63);
-    switch (random() % 4) {  // exact ties, just above and below them
-      case 0: significand &= ~std::uint64_t{0} << (random() % 48); break;
-      case 1: significand |= ~std::uint64_t{0} >> (random() % 63 + 1); break;
-      default: break;
-    }
-    const int spread = normalMaxExponent - normalMinExponent + 40;
-    const int exponent = normalMinExponent - 20 + static_cast<int>(random() % static_cast<unsigned>(spread));
-    const long double value = FromBits(significand, exponent + 16383, (random() & 1) != 0);
-
-    ControlWordScope callerMode(0x0F7F);
-    ClearFlags();
-    Narrow narrow{};
-    std::memset(&narrow, 0xA5, sizeof narrow);
-    const bool done = tryStore(value, &narrow);
-    ASSERT_EQ(ControlWord(), 0x0F7F);
-    ASSERT_EQ(StatusFlags(), 0) << "the integer path raised an x87 flag";
-
-    FpuModeGuard guard;
-    Narrow expected{};
-    bool overflow = false;
-    try {
-      store(value, &expected);
-    } catch (const EOverflow&) {
-      overflow = true;
-    }
-    if (done) {
-      ++exact;
-      ASSERT_FALSE(overflow);
-      ASSERT_EQ(std::memcmp(&narrow, &expected, sizeof narrow), 0) << static_cast<double>(value);
-    } else {
-      Narrow untouched;
-      std::memset(&untouched, 0xA5, sizeof untouched);
-      ASSERT_EQ(std::memcmp(&narrow, &untouched, sizeof narrow), 0);
-      ASSERT_TRUE(overflow || exponent < normalMinExponent || std::isinf(expected)) << static_cast<double>(value);
-    }
-  }
-  EXPECT_GT(exact, 300000);
-  // Zeros keep their sign; infinities, NaN and extended subnormals are left to the store.
-  Narrow zero{};
-  ASSERT_TRUE(tryStore(-0.0L, &zero));
-  EXPECT_TRUE(std::signbit(zero));
-  EXPECT_FALSE(tryStore(std::numeric_limits<long double>::infinity(), &zero));
-  EXPECT_FALSE(tryStore(std::numeric_limits<long double>::quiet_NaN(), &zero));
-  EXPECT_FALSE(tryStore(std::numeric_limits<long double>::denorm_min(), &zero));
-}
-
-TEST(NarrowingStores, TryStoreDoubleWritesWhatStoreDoubleWritesOrLeavesItToIt) {
-  ExpectTryStoreMatchesTheStore<double>(TryStoreDouble, StoreDouble, -1022, 1023);
-}
-
-TEST(NarrowingStores, TryStoreSingleWritesWhatStoreSingleWritesOrLeavesItToIt) {
-  ExpectTryStoreMatchesTheStore<float>(TryStoreSingle, StoreSingle, -126, 127);
 }
 
 TEST(DivideByPowerOfTen, GivesTheQuotientAndRemainderOfTheHardwareDivisionForEveryPower) {

@@ -1,16 +1,12 @@
-// Differential tests: the number readers and the sscanf engine against a plain digit-by-digit model.
+// Differential tests: the number readers, the sscanf engine and the directive parsers against models of their rules.
 //
-// The model below is written straight from the reading rules, with none of
-// the library's shortcuts: every digit is folded as V*10+d and every thousand
-// group as V*1000+g in x87 extended arithmetic, and the value is scaled once
-// at the end by a power of ten that the C library's correctly rounded
-// strtold gives. Where that gives infinity or zero for a number whose digits
-// run past what a 64-bit integer gathers, the value is read again from the
-// digits gathered, the others moving only the power of ten. The library
+// The real reader's model is the shared one (real_reader_model.h); the
+// stores, ScanNumber and the directive parsers have theirs below. The library
 // gathers digits in integers, scales in integer arithmetic and narrows
 // without the x87 unit where it can; these tests check over many generated
-// fields that none of that changes a bit, and that the reading again changes
-// nothing but those infinite or zero values.
+// fields that none of that changes a bit, and that reading a long run again
+// from the digits a 64-bit integer gathers changes nothing but the values
+// that folding every digit made infinite or zero.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,13 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "real_reader_model.h"
 #include "x87_words.h"
 #include "brindle/conversion.h"
+#include "brindle/detail/directive_rules.h"
 #include "brindle/exceptions.h"
 #include "brindle/number_scan.h"
 #include "brindle/sscanf.h"
 #include "brindle/strings.h"
-#include "scan/directive_table.h"
 
 namespace brindle {
 namespace {
@@ -41,175 +38,6 @@ using x87test::ClearFlags;
 using x87test::ControlWord;
 using x87test::SetControlWord;
 using x87test::StatusFlags;
-
-// The model's arithmetic mode: 64-bit significand, nearest, all masked.
-class ModelMode {
- public:
-  ModelMode() : saved_(ControlWord()) { SetControlWord(0x037F); }
-  ~ModelMode() { SetControlWord(saved_); }
-  ModelMode(const ModelMode&) = delete;
-  ModelMode& operator=(const ModelMode&) = delete;
-
- private:
-  std::uint16_t saved_;
-};
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// 10^n for 0 <= n <= 4932 from strtold; for 4933 <= n <= 5119 the rounded
-// significand in [1, 2) and its power of two, taken from 5^n (10^n = 5^n *
-// 2^n exactly, and 5^n still fits the format).
-struct ModelPowers {
-  std::vector<long double> exact;  // 0..4932
-  std::vector<long double> significand;  // 4933..5119, in [1, 2)
-  std::vector<int> exponent;
-
-  ModelPowers() {
-    for (int n = 0; n <= 4932; ++n) exact.push_back(std::strtold(("1e" + std::to_string(n)).c_str(), nullptr));
-    // 5^n in base 10^9 limbs, least significant first.
-    std::vector<std::uint32_t> limbs{1};
-    for (int n = 1; n <= 5119; ++n) {
-      std::uint64_t carry = 0;
-      for (auto& limb : limbs) {
-        const std::uint64_t product = std::uint64_t{limb} * 5 + carry;
-        limb = static_cast<std::uint32_t>(product % 1000000000u);
-        carry = product / 1000000000u;
-      }
-      if (carry != 0) limbs.push_back(static_cast<std::uint32_t>(carry));
-      if (n < 4933) continue;
-      std::string text = std::to_string(limbs.back());
-      for (std::size_t i = limbs.size() - 1; i-- > 0;) {
-        std::string part = std::to_string(limbs[i]);
-        text += std::string(9 - part.size(), '0') + part;
-      }
-      int e5 = 0;
-      const long double fraction = std::frexp(std::strtold(text.c_str(), nullptr), &e5);  // [0.5, 1)
-      significand.push_back(fraction * 2);
-      exponent.push_back(e5 - 1 + n);
-    }
-  }
-};
-
-const ModelPowers& Powers() {
-  static const ModelPowers powers;
-  return powers;
-}
-
-long double ModelScale(long double v, std::int64_t n) {
-  if (n == 0) return v;
-  if (n >= 5120) return std::numeric_limits<long double>::infinity();
-  if (n <= -5120) return 0.0L;
-  const std::int64_t magnitude = n < 0 ? -n : n;
-  if (magnitude <= 4932) {
-    volatile long double power = Powers().exact[static_cast<std::size_t>(magnitude)];
-    return n > 0 ? v * power : v / power;
-  }
-  const auto i = static_cast<std::size_t>(magnitude - 4933);
-  volatile long double significand = Powers().significand[i];
-  const int exponent = Powers().exponent[i];
-  return n > 0 ? std::ldexp(v * significand, exponent) : std::ldexp(v / significand, -exponent);
-}
-
-// The digits a 64-bit integer gathers: each step V*10+d, or V*1000+g for a
-// thousand group, is taken while V is at most (2^64 - m) / m for the
-// multiplier m, so that the step cannot leave the range; from the first step
-// refused on, every digit is dropped.
-struct GatheredDigits {
-  std::uint64_t value = 0;
-  std::int64_t dropped = 0;
-
-  void Step(unsigned multiplier, unsigned digits) {
-    const std::uint64_t limit = (std::numeric_limits<std::uint64_t>::max() - (multiplier - 1)) / multiplier;
-    if (dropped == 0 && value <= limit) {
-      value = value * multiplier + digits;
-    } else {
-      dropped += multiplier == 1000 ? 3 : 1;
-    }
-  }
-};
-
-enum class Reading {
-  EveryDigitFolded,    // the reader as first written
-  DroppedDigitsMoved,  // and an infinite or zero value read again from the gathered digits
-};
-
-// The real reader as written. remaining < 0 means no bound.
-int ModelRealDigits(const char*& cursor, std::int64_t remaining, std::int32_t scale, char decimalSeparator,
-                    char thousandSeparator, long double& value, Reading reading = Reading::DroppedDigitsMoved) {
-  if (remaining == 0) return 0;
-  ModelMode mode;
-  if (remaining < 0) remaining = std::numeric_limits<std::int64_t>::max();
-  const char* p = cursor;
-  volatile long double v = 0;
-  GatheredDigits gathered;
-  std::int64_t integerDigits = 0, groups = 0, fractionDigits = 0;
-  std::uint32_t exponent = 0;
-  bool read = [&] {
-    while (IsDigit(*p)) {
-      v = v * 10.0L;
-      v = v + static_cast<long double>(*p - '0');
-      gathered.Step(10, static_cast<unsigned>(*p - '0'));
-      ++integerDigits;
-      ++p;
-      if (--remaining == 0) return true;
-    }
-    if (thousandSeparator != '\0' && integerDigits >= 1 && integerDigits <= 3 && remaining >= 4) {
-      while (*p == thousandSeparator) {
-        ++p;
-        int group = 0;
-        for (int i = 0; i < 3; ++i, ++p) {
-          if (!IsDigit(*p)) return false;
-          group = group * 10 + (*p - '0');
-        }
-        v = v * 1000.0L;
-        v = v + static_cast<long double>(group);
-        gathered.Step(1000, static_cast<unsigned>(group));
-        ++groups;
-        remaining -= 4;
-        if (remaining < 4) break;
-      }
-    }
-    if (remaining == 0) return true;
-    if (decimalSeparator != '\0' && *p == decimalSeparator) {
-      ++p;
-      if (--remaining == 0) return integerDigits > 0;
-      while (IsDigit(*p) && remaining > 0) {
-        v = v * 10.0L;
-        v = v + static_cast<long double>(*p - '0');
-        gathered.Step(10, static_cast<unsigned>(*p - '0'));
-        ++fractionDigits;
-        ++p;
-        --remaining;
-      }
-    }
-    if (groups > 0) return true;
-    if (integerDigits + fractionDigits == 0) return false;
-    if (remaining > 0 && (*p == 'E' || *p == 'e')) {
-      ++p;
-      if (--remaining == 0) return true;
-      bool negative = false;
-      if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-        if (--remaining == 0) return true;
-      }
-      while (IsDigit(*p) && remaining > 0) {
-        exponent = exponent * 10u + static_cast<std::uint32_t>(*p - '0');
-        ++p;
-        --remaining;
-      }
-      if (negative) exponent = 0u - exponent;
-    }
-    return true;
-  }();
-  cursor = p;
-  if (!read) return 0;
-  const std::int64_t n = static_cast<std::int64_t>(static_cast<std::int32_t>(exponent)) - fractionDigits + scale;
-  value = ModelScale(v, n);
-  if (reading == Reading::DroppedDigitsMoved && gathered.dropped > 0 && (value == 0 || std::isinf(value)))
-    value = ModelScale(static_cast<long double>(gathered.value), n + gathered.dropped);
-  return 1;
-}
 
 // The 6-byte Real from its byte table: 40 significant bits rounded ties away.
 void ModelReal48(long double x, unsigned char* out) {
@@ -235,7 +63,7 @@ void ModelReal48(long double x, unsigned char* out) {
 }
 
 void ModelStoreReal(long double x, char modifier, unsigned char* out) {
-  ModelMode mode;
+  model::Mode mode;
   switch (modifier) {
     case 'H':
       ModelReal48(x, out);
@@ -330,8 +158,8 @@ int ModelScanNumber(const char*& cursor, std::int32_t width, ConversionCode code
         std::memcpy(&special, &bits, 4);
         value = special;
         cursor += 3;
-      } else if (!ModelRealDigits(cursor, remaining, 0, decimalSeparator,
-                                  (code & Thousands) != 0 ? thousandSeparator : '\0', value)) {
+      } else if (!model::RealDigits(cursor, remaining, 0, decimalSeparator,
+                                    (code & Thousands) != 0 ? thousandSeparator : '\0', value)) {
         return 0;
       }
       if (negative) value = -value;
@@ -341,9 +169,9 @@ int ModelScanNumber(const char*& cursor, std::int32_t width, ConversionCode code
     case KindCurrency: {
       if (remaining <= 0) return 0;
       long double value;
-      if (!ModelRealDigits(cursor, remaining, 4, decimalSeparator, thousandSeparator, value)) return 0;
+      if (!model::RealDigits(cursor, remaining, 4, decimalSeparator, thousandSeparator, value)) return 0;
       if (!store) return 1;
-      ModelMode mode;
+      model::Mode mode;
       if (negative) value = -value;
       const long double rounded = std::nearbyint(value);
       if (!(rounded >= -9223372036854775808.0L && rounded < 9223372036854775808.0L)) throw EOverflow();
@@ -457,21 +285,21 @@ constexpr Separators SeparatorPairs[] = {{'.', '\0'}, {'.', ','}, {',', '.'}, {'
   return ::testing::AssertionSuccess();
 }
 
-TEST(SpineModel, PowersOfTheModelAreTheCorrectlyRoundedOnes) {
-  EXPECT_EQ(Powers().exact[27], 1e27L);
+TEST(ModelDifferential, PowersOfTheModelAreTheCorrectlyRoundedOnes) {
+  EXPECT_EQ(model::Powers().exact[27], 1e27L);
   // 10^4933 / 2^16 = 5^16 * 10^4917 and 10^4940 / 2^16 = 5^16 * 10^4924 lie in
   // the format, so strtold gives their rounded significands directly.
-  EXPECT_EQ(std::ldexp(Powers().significand[0], Powers().exponent[0] - 16),
+  EXPECT_EQ(std::ldexp(model::Powers().significand[0], model::Powers().exponent[0] - 16),
             std::strtold("152587890625e4917", nullptr));
-  EXPECT_EQ(std::ldexp(Powers().significand[7], Powers().exponent[7] - 16),
+  EXPECT_EQ(std::ldexp(model::Powers().significand[7], model::Powers().exponent[7] - 16),
             std::strtold("152587890625e4924", nullptr));
-  for (std::size_t i = 0; i < Powers().significand.size(); ++i) {
-    EXPECT_GE(Powers().significand[i], 1.0L);
-    EXPECT_LT(Powers().significand[i], 2.0L);
+  for (std::size_t i = 0; i < model::Powers().significand.size(); ++i) {
+    EXPECT_GE(model::Powers().significand[i], 1.0L);
+    EXPECT_LT(model::Powers().significand[i], 2.0L);
   }
 }
 
-TEST(SpineModel, RealsReadBitForBitAsTheDigitByDigitModelOverGeneratedFields) {
+TEST(ModelDifferential, RealsReadBitForBitAsTheDigitByDigitModelOverGeneratedFields) {
   FieldGenerator generator;
   const char modifiers[] = {'H', 'h', 'l', 'L'};
   int compared = 0;
@@ -492,7 +320,7 @@ TEST(SpineModel, RealsReadBitForBitAsTheDigitByDigitModelOverGeneratedFields) {
   EXPECT_GT(compared, 100000);
 }
 
-TEST(SpineModel, CurrencyAmountsReadBitForBitAsTheModelOverGeneratedFields) {
+TEST(ModelDifferential, CurrencyAmountsReadBitForBitAsTheModelOverGeneratedFields) {
   FieldGenerator generator;
   for (int round = 0; round < 4000; ++round) {
     const Separators& separators = SeparatorPairs[generator.Below(static_cast<int>(std::size(SeparatorPairs)))];
@@ -504,7 +332,7 @@ TEST(SpineModel, CurrencyAmountsReadBitForBitAsTheModelOverGeneratedFields) {
   }
 }
 
-TEST(SpineModel, LongMantissasAndPowersBeyondTheFormatReadAsTheModel) {
+TEST(ModelDifferential, LongMantissasAndPowersBeyondTheFormatReadAsTheModel) {
   // Fields of hundreds to thousands of digits leave the 64-bit gathering
   // early and scale by powers whose exponents reach past the format.
   FieldGenerator generator;
@@ -605,7 +433,7 @@ struct LongFieldGenerator {
   }
 };
 
-TEST(SpineModel, LongDigitRunsChangeOnlyTheValuesThatFoldingEveryDigitMadeInfiniteOrZero) {
+TEST(ModelDifferential, LongDigitRunsChangeOnlyTheValuesThatFoldingEveryDigitMadeInfiniteOrZero) {
   LongFieldGenerator generator;
   int unchanged = 0, changed = 0, changedToFinite = 0;
   for (int round = 0; round < 2500; ++round) {
@@ -625,8 +453,8 @@ TEST(SpineModel, LongDigitRunsChangeOnlyTheValuesThatFoldingEveryDigitMadeInfini
     const char* old = text.c_str();
     long double myValue = 77.0L, oldValue = 77.0L;
     const int myResult = ScanRealDigits(mine, width, scale, separators.decimal, separators.thousand, myValue);
-    const int oldResult = ModelRealDigits(old, width, scale, separators.decimal, separators.thousand, oldValue,
-                                          Reading::EveryDigitFolded);
+    const int oldResult = model::RealDigits(old, width, scale, separators.decimal, separators.thousand, oldValue,
+                                            model::Reading::EveryDigitFolded);
     ASSERT_EQ(myResult, oldResult) << trace;
     ASSERT_EQ(mine, old) << trace;
     if (myResult == 0) continue;
@@ -640,7 +468,7 @@ TEST(SpineModel, LongDigitRunsChangeOnlyTheValuesThatFoldingEveryDigitMadeInfini
       // none was dropped).
       const char* moved = text.c_str();
       long double movedValue = 77.0L;
-      ASSERT_EQ(ModelRealDigits(moved, width, scale, separators.decimal, separators.thousand, movedValue), 1);
+      ASSERT_EQ(model::RealDigits(moved, width, scale, separators.decimal, separators.thousand, movedValue), 1);
       ASSERT_EQ(std::memcmp(&myValue, &movedValue, 10), 0) << trace;
       if (std::memcmp(&myValue, &oldValue, 10) != 0) {
         ++changed;
@@ -660,7 +488,7 @@ TEST(SpineModel, LongDigitRunsChangeOnlyTheValuesThatFoldingEveryDigitMadeInfini
   EXPECT_GT(changedToFinite, changed / 2);
 }
 
-TEST(SpineModel, IntegersReadAsTheModelForEveryRadixAndCut) {
+TEST(ModelDifferential, IntegersReadAsTheModelForEveryRadixAndCut) {
   FieldGenerator generator;
   const ConversionCode radixes[] = {RadixHex,
                                     RadixDecimal,
@@ -689,7 +517,7 @@ TEST(SpineModel, IntegersReadAsTheModelForEveryRadixAndCut) {
   }
 }
 
-TEST(SpineModel, RealsReadTheSameUnderAnyCallerModeAndGiveItBack) {
+TEST(ModelDifferential, RealsReadTheSameUnderAnyCallerModeAndGiveItBack) {
   FieldGenerator generator;
   // Single precision rounding toward zero, double precision rounding up, double
   // precision to nearest; the caller had no flags raised.
@@ -730,7 +558,7 @@ TEST(SpineModel, RealsReadTheSameUnderAnyCallerModeAndGiveItBack) {
   }
 }
 
-TEST(SpineModel, ScanRealDigitsAddsTheScaleAdjustmentAsTheModel) {
+TEST(ModelDifferential, ScanRealDigitsAddsTheScaleAdjustmentAsTheModel) {
   FieldGenerator generator;
   for (int round = 0; round < 3000; ++round) {
     const std::string text = generator.Field('.', ',');
@@ -741,7 +569,7 @@ TEST(SpineModel, ScanRealDigitsAddsTheScaleAdjustmentAsTheModel) {
     const char* modelCursor = text.c_str();
     long double mine = 77.0L, model = 77.0L;
     const int myResult = ScanRealDigits(myCursor, width, scale, '.', thousand, mine);
-    const int modelResult = ModelRealDigits(modelCursor, width, scale, '.', thousand, model);
+    const int modelResult = model::RealDigits(modelCursor, width, scale, '.', thousand, model);
     ASSERT_EQ(myResult, modelResult) << text << " width " << width;
     ASSERT_EQ(myCursor, modelCursor) << text << " width " << width;
     ASSERT_EQ(std::memcmp(&mine, &model, 10), 0) << text << " width " << width << ": " << mine << " vs " << model;
@@ -751,7 +579,7 @@ TEST(SpineModel, ScanRealDigitsAddsTheScaleAdjustmentAsTheModel) {
 // The sscanf engine on one numeric directive, against the model: white
 // space skipped, the end of the input ends the scan, and the field read by
 // the model with the full stop and no grouping.
-TEST(SpineModel, SscanfNumericDirectivesReadAsTheModel) {
+TEST(ModelDifferential, SscanfNumericDirectivesReadAsTheModel) {
   FieldGenerator generator;
   const char* const letters[] = {"d", "i", "o", "u", "x", "X", "p", "e", "f", "g", "E", "G"};
   const char* const modifiers[] = {"", "H", "h", "l", "L", "l8", "l16", "l32", "l64", "ll"};
@@ -917,7 +745,7 @@ bool ModelParseScanSet(const char*& cursor, const char* limit, std::array<bool, 
   return false;
 }
 
-TEST(SpineModel, DirectiveParsersAgreeWithTheirTablesOnRandomTexts) {
+TEST(ModelDifferential, DirectiveParsersAgreeWithTheirTablesOnRandomTexts) {
   std::mt19937_64 random(7);
   static const char alphabet[] = "**%0123456789lllLLhhHH886432116dDiIcCsSmMnNpPxXoOuUeEfFgG[[qQzAbB]^-\x80\xff ";
   for (int round = 0; round < 200000; ++round) {
@@ -939,7 +767,7 @@ TEST(SpineModel, DirectiveParsersAgreeWithTheirTablesOnRandomTexts) {
     ASSERT_EQ(myWidth, modelWidth) << text;
     // The engine's inline reading of common directives, then the parser.
     const char* engine = text;
-    ConversionCode code = ParseCommonScanfDirective(engine);
+    ConversionCode code = detail::ParseCommonScanfDirective(engine);
     if (code == InvalidCode) code = ParseScanfPrefix(engine, engineWidth);
     model = text;
     modelWidth = 0;
