@@ -79,4 +79,23 @@ class TempFile {
   std::string path_;
 };
 
+// A "$ " line of a README code block, with the lines after it up to the
+// next one (what the README shows it printing) and what it printed.
+struct ReadmeCommand {
+  std::string Command;
+  std::string Shown;
+  std::string Printed;
+};
+
+// Runs the commands of the README's code blocks that start with "$ ", in the
+// section under heading (up to the next heading), each block through one
+// shell in dir, so that `echo $?` sees the command before it, with the built
+// brindle-scan first on the PATH and both streams of each command into one
+// pipe, as a terminal shows them.
+std::vector<ReadmeCommand> RunReadmeCommands(const std::string& heading, const std::string& dir);
+
+// The text of the README code block under heading whose first line starts
+// with start ("" when there is none).
+std::string ReadmeBlock(const std::string& heading, const std::string& start);
+
 }  // namespace brindle::cli::testing
