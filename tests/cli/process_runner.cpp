@@ -68,6 +68,11 @@ void MakePipe(int fds[2]) {
 
 std::string ScanExecutable() { return BRINDLE_SCAN_EXECUTABLE; }
 
+ProcessResult Scan(std::vector<std::string> args, const std::string& input) {
+  args.insert(args.begin(), ScanExecutable());
+  return RunProcess(args, input);
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) {
   ::signal(SIGPIPE, SIG_IGN);  // the child may leave its input unread
   int in[2], out[2], err[2];

@@ -25,6 +25,9 @@ std::string ScanExecutable();
 // collecting both output streams until it ends.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input = {});
 
+// Runs the built brindle-scan with args, as RunProcess does.
+ProcessResult Scan(std::vector<std::string> args, const std::string& input = {});
+
 // Runs argv with standard error on a new pseudo-terminal and standard
 // output to /dev/null; returns what the terminal showed and the status.
 ProcessResult RunWithTerminalStderr(const std::vector<std::string>& argv);

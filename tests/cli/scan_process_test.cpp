@@ -23,13 +23,9 @@ namespace {
 using testing::ProcessResult;
 using testing::RunningProcess;
 using testing::RunProcess;
+using testing::Scan;
 using testing::ScanExecutable;
 using testing::TempFile;
-
-ProcessResult Scan(std::vector<std::string> args, const std::string& input = {}) {
-  args.insert(args.begin(), ScanExecutable());
-  return RunProcess(args, input);
-}
 
 // Runs the command through the shell with its streams redirected as given
 // after it, e.g. "2>&1" or ">/dev/full".

@@ -13,15 +13,11 @@ namespace {
 
 using testing::ProcessResult;
 using testing::RunProcess;
+using testing::Scan;
 using testing::ScanExecutable;
 using testing::TempFile;
 
 const std::filesystem::path TestsDir = std::filesystem::path(__FILE__).parent_path().parent_path();
-
-ProcessResult Scan(std::vector<std::string> args, const std::string& input = {}) {
-  args.insert(args.begin(), ScanExecutable());
-  return RunProcess(args, input);
-}
 
 TEST(SuggestProcess, PrintsTheGroupsLargestFirstWithASummaryAndGrepsStatus) {
   struct Case {
