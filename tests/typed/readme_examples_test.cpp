@@ -1,5 +1,5 @@
 // Tests that run the README's C++ examples, each as it stands there, and check what they say; the last holds every
-// C++ block of the README to a test that runs it.
+// C++ and CMake block of the README to a test that runs it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -341,28 +341,45 @@ bool Runs(const std::vector<std::string>& test, const std::vector<std::string>& 
   return false;
 }
 
-TEST(ReadmeExamples, EveryCppBlockOfTheReadmeIsRunByATest) {
-  const std::filesystem::path here = __FILE__;
-  const std::filesystem::path tests = here.parent_path().parent_path();
-  const std::string readme = Read(tests.parent_path() / "README.md");
+// The lines of each file under tests/ whose name ends with suffix.
+std::vector<std::vector<std::string>> SourcesEndingWith(const std::filesystem::path& tests, const std::string& suffix) {
   std::vector<std::vector<std::string>> sources;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(tests)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() > 9 && name.compare(name.size() - 9, 9, "_test.cpp") == 0) sources.push_back(Lines(Read(entry)));
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      sources.push_back(Lines(Read(entry)));
   }
-  ASSERT_FALSE(sources.empty());
-  int blocks = 0;
-  for (std::size_t at = readme.find("```cpp\n"); at != std::string::npos; at = readme.find("```cpp\n", at)) {
-    at += 7;
-    const std::size_t close = readme.find("```", at);
-    const std::vector<std::string> block = Lines(readme.substr(at, close - at));
-    at = close + 3;
-    ++blocks;
-    SCOPED_TRACE("block " + std::to_string(blocks) + ": " + block.front());
-    const bool run = std::any_of(sources.begin(), sources.end(), [&](const auto& test) { return Runs(test, block); });
-    EXPECT_TRUE(run) << "no test runs the block";
+  return sources;
+}
+
+// Each C++ block of the README stands in a *_test.cpp, and each CMake block
+// in a CMakeLists.txt of tests/ (the consumer's).
+TEST(ReadmeExamples, EveryCppAndCMakeBlockOfTheReadmeIsRunByATest) {
+  const std::filesystem::path here = __FILE__;
+  const std::filesystem::path tests = here.parent_path().parent_path();
+  const std::string readme = Read(tests.parent_path() / "README.md");
+  struct Kind {
+    std::string fence;
+    std::string files;
+    int blocks;
+  };
+  for (const Kind& kind : {Kind{"```cpp\n", "_test.cpp", 17}, Kind{"```cmake\n", "CMakeLists.txt", 2}}) {
+    SCOPED_TRACE(kind.fence);
+    const std::vector<std::vector<std::string>> sources = SourcesEndingWith(tests, kind.files);
+    ASSERT_FALSE(sources.empty());
+    int blocks = 0;
+    for (std::size_t at = readme.find(kind.fence); at != std::string::npos; at = readme.find(kind.fence, at)) {
+      at += kind.fence.size();
+      const std::size_t close = readme.find("```", at);
+      const std::vector<std::string> block = Lines(readme.substr(at, close - at));
+      at = close + 3;
+      ++blocks;
+      SCOPED_TRACE("block " + std::to_string(blocks) + ": " + block.front());
+      const bool run = std::any_of(sources.begin(), sources.end(), [&](const auto& test) { return Runs(test, block); });
+      EXPECT_TRUE(run) << "no test runs the block";
+    }
+    EXPECT_EQ(blocks, kind.blocks);
   }
-  EXPECT_EQ(blocks, 17);
 }
 
 }  // namespace
