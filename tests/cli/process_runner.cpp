@@ -299,7 +299,11 @@ std::string ReadmeSection(const std::string& heading) {
   const std::string all = text.str();
   const std::size_t start = all.find("\n" + heading + "\n");
   if (start == std::string::npos) return {};
-  const std::size_t end = all.find("\n#", start + heading.size() + 2);
+  // The next heading: a line of one or more # and a blank (a "#!" line in a block is none).
+  std::size_t end = start + heading.size() + 1;
+  do {
+    end = all.find("\n#", end + 1);
+  } while (end != std::string::npos && all[all.find_first_not_of('#', end + 1)] != ' ');
   return all.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -275,6 +276,36 @@ TEST(ScanProcess, GivesTheOutputTheReadmeShowsForItsExamples) {
       testing::RunReadmeCommands("## brindle-scan: the engines on the command line", dir.string());
   for (const testing::ReadmeCommand& c : commands) EXPECT_EQ(c.Printed, c.Shown) << c.Command;
   EXPECT_EQ(commands.size(), 6u);
+}
+
+// The README's Hadoop Streaming mapper, made as the README makes it and run
+// as a streaming task runs it: in a folder holding the shipped brindle-scan,
+// its split on standard input. It gives what the command gives on the file.
+TEST(ScanProcess, RunsAsTheReadmesHadoopStreamingMapper) {
+  const std::string heading = "### More than one machine: Hadoop Streaming and Spark";
+  const std::string block = testing::ReadmeBlock(heading, "cat > scan-requests.sh");
+  const std::size_t submit = block.find("\nhadoop jar ");
+  ASSERT_NE(submit, std::string::npos) << block;
+  EXPECT_NE(block.find("-files /usr/local/bin/brindle-scan,scan-requests.sh"), std::string::npos);
+  EXPECT_NE(block.find("-mapper scan-requests.sh"), std::string::npos);
+
+  const std::filesystem::path dir = std::filesystem::path(TempFile("").Path()).parent_path() / "readme-hadoop";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::create_symlink(ScanExecutable(), dir / "brindle-scan");
+  std::filesystem::copy_file(std::filesystem::path(__FILE__).parent_path() / "readme" / "access.log", dir / "split");
+  const std::string in = "cd '" + dir.string() + "' && ";
+  // Everything before the job's submission: the mapper script.
+  ASSERT_EQ(RunProcess({"/bin/sh", "-c", in + block.substr(0, submit + 1)}).ExitCode, 0);
+
+  const ProcessResult task = RunProcess({"/bin/sh", "-c", in + "exec ./scan-requests.sh < split"});
+  std::ifstream split(dir / "split", std::ios::binary);
+  const ProcessResult command = Scan({"-q", "-j1", LogPattern}, std::string(std::istreambuf_iterator<char>(split), {}));
+  EXPECT_EQ(task.Out, command.Out);
+  EXPECT_EQ(std::count(task.Out.begin(), task.Out.end(), '\n'), 3);
+  EXPECT_EQ(task.Err, command.Err);
+  EXPECT_NE(task.Err.find("(standard input):3:39: stopped at directive 5"), std::string::npos) << task.Err;
+  EXPECT_EQ(task.ExitCode, 1);
 }
 
 // The README's synopsis names only options the command has.
