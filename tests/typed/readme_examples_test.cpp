@@ -352,18 +352,30 @@ std::vector<std::vector<std::string>> SourcesEndingWith(const std::filesystem::p
   return sources;
 }
 
-// Each C++ block of the README stands in a *_test.cpp, and each CMake block
-// in a CMakeLists.txt of tests/ (the consumer's).
+// The example of docs/architecture.md's first flow.
+TEST(ReadmeExamples, TheArchitecturesTypedScanStoresBothFields) {
+  std::int32_t day = 0;
+  std::string month;
+  brindle::ScanResult r = brindle::scan("12 March", "%d %s", day, month);
+  EXPECT_EQ(r.count, 2);
+  EXPECT_EQ(day, 12);
+  EXPECT_EQ(month, "March");
+}
+
+// Each C++ block of the README and of docs/*.md stands in a *_test.cpp, and
+// each CMake block in a CMakeLists.txt of tests/ (the consumer's).
 TEST(ReadmeExamples, EveryCppAndCMakeBlockOfTheReadmeIsRunByATest) {
   const std::filesystem::path here = __FILE__;
   const std::filesystem::path tests = here.parent_path().parent_path();
-  const std::string readme = Read(tests.parent_path() / "README.md");
+  std::string readme = Read(tests.parent_path() / "README.md");
+  for (const auto& entry : std::filesystem::directory_iterator(tests.parent_path() / "docs"))
+    if (entry.path().extension() == ".md") readme += Read(entry);
   struct Kind {
     std::string fence;
     std::string files;
     int blocks;
   };
-  for (const Kind& kind : {Kind{"```cpp\n", "_test.cpp", 17}, Kind{"```cmake\n", "CMakeLists.txt", 2}}) {
+  for (const Kind& kind : {Kind{"```cpp\n", "_test.cpp", 18}, Kind{"```cmake\n", "CMakeLists.txt", 2}}) {
     SCOPED_TRACE(kind.fence);
     const std::vector<std::vector<std::string>> sources = SourcesEndingWith(tests, kind.files);
     ASSERT_FALSE(sources.empty());
