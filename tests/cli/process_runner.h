@@ -25,6 +25,15 @@ std::string ScanExecutable();
 // collecting both output streams until it ends.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input = {});
 
+// A row of a table of runs of the command: what it shows, its arguments and
+// standard input, and the standard output, standard error and status it must give.
+struct CommandCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string input, out, err;
+  int status;
+};
+
 // Runs the built brindle-scan with args, as RunProcess does.
 ProcessResult Scan(std::vector<std::string> args, const std::string& input = {});
 

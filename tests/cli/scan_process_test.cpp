@@ -40,12 +40,7 @@ ProcessResult ScanRedirected(const std::vector<std::string>& args, const std::st
 const char* const LogPattern = "%*s %*s %s %s %d %d %lf";
 
 TEST(ScanProcess, WritesRecordsDiagnosticsSummaryAndGrepsStatusForEachCase) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    std::string input, out, err;
-    int status;
-  };
+  using Case = testing::CommandCase;
   const Case cases[] = {
       {"every line matches", {LogPattern},
        "2026-12-23 17:47:37 GET /a/b 200 5123 0.0042\n2026-12-23 17:47:38 POST /x 404 12 1.5\n",

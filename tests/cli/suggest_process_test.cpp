@@ -20,12 +20,7 @@ using testing::TempFile;
 const std::filesystem::path TestsDir = std::filesystem::path(__FILE__).parent_path().parent_path();
 
 TEST(SuggestProcess, PrintsTheGroupsLargestFirstWithASummaryAndGrepsStatus) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    std::string input, out, err;
-    int status;
-  };
+  using Case = testing::CommandCase;
   const Case cases[] = {
       {"two shapes", {"--suggest"}, "job 1 done\njob 22 done\nuser=ann quota 5.5 MB\n",
        "2 lines  'job %d done'\n    job 1 done\n1 line  'user=ann quota 5.5 MB'\n    user=ann quota 5.5 MB\n",
