@@ -142,13 +142,19 @@ TEST(ReadmeExamples, DeFormatReadsIntoTypedDestinations) {
   using brindle::TVarRec;
   std::int32_t count = 0;
   brindle::Extended price = 0;
-  brindle::AnsiString name("..........");          // a text destination keeps its block and length
+  brindle::AnsiString name("..........");          // written in its own block, up to its length
   brindle::DeFormat("7 x 1,234.50 widget", "%d x %n %s",   // 3: 7, 1234.5, "widget"
                     {TVarRec::FromPointer(&count), TVarRec::FromExtended(&price),
                      TVarRec::FromAnsiString(name)});
   EXPECT_EQ(count, 7);
   EXPECT_EQ(price, 1234.5L);
   EXPECT_EQ(name, "widget");
+  // A longer field is cut at the destination's length, in the same block.
+  brindle::AnsiString shorter("...");
+  const char* const block = shorter.c_str();
+  EXPECT_EQ(brindle::DeFormat("abcdef", "%s", {TVarRec::FromAnsiString(shorter)}), 1);
+  EXPECT_EQ(shorter, "abc");
+  EXPECT_EQ(shorter.c_str(), block);
 }
 
 TEST(ReadmeExamples, TextToCurrencyReadsAnAmountOrRefusesTheText) {
