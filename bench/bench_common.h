@@ -77,6 +77,22 @@ struct Cycle {
   }
 };
 
+// A row over one list of inputs, each call given one input's bounds in
+// turn; the inputs are fetched when the row runs.
+template <class Call>
+void AddOver(const char* workload, const char* implementation, bool brindle, TextList Inputs::*list, Call call) {
+  AddRaw({workload, implementation, brindle}, [list, call](benchmark::State& state) {
+    const TextList& in = TheInputs().*list;
+    Cycle c(in.size());
+    const std::uint64_t before = AllocationCount();
+    for (auto _ : state) {
+      const std::size_t i = c.next();
+      call(in.begin[i], in.end[i]);
+    }
+    Finish(state, before, 1);
+  });
+}
+
 }  // namespace bench
 
 namespace bench {

@@ -16,21 +16,6 @@
 namespace bench {
 namespace {
 
-// A row over one list of inputs; the inputs are fetched when the row runs.
-template <class Call>
-void AddOver(const char* workload, const char* implementation, bool brindle, TextList Inputs::*list, Call call) {
-  AddRaw({workload, implementation, brindle}, [list, call](benchmark::State& state) {
-    const TextList& in = TheInputs().*list;
-    Cycle c(in.size());
-    const std::uint64_t before = AllocationCount();
-    for (auto _ : state) {
-      const std::size_t i = c.next();
-      call(in.begin[i], in.end[i]);
-    }
-    Finish(state, before, 1);
-  });
-}
-
 // The records of the 1 MB mixed buffer, each as a view without its line end.
 const std::vector<std::string_view>& Records() {
   static const std::vector<std::string_view> records = [] {

@@ -80,49 +80,47 @@ void RegisterSize(const char* label, std::size_t bytes) {
   });
 }
 
+// How many records of the 1 MB buffer read(input, end, i, d, word) does not
+// read whole as glibc's sscanf reads them: three values stored, the integer
+// and the word as glibc's, and the cursor just after the record.
+template <class Read>
+std::size_t RecordsNotReadWhole(Read read) {
+  const RecordBuffer& b = MixedBuffer(1 << 20);
+  const char* input = b.text.c_str();
+  const char* const end = input + b.text.size();
+  std::size_t bad = 0;
+  for (std::size_t r = 0; r < b.records; ++r) {
+    int i = 0, pi = 0, used = 0;
+    double d = 0, pd = 0;
+    char word[256] = {}, pword[256] = {};
+    ::sscanf(input, "%d %lf %s%n", &pi, &pd, pword, &used);
+    const char* expected = input + used;
+    bad += read(input, end, i, d, word) != 3 || input != expected || i != pi || std::string_view(word) != pword;
+    input = expected;
+  }
+  return bad;
+}
+
 void RegisterChecks() {
   AddCheck({"sscanfCore over the 1 MB buffer: records not read whole",
             [] {
-              const RecordBuffer& b = MixedBuffer(1 << 20);
-              const char* input = b.text.c_str();
-              std::size_t bad = 0;
-              for (std::size_t r = 0; r < b.records; ++r) {
-                int i = 0, pi = 0, used = 0;
-                double d = 0, pd = 0;
-                char word[256] = {}, pword[256] = {};
-                ::sscanf(input, "%d %lf %s%n", &pi, &pd, pword, &used);
+              return RecordsNotReadWhole([](const char*& input, const char*, int& i, double& d, char* word) {
                 void* const destinations[] = {&i, &d, word};
                 const char* pattern = "%d %lf %s";
-                const char* expected = input + used;
-                bad += brindle::sscanfCore(input, pattern, destinations) != 3 || input != expected || i != pi ||
-                       std::string_view(word) != pword;
-                input = expected;
-              }
-              return bad;
+                return brindle::sscanfCore(input, pattern, destinations);
+              });
             },
             MixedBuffer(1 << 20).records});
   AddCheck({"DeFormatCore over the 1 MB buffer: records not read whole",
             [] {
-              const RecordBuffer& b = MixedBuffer(1 << 20);
-              const char* input = b.text.c_str();
-              const char* end = input + b.text.size();
-              std::size_t bad = 0;
-              for (std::size_t r = 0; r < b.records; ++r) {
-                int i = 0, pi = 0, used = 0;
-                double d = 0, pd = 0;
-                char word[256] = {}, pword[256] = {};
-                ::sscanf(input, "%d %lf %s%n", &pi, &pd, pword, &used);
+              return RecordsNotReadWhole([](const char*& input, const char* end, int& i, double& d, char* word) {
                 const brindle::TVarRec destinations[] = {brindle::TVarRec::FromPointer(&i),
                                                          brindle::TVarRec::FromPointer(&d),
                                                          brindle::TVarRec::FromPointer(word)};
                 const char* pattern = "%d %lf %s";
-                const char* expected = input + used;
-                bad += brindle::DeFormatCore(input, static_cast<std::int32_t>(end - input), pattern, 9, destinations,
-                                             '.', ',') != 3 ||
-                       input != expected || i != pi || std::string_view(word) != pword;
-                input = expected;
-              }
-              return bad;
+                return brindle::DeFormatCore(input, static_cast<std::int32_t>(end - input), pattern, 9, destinations,
+                                             '.', ',');
+              });
             },
             MixedBuffer(1 << 20).records});
 }

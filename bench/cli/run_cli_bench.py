@@ -97,6 +97,24 @@ def ensure_log(log, size):
         return sum(block.count(b"\n") for block in iter(lambda: f.read(1 << 24), b""))
 
 
+def interleaved_rounds(commands, log, rounds):
+    """Runs each command once a round, each round starting one command further on; returns
+    the wall seconds, cpu seconds and peak RSS of each command's runs, by name."""
+    names = list(commands)
+    wall = {n: [] for n in names}
+    cpu = {n: [] for n in names}
+    rss = {n: [] for n in names}
+    for r in range(rounds):
+        order = names[r % len(names):] + names[:r % len(names)]
+        for name in order:
+            w, c, m = run_timed(commands[name], log)
+            wall[name].append(w)
+            cpu[name].append(c)
+            rss[name].append(m)
+        print(f"round {r + 1}: " + ", ".join(f"{n} {wall[n][-1]:.2f}s" for n in names), flush=True)
+    return wall, cpu, rss
+
+
 def spread(values, fmt="{:.2f}"):
     return f"{fmt.format(statistics.median(values))} ({fmt.format(min(values))}-{fmt.format(max(values))})"
 
@@ -143,17 +161,7 @@ def main():
 
     # Then the rounds, interleaved.
     names = list(commands)
-    wall = {n: [] for n in names}
-    cpu = {n: [] for n in names}
-    rss = {n: [] for n in names}
-    for r in range(args.rounds):
-        order = names[r % len(names):] + names[:r % len(names)]
-        for name in order:
-            w, c, m = run_timed(commands[name], log)
-            wall[name].append(w)
-            cpu[name].append(c)
-            rss[name].append(m)
-        print(f"round {r + 1}: " + ", ".join(f"{n} {wall[n][-1]:.2f}s" for n in names), flush=True)
+    wall, cpu, rss = interleaved_rounds(commands, log, args.rounds)
 
     print(f"\n{'command':<20} {'wall s':>20} {'MB/s (median)':>14} {'cpu s':>20} {'peak RSS MB':>12}")
     for n in names:

@@ -22,7 +22,7 @@ import sys
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 sys.path.insert(0, str(HERE))
-from run_cli_bench import ensure_log, run_timed, spread  # noqa: E402
+from run_cli_bench import ensure_log, interleaved_rounds, spread  # noqa: E402
 
 AWK_SHAPES = '{gsub(/[0-9]+/, "#"); n[$0]++} END {for (s in n) print n[s], s}'
 
@@ -48,15 +48,7 @@ def main():
     print(f"log: {log.stat().st_size / 1e6:.0f} MB, {lines} lines; suggested:\n{out}")
 
     names = list(commands)
-    wall = {n: [] for n in names}
-    cpu = {n: [] for n in names}
-    for r in range(args.rounds):
-        order = names[r % len(names):] + names[:r % len(names)]
-        for name in order:
-            w, c, _ = run_timed(commands[name], log)
-            wall[name].append(w)
-            cpu[name].append(c)
-        print(f"round {r + 1}: " + ", ".join(f"{n} {wall[n][-1]:.2f}s" for n in names), flush=True)
+    wall, cpu, _ = interleaved_rounds(commands, log, args.rounds)
 
     print(f"\n{'command':<16} {'wall s':>20} {'cpu s':>20} {'M lines/s (median wall)':>24}")
     for n in names:

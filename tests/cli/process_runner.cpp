@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace brindle::cli::testing {
@@ -64,6 +67,11 @@ void MakePipe(int fds[2]) {
 }  // namespace
 
 std::string ScanExecutable() { return BRINDLE_SCAN_EXECUTABLE; }
+
+ProcessResult Scan(std::vector<std::string> args, const std::string& input) {
+  args.insert(args.begin(), ScanExecutable());
+  return RunProcess(args, input);
+}
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) {
   ::signal(SIGPIPE, SIG_IGN);  // the child may leave its input unread
@@ -279,5 +287,81 @@ TempFile::TempFile(const std::string& contents, const std::string& suffix) {
 }
 
 TempFile::~TempFile() { ::unlink(path_.c_str()); }
+
+namespace {
+
+// The README's section under heading, up to the next heading of any level.
+std::string ReadmeSection(const std::string& heading) {
+  const std::filesystem::path readme = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "README.md";
+  std::ifstream in(readme, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string all = text.str();
+  const std::size_t start = all.find("\n" + heading + "\n");
+  if (start == std::string::npos) return {};
+  // The next heading: a line of one or more # and a blank (a "#!" line in a block is none).
+  std::size_t end = start + heading.size() + 1;
+  do {
+    end = all.find("\n#", end + 1);
+  } while (end != std::string::npos && all[all.find_first_not_of('#', end + 1)] != ' ');
+  return all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The code blocks of a section, each its text between the fences.
+std::vector<std::string> CodeBlocks(const std::string& section) {
+  std::vector<std::string> blocks;
+  for (std::size_t at = section.find("\n```"); at != std::string::npos; at = section.find("\n```", at)) {
+    const std::size_t start = section.find('\n', at + 1) + 1;
+    const std::size_t end = section.find("\n```", start - 1);
+    if (start == 0 || end == std::string::npos) break;
+    blocks.push_back(section.substr(start, end + 1 - start));
+    at = end + 4;
+  }
+  return blocks;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+std::vector<ReadmeCommand> RunReadmeCommands(const std::string& heading, const std::string& dir) {
+  std::vector<ReadmeCommand> commands;
+  const std::string bin = std::filesystem::path(ScanExecutable()).parent_path().string();
+  for (const std::string& block : CodeBlocks(ReadmeSection(heading))) {
+    if (block.rfind("$ ", 0) != 0) continue;
+    const std::size_t first = commands.size();
+    std::istringstream lines(block);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("$ ", 0) == 0) {
+        commands.push_back({line.substr(2), {}, {}});
+      } else {
+        commands.back().Shown += line + "\n";
+      }
+    }
+    // Each command's output ends with a record separator; the status it
+    // left is put back for the next one.
+    std::string script = "cd " + Quoted(dir) + " && PATH=" + Quoted(bin) + ":$PATH || exit 125\n";
+    for (std::size_t k = first; k < commands.size(); ++k)
+      script += "{ " + commands[k].Command + "\n} 2>&1; s=$?; printf '\\036'; (exit $s)\n";
+    const ProcessResult r = RunProcess({"/bin/sh", "-c", script});
+    std::size_t from = 0;
+    for (std::size_t k = first; k < commands.size(); ++k) {
+      const std::size_t end = r.Out.find('\036', from);
+      commands[k].Printed = r.Out.substr(from, end == std::string::npos ? std::string::npos : end - from);
+      from = end == std::string::npos ? r.Out.size() : end + 1;
+    }
+  }
+  return commands;
+}
+
+std::string ReadmeBlock(const std::string& heading, const std::string& start) {
+  for (const std::string& block : CodeBlocks(ReadmeSection(heading)))
+    if (block.rfind(start, 0) == 0) return block;
+  return {};
+}
 
 }  // namespace brindle::cli::testing

@@ -25,6 +25,18 @@ std::string ScanExecutable();
 // collecting both output streams until it ends.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input = {});
 
+// A row of a table of runs of the command: what it shows, its arguments and
+// standard input, and the standard output, standard error and status it must give.
+struct CommandCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string input, out, err;
+  int status;
+};
+
+// Runs the built brindle-scan with args, as RunProcess does.
+ProcessResult Scan(std::vector<std::string> args, const std::string& input = {});
+
 // Runs argv with standard error on a new pseudo-terminal and standard
 // output to /dev/null; returns what the terminal showed and the status.
 ProcessResult RunWithTerminalStderr(const std::vector<std::string>& argv);
@@ -78,5 +90,24 @@ class TempFile {
  private:
   std::string path_;
 };
+
+// A "$ " line of a README code block, with the lines after it up to the
+// next one (what the README shows it printing) and what it printed.
+struct ReadmeCommand {
+  std::string Command;
+  std::string Shown;
+  std::string Printed;
+};
+
+// Runs the commands of the README's code blocks that start with "$ ", in the
+// section under heading (up to the next heading), each block through one
+// shell in dir, so that `echo $?` sees the command before it, with the built
+// brindle-scan first on the PATH and both streams of each command into one
+// pipe, as a terminal shows them.
+std::vector<ReadmeCommand> RunReadmeCommands(const std::string& heading, const std::string& dir);
+
+// The text of the README code block under heading whose first line starts
+// with start ("" when there is none).
+std::string ReadmeBlock(const std::string& heading, const std::string& start);
 
 }  // namespace brindle::cli::testing

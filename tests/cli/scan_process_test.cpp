@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,13 +24,9 @@ namespace {
 using testing::ProcessResult;
 using testing::RunningProcess;
 using testing::RunProcess;
+using testing::Scan;
 using testing::ScanExecutable;
 using testing::TempFile;
-
-ProcessResult Scan(std::vector<std::string> args, const std::string& input = {}) {
-  args.insert(args.begin(), ScanExecutable());
-  return RunProcess(args, input);
-}
 
 // Runs the command through the shell with its streams redirected as given
 // after it, e.g. "2>&1" or ">/dev/full".
@@ -42,12 +40,7 @@ ProcessResult ScanRedirected(const std::vector<std::string>& args, const std::st
 const char* const LogPattern = "%*s %*s %s %s %d %d %lf";
 
 TEST(ScanProcess, WritesRecordsDiagnosticsSummaryAndGrepsStatusForEachCase) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    std::string input, out, err;
-    int status;
-  };
+  using Case = testing::CommandCase;
   const Case cases[] = {
       {"every line matches", {LogPattern},
        "2026-12-23 17:47:37 GET /a/b 200 5123 0.0042\n2026-12-23 17:47:38 POST /x 404 12 1.5\n",
@@ -265,44 +258,68 @@ TEST(ScanProcess, ShowsAProgressBarOnlyOnATerminalForInputsAbove64Megabytes) {
   EXPECT_EQ(below.Err.find('['), std::string::npos) << below.Err;
 }
 
+// The README's examples, run as they are written: each "$ " line of its
+// blocks through the shell, in a folder holding access.log and orders.txt,
+// with what follows it up to the next "$ " as what it prints.
 TEST(ScanProcess, GivesTheOutputTheReadmeShowsForItsExamples) {
-  // The README's three examples, run as shown there, in a folder holding its two files.
-  const std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/brindle-scan-readme";
-  ASSERT_EQ(RunProcess({"/bin/mkdir", "-p", dir}).ExitCode, 0);
-  const auto write = [&](const char* name, const std::string& text) {
-    ASSERT_EQ(RunProcess({"/bin/sh", "-c", "cat > \"$0\"", dir + "/" + name}, text).ExitCode, 0);
-  };
-  write("access.log",
-        "2026-12-23 17:47:37 GET /a/b 200 5123 0.0042\n2026-12-23 17:47:38 POST /api/v1/users 201 87 0.0153\n"
-        "2026-12-23 17:47:38 GET /favicon.ico - 0 0.0001\n2026-12-23 17:47:39 GET /img/logo.png 304 0 0.0003\n");
-  write("orders.txt", "Widget, large;7;1,234.50\n\"Gadget\";12;99.95\nSprocket;x;1.00\n");
-  const auto run = [&](const std::string& args) {
-    return RunProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" " + args, dir, ScanExecutable()});
-  };
-  const std::string stop =
-      "access.log:3:39: stopped at directive 5 \"%d\"\n2026-12-23 17:47:38 GET /favicon.ico - 0 0.0001\n"
-      "                                      ^\n";
+  const std::filesystem::path readme = std::filesystem::path(__FILE__).parent_path() / "readme";
+  const std::filesystem::path dir = std::filesystem::path(TempFile("").Path()).parent_path() / "readme-scan";
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"access.log", "orders.txt"})
+    std::filesystem::copy_file(readme / name, dir / name, std::filesystem::copy_options::overwrite_existing);
+  const std::vector<testing::ReadmeCommand> commands =
+      testing::RunReadmeCommands("## brindle-scan: the engines on the command line", dir.string());
+  for (const testing::ReadmeCommand& c : commands) EXPECT_EQ(c.Printed, c.Shown) << c.Command;
+  EXPECT_EQ(commands.size(), 6u);
+}
 
-  const ProcessResult log = run("'%*s %*s %s %s %d %d %lf' access.log");
-  EXPECT_EQ(log.Out, "GET\t/a/b\t200\t5123\t0.0042\nPOST\t/api/v1/users\t201\t87\t0.0153\nGET\t/img/logo.png\t304\t0\t0.0003\n");
-  EXPECT_EQ(log.Err, stop + "brindle-scan: 4 lines read, 3 matched, 1 not matched\n");
-  EXPECT_EQ(log.ExitCode, 1);
+// The README's Hadoop Streaming mapper, made as the README makes it and run
+// as a streaming task runs it: in a folder holding the shipped brindle-scan,
+// its split on standard input. It gives what the command gives on the file.
+TEST(ScanProcess, RunsAsTheReadmesHadoopStreamingMapper) {
+  const std::string heading = "### More than one machine: Hadoop Streaming and Spark";
+  const std::string block = testing::ReadmeBlock(heading, "cat > scan-requests.sh");
+  const std::size_t submit = block.find("\nhadoop jar ");
+  ASSERT_NE(submit, std::string::npos) << block;
+  EXPECT_NE(block.find("-files /usr/local/bin/brindle-scan,scan-requests.sh"), std::string::npos);
+  EXPECT_NE(block.find("-mapper scan-requests.sh"), std::string::npos);
 
-  const ProcessResult orders = run("--deformat --output=jsonl --header -q '%[^;];%d;%n' orders.txt");
-  EXPECT_EQ(orders.Out, "[\"1:%[^;]\",\"2:%d\",\"3:%n\"]\n[\"Widget, large\",7,1234.5]\n[\"\\\"Gadget\\\"\",12,99.95]\n");
-  EXPECT_EQ(orders.Err, "orders.txt:3:10: stopped at directive 2 \"%d\"\nSprocket;x;1.00\n         ^\n");
+  const std::filesystem::path dir = std::filesystem::path(TempFile("").Path()).parent_path() / "readme-hadoop";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::create_symlink(ScanExecutable(), dir / "brindle-scan");
+  std::filesystem::copy_file(std::filesystem::path(__FILE__).parent_path() / "readme" / "access.log", dir / "split");
+  const std::string in = "cd '" + dir.string() + "' && ";
+  // Everything before the job's submission: the mapper script.
+  ASSERT_EQ(RunProcess({"/bin/sh", "-c", in + block.substr(0, submit + 1)}).ExitCode, 0);
 
-  const ProcessResult explained = run("--explain=1 -q '%*s %*s %s %s %d %d %lf' access.log > /dev/null");
-  EXPECT_EQ(explained.Err,
-            "access.log:1: explain: 2026-12-23 17:47:37 GET /a/b 200 5123 0.0042\n"
-            "  directive 1 \"%*s\": columns 1-10 \"2026-12-23\", stores nothing\n"
-            "  directive 2 \"%*s\": columns 12-19 \"17:47:37\", stores nothing\n"
-            "  directive 3 \"%s\": columns 21-23 \"GET\", stored \"GET\"\n"
-            "  directive 4 \"%s\": columns 25-28 \"/a/b\", stored \"/a/b\"\n"
-            "  directive 5 \"%d\": columns 30-32 \"200\", stored 200\n"
-            "  directive 6 \"%d\": columns 34-37 \"5123\", stored 5123\n"
-            "  directive 7 \"%lf\": columns 39-44 \"0.0042\", stored 0.0042\n"
-            "  matched\n" + stop);
+  const ProcessResult task = RunProcess({"/bin/sh", "-c", in + "exec ./scan-requests.sh < split"});
+  std::ifstream split(dir / "split", std::ios::binary);
+  const ProcessResult command = Scan({"-q", "-j1", LogPattern}, std::string(std::istreambuf_iterator<char>(split), {}));
+  EXPECT_EQ(task.Out, command.Out);
+  EXPECT_EQ(std::count(task.Out.begin(), task.Out.end(), '\n'), 3);
+  EXPECT_EQ(task.Err, command.Err);
+  EXPECT_NE(task.Err.find("(standard input):3:39: stopped at directive 5"), std::string::npos) << task.Err;
+  EXPECT_EQ(task.ExitCode, 1);
+}
+
+// The README's synopsis names only options the command has.
+TEST(ScanProcess, HasEveryOptionOfTheReadmesSynopsis) {
+  const std::string synopsis = testing::ReadmeBlock("## brindle-scan: the engines on the command line", "brindle-scan [");
+  ASSERT_FALSE(synopsis.empty());
+  const ProcessResult help = RunProcess({ScanExecutable(), "--help"});
+  ASSERT_EQ(help.ExitCode, 0);
+  std::size_t options = 0;
+  for (std::size_t at = synopsis.find(" -"); at != std::string::npos; at = synopsis.find(" -", at + 1)) {
+    const std::size_t end = synopsis.find_first_not_of("-abcdefghijklmnopqrstuvwxyz", at + 1);
+    const std::string option = synopsis.substr(at + 1, end - at - 1);
+    const bool named = help.Out.find(" " + option + " ") != std::string::npos ||
+                       help.Out.find(" " + option + ",") != std::string::npos ||
+                       help.Out.find("," + option + " ") != std::string::npos;
+    EXPECT_TRUE(named) << option;
+    ++options;
+  }
+  EXPECT_GE(options, 11u);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,30 +13,14 @@ namespace {
 
 using testing::ProcessResult;
 using testing::RunProcess;
+using testing::Scan;
 using testing::ScanExecutable;
 using testing::TempFile;
 
 const std::filesystem::path TestsDir = std::filesystem::path(__FILE__).parent_path().parent_path();
 
-ProcessResult Scan(std::vector<std::string> args, const std::string& input = {}) {
-  args.insert(args.begin(), ScanExecutable());
-  return RunProcess(args, input);
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(SuggestProcess, PrintsTheGroupsLargestFirstWithASummaryAndGrepsStatus) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    std::string input, out, err;
-    int status;
-  };
+  using Case = testing::CommandCase;
   const Case cases[] = {
       {"two shapes", {"--suggest"}, "job 1 done\njob 22 done\nuser=ann quota 5.5 MB\n",
        "2 lines  'job %d done'\n    job 1 done\n1 line  'user=ann quota 5.5 MB'\n    user=ann quota 5.5 MB\n",
@@ -124,46 +107,19 @@ TEST(SuggestProcess, AMessageFieldWrittenWithBackslashNReadsToTheEndOfTheLine) {
 }
 
 // The README's --suggest example, run as it is written: each "$ " line of
-// its block through the shell, in a folder holding auth.log and
+// its blocks through the shell, in a folder holding auth.log and
 // syslog.log, with what follows it up to the next "$ " as its output.
 TEST(SuggestProcess, TheReadmeExampleRunsAsTheReadmeShowsIt) {
-  const std::string readme = ReadFile(TestsDir.parent_path() / "README.md");
-  const std::size_t heading = readme.find("### Patterns suggested from the lines");
-  ASSERT_NE(heading, std::string::npos);
   const std::filesystem::path dir = std::filesystem::path(testing::TempFile("").Path()).parent_path() / "readme-suggest";
   std::filesystem::create_directories(dir);
   std::filesystem::copy_file(TestsDir / "cli" / "readme" / "auth.log", dir / "auth.log",
                              std::filesystem::copy_options::overwrite_existing);
   std::filesystem::copy_file(TestsDir / "suggest" / "samples" / "syslog.log", dir / "syslog.log",
                              std::filesystem::copy_options::overwrite_existing);
-  const std::string bin = std::filesystem::path(ScanExecutable()).parent_path().string();
-  std::size_t blocks = 0, commands = 0;
-  for (std::size_t at = readme.find("```\n$ ", heading); at != std::string::npos && blocks < 2;
-       at = readme.find("```\n$ ", at), ++blocks) {
-    const std::size_t start = at + 4, end = readme.find("```", start);
-    std::istringstream block(readme.substr(start, end - start));
-    at = end + 3;
-    std::string command, expected;
-    const auto run = [&] {
-      if (command.empty()) return;
-      SCOPED_TRACE(command);
-      const ProcessResult r =
-          RunProcess({"/bin/sh", "-c", "cd '" + dir.string() + "' && PATH='" + bin + "':$PATH; " + command + " 2>&1"});
-      EXPECT_EQ(r.Out, expected);
-      ++commands;
-    };
-    for (std::string line; std::getline(block, line);) {
-      if (line.rfind("$ ", 0) == 0) {
-        run();
-        command = line.substr(2);
-        expected.clear();
-      } else {
-        expected += line + "\n";
-      }
-    }
-    run();
-  }
-  EXPECT_EQ(commands, 4u);
+  const std::vector<testing::ReadmeCommand> commands =
+      testing::RunReadmeCommands("### Patterns suggested from the lines", dir.string());
+  for (const testing::ReadmeCommand& c : commands) EXPECT_EQ(c.Printed, c.Shown) << c.Command;
+  EXPECT_EQ(commands.size(), 4u);
 }
 
 }  // namespace

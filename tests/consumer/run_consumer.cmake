@@ -99,12 +99,12 @@ function(check_probe_results dir)
   message(STATUS "${count} probes of the machinery refused, the control built")
 endfunction()
 
-# Configures and builds the consumer (extra: how it finds Brindle), runs it, builds the probes.
-function(build_consumer)
+# Configures and builds the consumer from source (extra: how it finds Brindle), runs it, builds the probes.
+function(build_consumer source)
   set(build ${WORK_DIR}/consumer)
-  run_step(${CMAKE_COMMAND} -S ${consumer_dir} -B ${build} ${common_flags} ${ARGN})
+  run_step(${CMAKE_COMMAND} -S ${source} -B ${build} ${common_flags} ${ARGN})
   run_step(${CMAKE_COMMAND} --build ${build} --parallel ${JOBS})
-  run_step(${build}/consumer)
+  run_step(${build}/my_program)
   check_probes_built(${build})
 endfunction()
 
@@ -135,7 +135,7 @@ if(MODE STREQUAL "static-package")
   set(prefix ${WORK_DIR}/prefix)
   run_step(${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix})
   check_installed(${prefix} static)
-  build_consumer(-DCMAKE_PREFIX_PATH=${prefix})
+  build_consumer(${consumer_dir} -DCMAKE_PREFIX_PATH=${prefix})
   check_found_in(${prefix})
 
 elseif(MODE STREQUAL "shared-package")
@@ -148,12 +148,16 @@ elseif(MODE STREQUAL "shared-package")
   if(NOT CMAKE_MATCH_1 STREQUAL "libbrindle.so.${SOVERSION}")
     message(FATAL_ERROR "libbrindle's soname is '${CMAKE_MATCH_1}', not libbrindle.so.${SOVERSION}")
   endif()
-  build_consumer(-DCMAKE_PREFIX_PATH=${prefix})
+  build_consumer(${consumer_dir} -DCMAKE_PREFIX_PATH=${prefix})
   check_found_in(${prefix})
 
 elseif(MODE STREQUAL "subproject")
   # No build type given: Brindle must not choose one for the project around it.
-  build_consumer(-DBRINDLE_SOURCE_DIR=${SOURCE_DIR} -DBRINDLE_SANITIZE=${SANITIZE})
+  # The program's folder with Brindle's source tree in it, as a folder named brindle.
+  set(source ${WORK_DIR}/source)
+  file(COPY ${consumer_dir}/ DESTINATION ${source})
+  file(CREATE_LINK ${SOURCE_DIR} ${source}/brindle SYMBOLIC)
+  build_consumer(${source} -DBRINDLE_SANITIZE=${SANITIZE})
 
 elseif(MODE STREQUAL "pkg-config")
   # Installed in one place and used from another: brindle.pc must find its

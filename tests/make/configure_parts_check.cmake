@@ -41,7 +41,8 @@ set(parts
   "BRINDLE_WORKBENCH|Qt 6 Widgets|qt6-base-dev"
   "BRINDLE_PYTHON|Python 3 and pybind11|python3-dev pybind11-dev python3-numpy")
 
-# Only a compiler: the library configures and builds, each part skipped with its one line.
+# Only a compiler: the library configures and builds, each part skipped with its one line, and
+# installs (the README's package command, in folders of this test's own).
 configure(rc text ${WORK_DIR}/bare ${hidden})
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "configuring with the packages hidden failed:\n${text}")

@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "overflow_check.h"
 #include "x87_words.h"
 #include "brindle/exceptions.h"
 #include "rtl/extended.h"
@@ -100,20 +101,7 @@ TEST(FpuModeGuard, RestoresTheCallersModeWhenAnExceptionLeavesItsScope) {
 // Single and Double stores
 
 void ExpectOverflow(void (*store)(Extended, void*), long double value) {
-  unsigned char buffer[16];
-  std::memset(buffer, 0xCC, sizeof buffer);
-  EXPECT_THROW(
-      {
-        try {
-          store(value, buffer);
-        } catch (const EOverflow& e) {
-          EXPECT_STREQ(e.what(), "Floating point overflow");
-          EXPECT_STREQ(e.ClassName(), "EOverflow");
-          throw;
-        }
-      },
-      EOverflow);
-  for (unsigned char byte : buffer) EXPECT_EQ(byte, 0xCC);
+  checks::ExpectOverflowLeavesDestination([&](void* destination) { store(value, destination); });
 }
 
 TEST(NarrowingStores, SingleRoundsToNearestAndRefusesFiniteOverflow) {

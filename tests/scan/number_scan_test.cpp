@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "format_settings_scope.h"
+#include "overflow_check.h"
 #include "real_reader_model.h"
 #include "x87_words.h"
 #include "brindle/conversion.h"
@@ -502,18 +503,8 @@ TEST(ScanNumberReals, StoreEachSizeAndRaiseOverflowForFiniteValuesTooLarge) {
     const ConversionCode code = MakeCode(KindReal, c.modifier, RadixDecimal);
     if (c.overflows) {
       ControlWordScope callerMode(DoubleTruncateMode);
-      EXPECT_THROW(
-          {
-            try {
-              ScanNumber(cursor, Ample, code, buffer, '.', '\0');
-            } catch (const EOverflow& e) {
-              EXPECT_STREQ(e.what(), "Floating point overflow");
-              EXPECT_STREQ(e.ClassName(), "EOverflow");
-              throw;
-            }
-          },
-          EOverflow);
-      for (unsigned char byte : buffer) EXPECT_EQ(byte, 0xCC);
+      checks::ExpectOverflowLeavesDestination(
+          [&](void* destination) { ScanNumber(cursor, Ample, code, destination, '.', '\0'); });
       EXPECT_EQ(ControlWord(), DoubleTruncateMode);
       continue;
     }

@@ -9,7 +9,7 @@
 namespace brindle {
 namespace {
 
-// The example as the README shows it, with its comments turned into checks.
+// The example as the README shows it, with checks after the lines whose results its comments give.
 TEST(ReadmeThreadsExample, WorkerUsesItsOwnSettingsWhileTheMainThreadUsesTheGlobal) {
   const FormatSettingsScope defaults{FormatSettingsScope::FromDefaults};
 
@@ -21,26 +21,22 @@ TEST(ReadmeThreadsExample, WorkerUsesItsOwnSettingsWhileTheMainThreadUsesTheGlob
   german.CurrencyFormat = 3;   // 1 EUR
   german.NegCurrFormat = 8;    // -1 EUR
 
-  std::int32_t read = 0;
-  brindle::Currency readBack = 0;
-  AnsiString written;
-  brindle::Currency fromText = 0;
-  std::thread worker([&german, &read, &readBack, &written, &fromText] {
+  std::thread worker([&german] {
     brindle::Currency amount = 0;
-    read = brindle::DeFormat("Summe: -1.234,50 EUR", "Summe: %M", {TVarRec::FromCurrency(&amount)}, german);
-    readBack = amount;
-    written = brindle::Format("%m", {TVarRec::FromCurrency(&amount)}, german);
-    fromText = brindle::TextToCurrency("7,25 EUR", german);
+    brindle::DeFormat("Summe: -1.234,50 EUR", "Summe: %M", {TVarRec::FromCurrency(&amount)}, german);
+    // 1; amount is -12345000 ten-thousandths
+    EXPECT_EQ(amount, -12345000);
+    EXPECT_EQ(brindle::DeFormat("Summe: -1.234,50 EUR", "Summe: %M", {TVarRec::FromCurrency(&amount)}, german), 1);
+    brindle::Format("%m", {TVarRec::FromCurrency(&amount)}, german);   // "-1.234,50 EUR"
+    EXPECT_EQ(brindle::Format("%m", {TVarRec::FromCurrency(&amount)}, german), "-1.234,50 EUR");
+    brindle::TextToCurrency("7,25 EUR", german);                        // 72500
+    EXPECT_EQ(brindle::TextToCurrency("7,25 EUR", german), 72500);
   });
   brindle::Currency price = 12345000;
-  const AnsiString meanwhile = brindle::Format("%m", {TVarRec::FromCurrency(&price)});
+  brindle::Format("%m", {TVarRec::FromCurrency(&price)});   // meanwhile, with the global: "$1,234.50"
+  EXPECT_EQ(brindle::Format("%m", {TVarRec::FromCurrency(&price)}), "$1,234.50");
   worker.join();
 
-  EXPECT_EQ(read, 1);
-  EXPECT_EQ(readBack, -12345000);
-  EXPECT_EQ(written, "-1.234,50 EUR");
-  EXPECT_EQ(fromText, 72500);
-  EXPECT_EQ(meanwhile, "$1,234.50");
   EXPECT_EQ(FormatSettings.CurrencyString, "$");
 }
 

@@ -18,8 +18,9 @@ void Case() {
   (void)brindle::scan("1.5 2 Bart 3", "%lf %hd %s %d", real, half, name, first);
   (void)brindle::deformat("1 $2.50", "%0:d %M", first, amount);
 #elif defined(CASE_FLOAT_DIRECTIVE_WITH_DOUBLE)
-  double real = 0;
-  (void)brindle::scan("1.5", "%f", real);
+  // The README's example.
+  double d = 0;
+  auto r = brindle::scan("1.5", "%f", d);        // %f stores a float
 #elif defined(CASE_INT_DIRECTIVE_WITH_SHORT)
   short half = 0;
   (void)brindle::scan("1", "%d", half);
