@@ -166,11 +166,13 @@ const ReportCase kReports[] = {
     {"A long string and a number into the one buffer are refused", D, "abc 5", "%0:ls %0:d", 15,
      {"----- Trial #1 ------", "The input string was \"abc 5\"", "DeFormat stopped at   ^ (0 characters scanned)",
       "The format string was \"%0:ls %0:d\"", "DeFormat stopped at    ^ (0 characters scanned)",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message, continued over two lines
       "** The workbench does not run this pattern: it stores a long string and another value in the one result "
       "buffer **"}},
     {"A number and then a long string into the one buffer are refused", D, "5 abc", "%0:d %0:ls", 0,
      {"----- Trial #1 ------", "The input string was \"5 abc\"", "DeFormat stopped at   ^ (0 characters scanned)",
       "The format string was \"%0:d %0:ls\"", "DeFormat stopped at    ^ (0 characters scanned)",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message, continued over two lines
       "** The workbench does not run this pattern: it stores a long string and another value in the one result "
       "buffer **"}},
 };
