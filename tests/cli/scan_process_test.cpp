@@ -48,6 +48,7 @@ TEST(ScanProcess, WritesRecordsDiagnosticsSummaryAndGrepsStatusForEachCase) {
     std::string input, out, err;
     int status;
   };
+  // clang-format off
   const Case cases[] = {
       {"every line matches", {LogPattern},
        "2026-12-23 17:47:37 GET /a/b 200 5123 0.0042\n2026-12-23 17:47:38 POST /x 404 12 1.5\n",
@@ -100,6 +101,7 @@ TEST(ScanProcess, WritesRecordsDiagnosticsSummaryAndGrepsStatusForEachCase) {
       {"usage errors", {"--output=xml", "%d"}, "", "",
        "brindle-scan: --output: xml not in {tsv,csv,jsonl}\nRun with --help for more information.\n", 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ProcessResult r = Scan(c.args, c.input);

@@ -36,12 +36,14 @@ Real Parse(const std::string& text) {
 }
 
 TEST(ShortestReal, WritesTheTableOfEdgeValuesAsToCharsDoes) {
+  // clang-format off
   const char* const texts[] = {
       "0.0042", "1.5", "200", "5123", "0.1", "0.3", "0.30000000000000004", "1e-13", "9.99e-14", "1e-05",
       "0.00042", "0.000042", "123456789012345", "999999999999999", "999999999999999.9", "1e15", "1e+22",
       "123456789012345680000", "2.2250738585072014e-308", "4.9e-324", "1.7976931348623157e308", "3.14159",
       "0.000001", "100", "1000000", "1e21", "12300", "0.5", "0.25", "0.125", "1.0000000000000002",
       "9007199254740993", "4503599627370496", "0.1e-5", "65536", "2.5e-10", "7.0e-3", "99999.99999999999"};
+  // clang-format on
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     for (const double v : {Parse<double>(text), -Parse<double>(text)}) EXPECT_EQ(Ours(v), Theirs(v));
@@ -123,11 +125,13 @@ TEST(ShortestReal, WritesA6ByteRealAsTheShortestTextThatReadsBackToTheSameReal) 
     const char* read;
     const char* written;
   };
+  // clang-format off
   const Case cases[] = {
       {"1.1", "1.1"}, {"-1.1", "-1.1"}, {"0.1", "0.1"}, {"0.0042", "0.0042"}, {"3.14159", "3.14159"},
       {"100", "100"}, {"123456789012", "123456789012"}, {"2.5e-10", "2.5e-10"}, {"1e-30", "1e-30"},
       {"1.7e38", "1.7e+38"}, {"0", "0"}, {"3e-04", "3e-04"}, {"0.3333333333333", "0.3333333333335"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.read);
     EXPECT_EQ(WrittenReal48(ReadReal48(c.read)), c.written);

@@ -39,6 +39,7 @@ constexpr Engine S = Engine::Scanf;
 
 // The caret lines put the caret in column 22 + n (input) and 23 + n
 // (pattern): the routine name, " stopped at", then n + 3 or n + 4 blanks.
+// clang-format off
 const ReportCase kReports[] = {
     {"ShortInt shows a stored byte 255 as -1", S, "255", "%Hi", 0,
      {"----- Trial #1 ------", "The input string was \"255\"", "sscanf   stopped at      ^ (3 characters scanned)",
@@ -176,6 +177,7 @@ const ReportCase kReports[] = {
       "** The workbench does not run this pattern: it stores a long string and another value in the one result "
       "buffer **"}},
 };
+// clang-format on
 
 TEST_F(TrialTest, ReportLinesFollowTheEngineAndTheChosenType) {
   for (const ReportCase& c : kReports) {
