@@ -1,6 +1,7 @@
 # Brindle - set-up, build, test and run in one place.
 #   make test   install what is missing, build, run the suite, again under ASan + UBSan, the
-#               thread-safety suite under TSan, then each fuzz target for TEST_FUZZ_SECONDS on its corpus
+#               thread-safety suite under TSan, each fuzz target for TEST_FUZZ_SECONDS on its corpus, then
+#               the source checks (tidy-check, format-check)
 #   make run    install what the workbench needs, build the workbench alone and start it (needs a display)
 #   make bench  Release build of the benchmarks, run side by side with the peers
 #   make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS
