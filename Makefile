@@ -1,9 +1,12 @@
 # Brindle - set-up, build, test and run in one place.
 #   make test   install what is missing, build, run the suite, again under ASan + UBSan, the
-#               thread-safety suite under TSan, then each fuzz target for TEST_FUZZ_SECONDS on its corpus
+#               thread-safety suite under TSan, each fuzz target for TEST_FUZZ_SECONDS on its corpus, then
+#               the source checks (tidy-check, format-check)
 #   make run    install what the workbench needs, build the workbench alone and start it (needs a display)
 #   make bench  Release build of the benchmarks, run side by side with the peers
 #   make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS
+#   make format rewrite the C++ sources as .clang-format lays them out (make format-check: no change wanted)
+#   make tidy-check  clang-tidy over the sources (.clang-tidy), no finding wanted; make test runs both checks
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -19,7 +22,7 @@ TEST_FUZZ_SECONDS ?= 10
 RUN_PACKAGES := cmake make g++ pkg-config qt6-base-dev libqt6svg6 fonts-dejavu-core
 TEST_PACKAGES := desktop-file-utils libgtest-dev libgmock-dev libbenchmark-dev libfast-float-dev clang libclang-rt-14-dev locales \
                  libcli11-dev gawk python3-dev pybind11-dev python3-numpy python3-pytest python3-pandas python3-dask \
-                 python3-distributed python3-parse
+                 python3-distributed python3-parse clang-format-14 clang-tidy-14
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -29,7 +32,7 @@ export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions
 export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
 
 .PHONY: deps deps-run configure build test test-plain test-asan test-tsan test-fuzz run need-display \
-        bench fuzz fuzz-build clean
+        bench fuzz fuzz-build format format-check tidy-check clean
 
 # $(call install-missing,<packages>): apt-get installs those of <packages> that are not installed.
 define install-missing
@@ -78,7 +81,20 @@ test-tsan: deps
 test-fuzz: fuzz-build
 	bash fuzz/run_all.sh $(FUZZ_BUILD) $(TEST_FUZZ_SECONDS)
 
-test: test-plain test-asan test-tsan test-fuzz
+# The source checks: the layout (tools/format-check) and clang-tidy over the plain build's compile
+# commands (tools/tidy-check), each over the files tools/cxx-sources lists.
+format-check:
+	$(call install-missing,clang-format-14)
+	tools/format-check $(JOBS)
+
+format:
+	$(call install-missing,clang-format-14)
+	tools/format-check --fix $(JOBS)
+
+tidy-check: build
+	tools/tidy-check $(BUILD) $(JOBS)
+
+test: test-plain test-asan test-tsan test-fuzz tidy-check format-check
 
 # The workbench alone: a build folder made here leaves the tests and benchmarks
 # out (and what they need uninstalled); one that make test made keeps them.

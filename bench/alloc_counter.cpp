@@ -9,6 +9,7 @@
 
 #include "bench_common.h"
 
+// NOLINTBEGIN(bugprone-reserved-identifier): glibc's own allocator, which the counting one calls
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
@@ -16,6 +17,7 @@ void* __libc_realloc(void*, std::size_t);
 void* __libc_memalign(std::size_t, std::size_t);
 void __libc_free(void*);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 // One thread runs the benchmarks; a plain counter keeps the hook cheap.

@@ -469,6 +469,7 @@ void ParseOptions(int& argc, char** argv) {
 }  // namespace
 }  // namespace bench
 
+// NOLINTNEXTLINE(bugprone-exception-escape): an exception out of the driver ends it with its message, as it should
 int main(int argc, char** argv) {
   // The parent's own argument list, to start the processes with.
   std::vector<char*> original(argv, argv + argc);

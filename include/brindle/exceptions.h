@@ -23,12 +23,14 @@ class BRINDLE_API Exception : public std::exception {
   AnsiString message_;
 };
 
+// NOLINTBEGIN(bugprone-macro-parentheses): Base names the base class, which a parenthesis would not
 #define BRINDLE_EXCEPTION_CLASS(Name, Base)                                  \
   class BRINDLE_API Name : public Base {                                                 \
    public:                                                                   \
     using Base::Base;                                                        \
     const char* ClassName() const noexcept override { return #Name; }        \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 BRINDLE_EXCEPTION_CLASS(EConvertError, Exception);
 BRINDLE_EXCEPTION_CLASS(EMathError, Exception);

@@ -170,6 +170,7 @@ class ScanValues {
   }
   template <std::size_t I>
   decltype(auto) get() && noexcept {
+    // NOLINTNEXTLINE(performance-move-const-arg): decltype(auto) makes it an rvalue reference to the member
     if constexpr (I == 0) return std::move(result);
     else return std::move(std::get<I - 1>(values_));
   }

@@ -59,7 +59,7 @@ brindle::TFormatSettings SettingsOf(const py::object& settings) {
   const py::dict d = settings.cast<py::dict>();
   for (const auto& [key, value] : d) {
     const std::string name = key.cast<std::string>();
-    const auto one = [&value, &name]() {
+    const auto one = [&value = value, &name]() {
       const std::string v = value.cast<std::string>();
       if (v.size() != 1) throw py::value_error("settings: " + name + " must be one character");
       return v[0];
@@ -162,7 +162,7 @@ py::object ValueObject(const brindle::TableValue& v, bool asStr) {
 // used under the GIL only.
 class Pattern {
  public:
-  Pattern(const std::string& pattern, bool deformat, py::object settings)
+  Pattern(const std::string& pattern, bool deformat, const py::object& settings)
       : text_(pattern), deformat_(deformat), patternAscii_(IsAscii(pattern)), settings_(SettingsOf(settings)) {
     try {
       scanner_ = std::make_unique<brindle::RecordScanner>(pattern, SyntaxOf(deformat));
@@ -319,7 +319,7 @@ py::array NumericArray(brindle::TableColumn& column) {
   const auto rows = static_cast<py::ssize_t>(column.rows);
   unsigned char* data = owned->data();
   py::capsule keeper(owned.get(), [](void* p) { delete static_cast<std::vector<unsigned char>*>(p); });
-  owned.release();
+  owned.release();  // NOLINT(bugprone-unused-return-value): the capsule owns it now
   return py::array(dtype, {rows}, {static_cast<py::ssize_t>(dtype.itemsize())}, data, keeper);
 }
 
@@ -441,6 +441,7 @@ py::dict ReadTable(const py::object& source, const std::string& pattern, bool de
 
 PYBIND11_MODULE(_brindle, m) {
   m.doc() = "Brindle's engines for Python (the machinery behind the brindle package).";
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): the translator's type, a function pointer, takes it so
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);

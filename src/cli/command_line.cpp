@@ -54,7 +54,7 @@ bool ReadSize(const std::string& text, std::uint64_t& bytes) {
 }
 
 // A check that read takes an option's text: else the text and refusal.
-CLI::Validator Checked(bool (*read)(const std::string&, std::uint64_t&), std::string refusal) {
+CLI::Validator Checked(bool (*read)(const std::string&, std::uint64_t&), const std::string& refusal) {
   return CLI::Validator(
       [read, refusal](std::string& text) {
         std::uint64_t value;

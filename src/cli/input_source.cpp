@@ -140,6 +140,7 @@ bool ReadInput::WouldWait() {
   // more than the limit of a line, which NextChunk then deals with.
   const std::size_t tooLong = SaturatingAdd(maxLine_, 1);
   std::size_t searched = 0;
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a search of bytes, which no terminator ends
   while (!ended_ && std::memchr(carry_.data() + searched, '\n', carry_.size() - searched) == nullptr) {
     if (carry_.size() > tooLong || !Readable()) break;
     searched = carry_.size();

@@ -13,7 +13,7 @@ namespace {
 
 char* WriteText(char* out, const char* text) noexcept {
   const std::size_t n = std::strlen(text);
-  std::memcpy(out, text, n);
+  std::memcpy(out, text, n);  // NOLINT(bugprone-not-null-terminated-result): a record's bytes, not a C string
   return out + n;
 }
 

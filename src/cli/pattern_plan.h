@@ -222,6 +222,7 @@ inline void Destinations::Read(std::size_t column, FieldValue& value) const noex
     using S = std::make_signed_t<decltype(narrow)>;
     if (isSigned) {
       value.Kind = ValueKind::Signed;
+      // NOLINTNEXTLINE(bugprone-signed-char-misuse): a signed byte, sign-extended on purpose
       value.Signed = static_cast<S>(narrow);
     } else {
       value.Kind = ValueKind::Unsigned;

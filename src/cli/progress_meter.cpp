@@ -43,6 +43,7 @@ std::string ProgressMeter::Render(std::uint64_t doneBytes, std::uint64_t totalBy
   out += "]  " + Bytes(static_cast<double>(doneBytes)) + " / " + Bytes(static_cast<double>(totalBytes));
   if (elapsedSeconds > 0 && doneBytes > 0) {
     const double rate = static_cast<double>(doneBytes) / elapsedSeconds;
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): the seconds left are never negative, so + 0.5 rounds them
     const auto left = static_cast<long>(static_cast<double>(totalBytes - doneBytes) / rate + 0.5);
     char text[64];
     std::snprintf(text, sizeof text, "  %s/s  %ld:%02ld left", Bytes(rate).c_str(), left / 60, left % 60);

@@ -24,6 +24,7 @@ T Load(const StoredBytes& stored) noexcept {
 // decimal and in hexadecimal (so an unsigned 32-bit value shows as signed).
 template <typename T>
 void ShowInteger(const StoredBytes& stored, ValueDisplay& display) {
+  // NOLINTNEXTLINE(bugprone-signed-char-misuse): a signed byte, sign-extended on purpose
   const std::int32_t value = Load<T>(stored);
   display.Pattern = "%d ($%x)";
   display.Args = {TVarRec::FromInteger(value), TVarRec::FromInteger(value)};

@@ -83,14 +83,14 @@ TFormatSettings FormatSettingsFromLocaleConventions(const std::lconv& convention
   if (Given(conventions.frac_digits, 18)) settings.CurrencyDecimals = static_cast<std::uint8_t>(conventions.frac_digits);
 
   if (Given(conventions.p_cs_precedes, 1) && Given(conventions.p_sep_by_space, 2)) {
-    settings.CurrencyFormat = PositiveLayoutTable[static_cast<int>(conventions.p_cs_precedes)]
-                                                 [static_cast<int>(conventions.p_sep_by_space)];
+    settings.CurrencyFormat = PositiveLayoutTable[static_cast<unsigned char>(conventions.p_cs_precedes)]
+                                                 [static_cast<unsigned char>(conventions.p_sep_by_space)];
   }
   if (Given(conventions.n_cs_precedes, 1) && Given(conventions.n_sep_by_space, 2) &&
       Given(conventions.n_sign_posn, 4)) {
-    settings.NegCurrFormat = NegativeLayoutTable[static_cast<int>(conventions.n_cs_precedes)]
-                                                [static_cast<int>(conventions.n_sign_posn)]
-                                                [static_cast<int>(conventions.n_sep_by_space)];
+    settings.NegCurrFormat = NegativeLayoutTable[static_cast<unsigned char>(conventions.n_cs_precedes)]
+                                                [static_cast<unsigned char>(conventions.n_sign_posn)]
+                                                [static_cast<unsigned char>(conventions.n_sep_by_space)];
   }
   return settings;
 }

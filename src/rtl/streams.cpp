@@ -151,7 +151,7 @@ void TMemoryStream::LoadFromStream(TStream& source) {
   // WholeSourceLimit). Its size is then only a hint for the room to take,
   // as a file may say less or grow while it is read: one byte more than the
   // hint lets the read that finds the end land without growing.
-  std::size_t room = 64 * 1024;
+  std::size_t room = std::size_t{64} * 1024;
   std::int64_t limit = -1;
   if (!ReadsOnlyForward(source)) {
     source.SetPosition(0);
@@ -169,7 +169,7 @@ void TMemoryStream::LoadFromStream(TStream& source) {
     while (limit < 0 || held < static_cast<std::size_t>(limit)) {
       // Grown geometrically, so a source of unknown size costs amortised
       // constant time per byte; each Read fits a 32-bit count.
-      if (held == bytes_.size()) bytes_.resize(held + std::max<std::size_t>(held, 64 * 1024));
+      if (held == bytes_.size()) bytes_.resize(held + std::max<std::size_t>(held, std::size_t{64} * 1024));
       std::size_t wanted = std::min<std::size_t>(bytes_.size() - held, 1 << 30);
       if (limit >= 0) wanted = std::min(wanted, static_cast<std::size_t>(limit) - held);
       const std::int32_t n = source.Read(bytes_.data() + held, static_cast<std::int32_t>(wanted));
@@ -213,8 +213,8 @@ constexpr const char* CannotSeekMessage = "Stream cannot seek";
 // The buffer's size, and the first fill after a seek: a scan usually reads
 // a few bytes and a sequential reader many, so each fill that follows the
 // one before doubles, up to the whole buffer.
-constexpr std::size_t BufferSize = 64 * 1024;
-constexpr std::size_t FirstFill = 4 * 1024;
+constexpr std::size_t BufferSize = std::size_t{64} * 1024;
+constexpr std::size_t FirstFill = std::size_t{4} * 1024;
 
 // The descriptor's offset when the stream does not know it, after a Flush.
 constexpr std::int64_t UnknownOffset = -1;
@@ -293,7 +293,7 @@ std::size_t THandleStream::FillBuffer(std::int64_t keep) {
   // A kept run that fills the buffer (a field longer than it) doubles it; a
   // buffer grown so is given back once its run is done.
   std::size_t capacity = capacity_;
-  if (capacity == 0) {
+  if (capacity == 0) {  // NOLINT(bugprone-branch-clone): a first buffer and a shrunk one, each of BufferSize
     capacity = BufferSize;
   } else if (kept == capacity) {
     capacity *= 2;

@@ -76,6 +76,7 @@ AnsiString::AnsiString(const AnsiString& other) noexcept : handle_(other.handle_
   if (handle_) AddReference(handle_);
 }
 
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment): the new reference is taken before the old is dropped
 AnsiString& AnsiString::operator=(const AnsiString& other) noexcept {
   if (other.handle_) AddReference(other.handle_);
   Release();

@@ -264,6 +264,7 @@ CompiledPattern::CompiledPattern(const CompiledPattern& other) noexcept : readin
   reading_->references.fetch_add(1, std::memory_order_relaxed);
 }
 
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment): the new reference is taken before the old is dropped
 CompiledPattern& CompiledPattern::operator=(const CompiledPattern& other) noexcept {
   other.reading_->references.fetch_add(1, std::memory_order_relaxed);
   const Reading* old = reading_;

@@ -41,7 +41,7 @@ class ScratchBuffer {
 
  private:
   static constexpr std::size_t InlineCapacity = 256;
-  static constexpr std::size_t HeapCapacity = 64 * 1024;
+  static constexpr std::size_t HeapCapacity = std::size_t{64} * 1024;
 
   void Grow(std::size_t needed) {
     std::size_t capacity = capacity_ < HeapCapacity ? HeapCapacity : capacity_ * 2;

@@ -38,7 +38,7 @@ constexpr std::uint64_t DecimalPowers[20] = {1u,
 // less the number of v's decimal digits (none counted for 0).
 constexpr std::uint64_t SafeDecimalSteps(std::uint64_t v) noexcept {
   // bit_width × log10(2), less by at most one than the digit count.
-  int digits = (std::bit_width(v) * 1233) >> 12;
+  int digits = static_cast<int>((std::bit_width(v) * 1233) >> 12);
   if (v >= DecimalPowers[digits]) ++digits;
   return digits >= 19 ? 0 : static_cast<std::uint64_t>(19 - digits);
 }

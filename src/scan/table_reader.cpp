@@ -278,6 +278,7 @@ class Destinations {
       return x;
     };
     switch (type) {
+      // NOLINTNEXTLINE(bugprone-signed-char-misuse): a signed byte, sign-extended on purpose
       case ColumnType::Int8: v.integer = load(std::int8_t{}); break;
       case ColumnType::Int16: v.integer = load(std::int16_t{}); break;
       case ColumnType::Int32: v.integer = load(std::int32_t{}); break;

@@ -482,6 +482,7 @@ class GroupTyper {
     const bool word = std::any_of(slot.pieces.begin(), slot.pieces.end(), [](const Piece& p) {
       return p.kind == PieceKind::Word || p.kind == PieceKind::Blank;
     });
+    // NOLINTBEGIN(bugprone-branch-clone): the cases are in the order they are decided, two pairs ending alike
     if (everyField_ && (t.kind == TokenKind::Quoted || (word && slot.runs.empty()))) {
       WriteWholeBody(slot, body, pattern, fields);
     } else if (everyField_ && slot.runs.empty()) {
@@ -493,6 +494,7 @@ class GroupTyper {
     } else {
       WriteWholeBody(slot, body, pattern, fields);
     }
+    // NOLINTEND(bugprone-branch-clone)
     Literal(Frame(firstLine_, t, false), pattern);
   }
 

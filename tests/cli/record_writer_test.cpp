@@ -35,6 +35,7 @@ TEST(RecordWriter, WritesEachFieldKindAndEscapesTextByTheFormatsRules) {
     std::string tsv, csv, jsonl;
   };
   const double inf = std::numeric_limits<double>::infinity();
+  // clang-format off
   const Case cases[] = {
       {"plain fields", {Text("GET"), FieldValue::OfSigned(-200), FieldValue::OfDouble(0.0042)},
        "GET\t-200\t0.0042\n", "GET,-200,0.0042\r\n", "[\"GET\",-200,0.0042]\n"},
@@ -72,6 +73,7 @@ TEST(RecordWriter, WritesEachFieldKindAndEscapesTextByTheFormatsRules) {
       {"currency", {FieldValue::OfCurrency(12345600), FieldValue::OfCurrency(-25000), FieldValue::OfCurrency(5)},
        "1234.56\t-2.5\t0.0005\n", "1234.56,-2.5,0.0005\r\n", "[1234.56,-2.5,0.0005]\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Write(OutputFormat::Tsv, c.fields), c.tsv);

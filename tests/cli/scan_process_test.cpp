@@ -41,6 +41,7 @@ const char* const LogPattern = "%*s %*s %s %s %d %d %lf";
 
 TEST(ScanProcess, WritesRecordsDiagnosticsSummaryAndGrepsStatusForEachCase) {
   using Case = testing::CommandCase;
+  // clang-format off
   const Case cases[] = {
       {"every line matches", {LogPattern},
        "2026-12-23 17:47:37 GET /a/b 200 5123 0.0042\n2026-12-23 17:47:38 POST /x 404 12 1.5\n",
@@ -93,6 +94,7 @@ TEST(ScanProcess, WritesRecordsDiagnosticsSummaryAndGrepsStatusForEachCase) {
       {"usage errors", {"--output=xml", "%d"}, "", "",
        "brindle-scan: --output: xml not in {tsv,csv,jsonl}\nRun with --help for more information.\n", 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ProcessResult r = Scan(c.args, c.input);

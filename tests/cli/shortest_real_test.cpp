@@ -181,6 +181,7 @@ TEST(ShortestReal, WritesA6ByteRealAsTheShortestTextThatReadsBackToTheSameReal) 
     const char* read;
     const char* written;
   };
+  // clang-format off
   const Case cases[] = {
       {"1.1", "1.1"}, {"-1.1", "-1.1"}, {"0.1", "0.1"}, {"0.0042", "0.0042"}, {"3.14159", "3.14159"},
       {"100", "100"}, {"123456789012", "123456789012"}, {"2.5e-10", "2.5e-10"}, {"1e-30", "1e-30"},
@@ -188,6 +189,7 @@ TEST(ShortestReal, WritesA6ByteRealAsTheShortestTextThatReadsBackToTheSameReal) 
       {"1e-7", "1e-7"}, {"1.5e-7", "1.5e-7"}, {"0.000001", "0.000001"}, {"1e21", "1e+21"}, {"-1e21", "-1e+21"},
       {"1e20", "100000000000000000000"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.read);
     EXPECT_EQ(WrittenReal48(ReadReal48(c.read)), c.written);

@@ -21,6 +21,7 @@ const std::filesystem::path TestsDir = std::filesystem::path(__FILE__).parent_pa
 
 TEST(SuggestProcess, PrintsTheGroupsLargestFirstWithASummaryAndGrepsStatus) {
   using Case = testing::CommandCase;
+  // clang-format off
   const Case cases[] = {
       {"two shapes", {"--suggest"}, "job 1 done\njob 22 done\nuser=ann quota 5.5 MB\n",
        "2 lines  'job %d done'\n    job 1 done\n1 line  'user=ann quota 5.5 MB'\n    user=ann quota 5.5 MB\n",
@@ -35,6 +36,7 @@ TEST(SuggestProcess, PrintsTheGroupsLargestFirstWithASummaryAndGrepsStatus) {
       {"the sample's size", {"--suggest", "--sample=2", "-q"}, "a 1\na 2\nzzz\n", "2 lines  'a %d'\n    a 1\n", "", 0},
       {"DeFormat's directives", {"--suggest", "--deformat", "-q"}, "x 1.5\nx 2.25\n", "2 lines  'x %f'\n    x 1.5\n", "", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ProcessResult r = Scan(c.args, c.input);

@@ -39,6 +39,7 @@ constexpr Engine S = Engine::Scanf;
 
 // The caret lines put the caret in column 22 + n (input) and 23 + n
 // (pattern): the routine name, " stopped at", then n + 3 or n + 4 blanks.
+// clang-format off
 const ReportCase kReports[] = {
     {"ShortInt shows a stored byte 255 as -1", S, "255", "%Hi", 0,
      {"----- Trial #1 ------", "The input string was \"255\"", "sscanf   stopped at      ^ (3 characters scanned)",
@@ -166,14 +167,17 @@ const ReportCase kReports[] = {
     {"A long string and a number into the one buffer are refused", D, "abc 5", "%0:ls %0:d", 15,
      {"----- Trial #1 ------", "The input string was \"abc 5\"", "DeFormat stopped at   ^ (0 characters scanned)",
       "The format string was \"%0:ls %0:d\"", "DeFormat stopped at    ^ (0 characters scanned)",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message, continued over two lines
       "** The workbench does not run this pattern: it stores a long string and another value in the one result "
       "buffer **"}},
     {"A number and then a long string into the one buffer are refused", D, "5 abc", "%0:d %0:ls", 0,
      {"----- Trial #1 ------", "The input string was \"5 abc\"", "DeFormat stopped at   ^ (0 characters scanned)",
       "The format string was \"%0:d %0:ls\"", "DeFormat stopped at    ^ (0 characters scanned)",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message, continued over two lines
       "** The workbench does not run this pattern: it stores a long string and another value in the one result "
       "buffer **"}},
 };
+// clang-format on
 
 TEST_F(TrialTest, ReportLinesFollowTheEngineAndTheChosenType) {
   for (const ReportCase& c : kReports) {

@@ -23,6 +23,7 @@ class GlibcSscanfVectors : public ::testing::TestWithParam<PeerCase> {};
 TEST_P(GlibcSscanfVectors, GiveBrindlesResultAndValues) { RunCase(GetParam()); }
 
 // tst-sscanf.c: str_double, str_long, int_tests, double_tests, double_tests2, bug 16618.
+// clang-format off
 const PeerCase TstSscanf[] = {
     {"tst-sscanf str_double[0]", "-.10000E+020.20000E+020.25000E+010.40000E+010.50000E+010.12500E+01",
      "%11lf%11lf%11lf%11lf%11lf%11lf", "f64 f64 f64 f64 f64 f64", 6, 66, {"-10", "20", "2.5", "4", "5", "1.25"}},
@@ -73,6 +74,7 @@ const PeerCase TstSscanf[] = {
     {"tst-sscanf double_tests2[1] (D5: glibc stops at +)", "0xe+0", "%lg%c", "f64 c1", 2, 2, {"0", "x"}},
     {"tst-sscanf double_tests2[2] (D5: glibc stops at +)", "0x.e+0", "%lg%c", "f64 c1", 2, 2, {"0", "x"}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(TstSscanf, GlibcSscanfVectors, ::testing::ValuesIn(TstSscanf));
 
 TEST(GlibcSscanfVectors, ReadA131072DigitRunOfZerosAsZero) {  // tst-sscanf bug 16618
@@ -109,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(TstScanf, GlibcSscanfVectors, ::testing::ValuesIn(TstSc
 // tstscanf.c tests 1-3 read tstscanf.input through fscanf; here the same
 // bytes come from a TMemoryStream, one fscanf call per row, each row starting
 // where glibc's test had left the stream.
+// clang-format off
 const PeerCase TstScanfStream[] = {
     {"tstscanf test 1", "25 54.32E-1 thompson\n", "%d%f%s", "i32 f32 s50", 3, 20, {"25", "5.432", "thompson"}, true},
     {"tstscanf test 2", "56789 0123 56a72\n", "%2d%f%*d %[0123456789]", "i32 f32 s50", 3, 13, {"56", "789", "56"},
@@ -128,6 +131,7 @@ const PeerCase TstScanfStream[] = {
     {"tstscanf test 3 (D11: glibc -1)", "\n", "%f%20s of %20s", "f32 s21 s21", 0, 1, {Untouched, Untouched, Untouched},
      true},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(TstScanfStream, GlibcSscanfVectors, ::testing::ValuesIn(TstScanfStream));
 
 // tst-scanf-format-*.input: one directive, its result, the characters it

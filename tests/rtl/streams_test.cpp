@@ -466,7 +466,7 @@ TEST_F(FileStreamTest, RandomRunsOfOperationsOnAFileGiveWhatTheyGiveOnAMemoryStr
     std::vector<StreamOp> ops;
     for (int i = 0; i < 120; ++i) {
       // Counts from a byte to more than the buffer, positions around both ends.
-      const std::int64_t count = random() % 4 == 0 ? random() % 80000 : random() % 300;
+      const auto count = static_cast<std::int64_t>(random() % 4 == 0 ? random() % 80000 : random() % 300);
       switch (random() % 9) {
         case 0:
         case 1:

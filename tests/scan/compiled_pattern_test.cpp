@@ -127,6 +127,7 @@ TEST(CompiledPattern, SaysWhatWhereAndHowLongForAPatternThatCannotRunToItsEnd) {
 }
 
 TEST(CompiledPattern, ScansLikeSscanfCoreWithBothCursorsAndEveryStore) {
+  // clang-format off
   const struct {
     const char* pattern;
     const char* input;
@@ -136,6 +137,7 @@ TEST(CompiledPattern, ScansLikeSscanfCoreWithBothCursorsAndEveryStore) {
       {"%d %m", "4 5"},                   {"100%%", "100%"},    {"%5s", "abcdefgh"}, {"%i%x%o", "0x1f 1f 17"},
       {"%hs|%ls", "short|long"},           {"%d%d%d", "1 2"},    {"%f", "1e40"},      {"%lld %Lf", "-9 1.5"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " on " + c.input);
     const CompiledPattern compiled(c.pattern, PatternSyntax::Scanf);

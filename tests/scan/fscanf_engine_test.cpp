@@ -519,7 +519,7 @@ TEST_P(FscanfEngineSourceTest, ReadsOnFromWhereThePreviousCallStopped) {
   std::int64_t expectedSum = 0;
   for (int i = 1; i <= 3000; ++i) {
     text += std::to_string(i * 7) + (i % 5 ? " " : "\n");
-    expectedSum += i * 7;
+    expectedSum += i * 7L;
   }
   auto stream = MakeStream(GetParam(), text);
   std::int64_t sum = 0;

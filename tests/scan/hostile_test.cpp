@@ -120,7 +120,7 @@ TEST(HostileInput, TwentyDigitExponentsWrapIn32BitsThenScale) {
       {"1e-99999999999999999999", 0.0L},       // wraps to -1661992959
       {"1e10000000000000000000", 0.0L},        // wraps to -1981284352: a power below -5120
       {"1e00000000000000000002", 100.0L},
-      {"-1e+00000000000000005120", -INFINITY},
+      {"-1e+00000000000000005120", -INFINITY},  // NOLINT(bugprone-narrowing-conversions): float to long double widens
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -324,6 +324,7 @@ TEST(ScanNumberReals, SameThousandAndDecimalSeparatorReadsAGroup) {
 }
 
 TEST(ScanNumberReals, MatchTheDigitByDigitExtendedAlgorithmBitForBit) {
+  // clang-format off
   std::vector<std::string> texts = {
       "0.1", "0.2", "0.3", "3.14159265358979323846264338327950288", "2.718281828459045235360287",
       "18446744073709551615", "18446744073709551616", "18446744073709551617", "184467440737095516159",
@@ -331,6 +332,7 @@ TEST(ScanNumberReals, MatchTheDigitByDigitExtendedAlgorithmBitForBit) {
       "1e4932", "1.18973149535723176502e4932", "3.3621e-4928", "1e-4932", "0.000000000000000000001",
       "4.9406564584124654e-324", "1.7976931348623157e308", "6.02214076e23", "1,234,567,890,123,456,789,012.5",
       "999,999,999,999,999,999,999", "123.456e-30", "0.5e1", "5e-1"};
+  // clang-format on
   std::mt19937_64 generator(20240611);
   for (int i = 0; i < 3000; ++i) {
     std::string text;

@@ -59,6 +59,7 @@ struct KindCase {
 
 TEST(TableReader, GivesEachStoringDirectiveAColumnOfItsTypeWithTheEngineValues) {
   const PatternSyntax S = PatternSyntax::Scanf, D = PatternSyntax::DeFormat;
+  // clang-format off
   const KindCase cases[] = {
       {"signed sizes", S, "%Hd %hd %d %lld", "-1 -300 -70000 -5000000000\n1 2 3 4\n",
        {ColumnType::Int8, ColumnType::Int16, ColumnType::Int32, ColumnType::Int64},
@@ -83,6 +84,7 @@ TEST(TableReader, GivesEachStoringDirectiveAColumnOfItsTypeWithTheEngineValues) 
       {"DeFormat characters short at the line's end", D, "%d %3c", "1 ab\n2 xyz\n", {ColumnType::Int32, ColumnType::Text},
        {{"1", "2"}, {"ab", "xyz"}}},
   };
+  // clang-format on
   for (const KindCase& c : cases) {
     SCOPED_TRACE(c.name);
     const TablePlan plan(c.pattern, c.syntax);

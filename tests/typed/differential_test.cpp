@@ -303,6 +303,7 @@ struct Harness<Syntax, Seed, std::index_sequence<K...>> {
         Place<EngineType<ArgumentType<Seed, K>>>(enginePages.End(K, sizeof(EngineType<ArgumentType<Seed, K>>)))...};
     // The input, too, ends where a page ends.
     char* inputAt = inputPage.End(0, p.input.size());
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): no terminator, on purpose
     std::memcpy(inputAt, p.input.data(), p.input.size());
     const std::string_view input(inputAt, p.input.size());
 

@@ -42,14 +42,14 @@ TEST(ReadmeExamples, ScanReturnsTheValuesWithTheResult) {
 }
 
 TEST(ReadmeExamples, ARunTimePatternIsCheckedWhenTheCallIsMade) {
-  const std::string pattern = "%d-%d";   // from a configuration file, say
+  const std::string pattern = "%d-%d";  // from a configuration file, say
   std::int32_t from = 0, to = 0;
-  brindle::ScanResult r = brindle::scan("3-7", brindle::runtime_pattern(pattern), from, to);   // r.count == 2
+  brindle::ScanResult r = brindle::scan("3-7", brindle::runtime_pattern(pattern), from, to);  // r.count == 2
   std::string message;
   try {
-    r = brindle::scan("3", brindle::runtime_pattern("%hd"), from);   // throws: %hd stores 16 bits
+    r = brindle::scan("3", brindle::runtime_pattern("%hd"), from);  // throws: %hd stores 16 bits
   } catch (const brindle::EConvertError& e) {
-    message = e.what();   // Pattern "%hd": directive 1 "%hd" expects int16_t or uint16_t, but argument 1 is int
+    message = e.what();  // Pattern "%hd": directive 1 "%hd" expects int16_t or uint16_t, but argument 1 is int
   }
   EXPECT_EQ(r.count, 2);
   EXPECT_EQ(from, 3);
@@ -58,9 +58,9 @@ TEST(ReadmeExamples, ARunTimePatternIsCheckedWhenTheCallIsMade) {
 }
 
 TEST(ReadmeExamples, AViewIsReadWithinItsBounds) {
-  const std::string_view line = std::string_view("42,17,9").substr(0, 5);   // "42,17"
+  const std::string_view line = std::string_view("42,17,9").substr(0, 5);  // "42,17"
   std::int32_t a = 0, b = 0, c = 0;
-  auto r = brindle::scan(line, "%d,%d,%d", a, b, c);   // r.count == 2, r.input_stop == 5, c untouched
+  auto r = brindle::scan(line, "%d,%d,%d", a, b, c);  // r.count == 2, r.input_stop == 5, c untouched
   EXPECT_EQ(r.count, 2);
   EXPECT_EQ(r.input_stop, 5u);
   EXPECT_EQ(a, 42);

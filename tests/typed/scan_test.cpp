@@ -29,12 +29,14 @@ struct NumberCase {
 };
 
 // Two storing directives each, an integer and a double.
+// clang-format off
 const NumberCase kNumberCases[] = {
     {"%d %lf", "12 3.5"},        {"%d %lf", ""},          {"%d %lf", "   "},          {"%d %lf", "12"},
     {"%d %lf", "abc"},           {"%d %lf", "12 x"},      {"%d%lf", "-7 1e3 tail"},   {"%i %le", "0x1F 2"},
     {"x=%d, y=%lf", "x=4, y=-0.25"}, {"x=%d, y=%lf", "x=4; y=1"}, {"%3d%lf", "12345 6.25"}, {"%*d %d %lf", "1 2 3"},
     {"%d%%%lf", "5%6"},          {"%d %lf ", "1 2   "},  {"%o %lG", "777 INF"},       {"%x%lf", "fFg"},
 };
+// clang-format on
 
 TEST(Scan, GivesTheSscanfEnginesResultsCursorsAndValuesForNumbers) {
   for (const NumberCase& c : kNumberCases) {
@@ -64,12 +66,14 @@ struct ArrayCase {
   const char* input;
 };
 
+// clang-format off
 const ArrayCase kArrayCases[] = {
     {"%s", "%7s", "Bartholomew"},      {"%s", "%7s", "ab cd"},         {"%s", "%7s", ""},
     {"%s!", "%7s!", "abcdefg!"},       {"%[a-z]", "%7[a-z]", "abcdefghij"}, {"%[^,],", "%7[^,],", "x,y"},
     {"%c", "%8c", "abcdefghij"},       {"%c", "%8c", "abc"},           {"%3s", "%3s", "abcdef"},
     {"%2c", "%2c", "abc"},             {"%s%d", "%7s%d", "abcdefghi 5"},  {"a %s", "a %7s", "a      xyz"},
 };
+// clang-format on
 
 TEST(Scan, GivesACharArrayTheWidthThatFitsItWhenThePatternGivesNone) {
   for (const ArrayCase& c : kArrayCases) {

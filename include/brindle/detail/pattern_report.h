@@ -107,6 +107,7 @@ constexpr void NextCharacter(Spelling s);
 
 // One layer per character. The switch names the next layer by the next
 // character, so that each layer's name carries its own.
+// NOLINTBEGIN(bugprone-macro-parentheses): layer names a template, which a parenthesis would not
 #define BRINDLE_NEXT_DIGIT(layer, done)                                                            \
   if (++s.position >= s.numberLength) return done;                                                \
   switch (s.number[s.position]) {                                                                   \
@@ -121,6 +122,7 @@ constexpr void NextCharacter(Spelling s);
     case '8': return layer<'8'>(s);                                                                 \
     default: return layer<'9'>(s);                                                                  \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 template <char C>
 constexpr void argument_number(Spelling s) {
@@ -187,19 +189,22 @@ constexpr void NextCharacter(Spelling s) {
   if (static_cast<std::size_t>(++s.position) >= issue.length) return AfterText(s);
   // Printable characters are named as they are; any other as '?'.
   switch (static_cast<unsigned char>(s.pattern[issue.offset + static_cast<std::size_t>(s.position)])) {
+// Sixteen cases a line, which clang-format would run together:
+// clang-format off
 #define BRINDLE_TEXT_CASE(c) \
   case c: return directive_text<static_cast<char>(c)>(s);
-#define BRINDLE_TEXT_CASES_16(b)                                                                        \
-  BRINDLE_TEXT_CASE(b + 0) BRINDLE_TEXT_CASE(b + 1) BRINDLE_TEXT_CASE(b + 2) BRINDLE_TEXT_CASE(b + 3)     \
-  BRINDLE_TEXT_CASE(b + 4) BRINDLE_TEXT_CASE(b + 5) BRINDLE_TEXT_CASE(b + 6) BRINDLE_TEXT_CASE(b + 7)     \
-  BRINDLE_TEXT_CASE(b + 8) BRINDLE_TEXT_CASE(b + 9) BRINDLE_TEXT_CASE(b + 10) BRINDLE_TEXT_CASE(b + 11)   \
-  BRINDLE_TEXT_CASE(b + 12) BRINDLE_TEXT_CASE(b + 13) BRINDLE_TEXT_CASE(b + 14) BRINDLE_TEXT_CASE(b + 15)
+#define BRINDLE_TEXT_CASES_16(b)                                                                                \
+  BRINDLE_TEXT_CASE((b) + 0) BRINDLE_TEXT_CASE((b) + 1) BRINDLE_TEXT_CASE((b) + 2) BRINDLE_TEXT_CASE((b) + 3)   \
+  BRINDLE_TEXT_CASE((b) + 4) BRINDLE_TEXT_CASE((b) + 5) BRINDLE_TEXT_CASE((b) + 6) BRINDLE_TEXT_CASE((b) + 7)   \
+  BRINDLE_TEXT_CASE((b) + 8) BRINDLE_TEXT_CASE((b) + 9) BRINDLE_TEXT_CASE((b) + 10) BRINDLE_TEXT_CASE((b) + 11) \
+  BRINDLE_TEXT_CASE((b) + 12) BRINDLE_TEXT_CASE((b) + 13) BRINDLE_TEXT_CASE((b) + 14) BRINDLE_TEXT_CASE((b) + 15)
     BRINDLE_TEXT_CASES_16(0x20)
     BRINDLE_TEXT_CASES_16(0x30)
     BRINDLE_TEXT_CASES_16(0x40)
     BRINDLE_TEXT_CASES_16(0x50)
     BRINDLE_TEXT_CASES_16(0x60)
     BRINDLE_TEXT_CASES_16(0x70)
+    // clang-format on
 #undef BRINDLE_TEXT_CASES_16
 #undef BRINDLE_TEXT_CASE
     default: return directive_text<'?'>(s);
