@@ -40,7 +40,6 @@ using x87test::ControlWord;
 using x87test::SetControlWord;
 using x87test::StatusFlags;
 
-constexpr std::uint16_t DefaultMode = 0x037F;          // 64-bit precision, nearest, all masked
 constexpr std::uint16_t DoubleTruncateMode = 0x0E7F;   // 53-bit precision, toward zero, all masked
 
 // The 10 bytes of an extended value, for bit-exact comparison.
