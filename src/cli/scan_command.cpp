@@ -38,7 +38,49 @@ struct alignas(64) WorkerState {
   }
   LineScanner Scanner;
   std::vector<FieldValue> Values;
-  LineResult Result;
+};
+
+// Where the table reader's line loop hands a chunk's lines: each matched
+// line's record written, each unmatched one kept for its diagnostic.
+class RecordSink final : public LineReader::Sink {
+ public:
+  RecordSink(WorkerState& state, const RecordWriter& writer, std::string_view bytes, ChunkOutput& output,
+             std::uint64_t explainable)
+      : state_(state), writer_(writer), bytes_(bytes), output_(output), explainable_(explainable) {}
+
+  bool Matched(std::string_view) override {
+    Begin();
+    const PatternPlan& plan = state_.Scanner.Plan();
+    const LineReader& reader = state_.Scanner.Reader();
+    for (std::size_t c = 0; c < state_.Values.size(); ++c) ReadValue(plan, reader, c, state_.Values[c]);
+    writer_.WriteRecord(state_.Values, output_.Records);
+    return true;
+  }
+  bool Unmatched(std::string_view line, bool tooLong) override {
+    Begin();
+    StoppedLine stopped{line_ - 1, static_cast<std::size_t>(line.data() - bytes_.data()), line.size(),
+                        output_.Records.Size(), tooLong, {}};
+    if (!tooLong) {
+      stopped.Result.Stop = state_.Scanner.Reader().Stop(line);
+      stopped.Result.Column = stopped.Result.Stop.column;
+    }
+    output_.Stopped.push_back(std::move(stopped));
+    return true;
+  }
+
+ private:
+  // Where each line's record would start, for the lines an explanation may come before.
+  void Begin() {
+    if (line_ < explainable_) output_.LineRecords.push_back(output_.Records.Size());
+    ++line_;
+  }
+
+  WorkerState& state_;
+  const RecordWriter& writer_;
+  std::string_view bytes_;
+  ChunkOutput& output_;
+  std::uint64_t explainable_;
+  std::uint64_t line_ = 0;
 };
 
 class ScanSession {
@@ -78,35 +120,18 @@ class ScanSession {
  private:
   void Scan(unsigned worker, ChunkWork& work) {
     WorkerState& state = *workers_[worker];
-    LineScanner& scanner = state.Scanner;
-    std::vector<FieldValue>& values = state.Values;
     ChunkOutput& output = work.Output;
-    const std::string_view bytes = work.Input.Bytes;
     if (work.Input.LineTooLong) {
       output.Stopped.push_back(StoppedLine{0, 0, 0, 0, true, {}});
       output.Lines = 1;
       return;
     }
-    std::uint64_t lines = 0, matched = 0;
-    const std::uint64_t explainable = options_.ExplainLines;
-    for (std::size_t pos = 0; pos < bytes.size(); ++lines) {
-      const std::size_t start = pos;
-      // Where each line's record would start, for the lines an explanation may come before.
-      if (lines < explainable) output.LineRecords.push_back(output.Records.Size());
-      const std::string_view line = NextLine(bytes, pos);
-      if (line.size() > options_.MaxLineBytes) {
-        // A chunk read whole may hold a line that the reader did not see grow past the limit.
-        output.Stopped.push_back(StoppedLine{lines, start, line.size(), output.Records.Size(), true, {}});
-      } else if (scanner.Scan(line, state.Result)) {
-        for (std::size_t c = 0; c < values.size(); ++c) scanner.Read(c, values[c]);
-        writer_.WriteRecord(values, output.Records);
-        ++matched;
-      } else {
-        output.Stopped.push_back(StoppedLine{lines, start, line.size(), output.Records.Size(), false, state.Result});
-      }
-    }
-    output.Lines = lines;
-    output.Matched = matched;
+    // The line loop leaves unscanned a line longer than the limit, which a
+    // chunk read whole may hold without the input seeing it grow past it.
+    RecordSink sink(state, writer_, work.Input.Bytes, output, options_.ExplainLines);
+    const LineReader::Lines lines = state.Scanner.Reader().ReadLines(work.Input.Bytes, sink, options_.MaxLineBytes);
+    output.Lines = lines.read;
+    output.Matched = lines.matched;
   }
 
   void ScanInput(const std::string& path) {

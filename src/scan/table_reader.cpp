@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -170,9 +171,10 @@ std::unique_ptr<TablePlan::Layout> Plan(std::string_view patternText, PatternSyn
         p.stored = true;
       }
     } else {
-      // An asterisk takes a number from an argument list, which a table has
-      // not; the engine stops at the first one, so it is refused first.
-      if (d.width_from_argument || d.index_from_argument || d.precision_argument >= 0) {
+      // An asterisk index or width takes a number from an argument list,
+      // which a table has not; the engine stops at the first one, so it is
+      // refused first. A precision's asterisk passes over its element unread.
+      if (d.width_from_argument || d.index_from_argument) {
         throw ETablePattern(Label(d, pattern) + ": a '*' takes its number from the argument list, and a table has none;"
                                                 " write the number itself",
                             d.offset + static_cast<std::size_t>(text.find('*')));
@@ -408,7 +410,7 @@ struct Chunk {
 struct ChunkStop {
   std::uint64_t lineIndex;  // in the chunk
   std::size_t lineOffset, lineLength;
-  table::LineStop stop;
+  LineStop stop;
 };
 
 struct ChunkResult {
@@ -420,14 +422,12 @@ struct ChunkResult {
   bool stoppedEarly = false;
 };
 
-// Scans lines under a plan; one per thread.
-class LineReader {
+// Runs a laid-out pattern over lines into one thread's destinations, and
+// says where a line that did not match stopped.
+class LineScanner {
  public:
-  LineReader(const TablePlan::Layout& l, const TFormatSettings& settings)
+  LineScanner(const TablePlan::Layout& l, const TFormatSettings& settings)
       : layout_(l), settings_(&settings), destinations_(l) {
-    for (std::size_t c = 0; c < l.columns.size(); ++c) {
-      if (l.columns[c].type == ColumnType::Text) textColumns_ = true;
-    }
     if (l.syntax == PatternSyntax::DeFormat) {
       for (std::size_t k = 0; k < l.directives.size(); ++k) {
         if (l.directives[k].slot >= 0 && l.slots[l.directives[k].slot] == SlotForm::Chars) deformatChars_.push_back(k);
@@ -448,22 +448,37 @@ class LineReader {
   }
   const Destinations& Stored() const noexcept { return destinations_; }
 
-  // Reads one line: its values into result when it matches, else its stop
-  // (when keepStop) into stop. Returns whether it matched.
-  bool Read(std::string_view line, ChunkResult& result, bool keepStop, table::LineStop& stop) {
-    destinations_.Prepare(line.size());
-    const Run run = RunEngine(layout_.engine, line);
-    const bool matched = !run.threw && Matched(run.stop);
-    if (matched) {
-      if (!deformatChars_.empty() && run.stop.input_stop >= line.size()) CountCharsTaken(line);
-      for (std::size_t c = 0; c < layout_.columns.size(); ++c) {
-        destinations_.Append(layout_.columnSlots[c], layout_.columns[c].type, result.bytes[c],
-                             result.offsets[c]);
-      }
-      return true;
+  // Reads one line into the destinations; whether it matched. Stop() then
+  // places the stop of one that did not.
+  bool Read(std::string_view line) {
+    if (layout_.syntax == PatternSyntax::DeFormat && line.size() > static_cast<std::size_t>(INT32_MAX)) {
+      // DeFormat reads 31-bit lengths: the rest of such a line would go unread.
+      tooLong_ = true;
+      return false;
     }
-    if (keepStop) stop = run.threw ? DiagnoseException(line, run.error) : Locate(line, run.stop);
-    return false;
+    tooLong_ = false;
+    destinations_.Prepare(line.size());
+    last_ = RunEngine(layout_.engine, line);
+    if (last_.threw) return false;
+    if (!deformatChars_.empty() && last_.stop.input_stop >= line.size()) CountCharsTaken(line);
+    return Matched(last_.stop);
+  }
+
+  // Where the last line read stopped.
+  LineStop Stop(std::string_view line) {
+    if (tooLong_) {
+      LineStop stop;
+      stop.in_literal = layout_.directives.empty();
+      stop.error = "the line is longer than DeFormat reads (2147483647 bytes)";
+      return stop;
+    }
+    return last_.threw ? DiagnoseException(line, last_.error) : Locate(line, last_.stop);
+  }
+
+  // The input cursor after a run of the pattern cut before or through directive k.
+  std::size_t InputStop(const CompiledPattern& prefix, std::string_view line) {
+    destinations_.Prepare(line.size());
+    return RunEngine(prefix, line).stop.input_stop;
   }
 
  private:
@@ -511,26 +526,26 @@ class LineReader {
     // The runs stored again what the whole run stored: the same values.
   }
 
-  table::LineStop Locate(std::string_view line, const PatternStop& s) const {
-    table::LineStop stop;
+  LineStop Locate(std::string_view line, const PatternStop& s) const {
+    LineStop stop;
     stop.column = s.input_stop;
-    stop.atZeroByte = layout_.syntax == PatternSyntax::Scanf && s.input_ended && s.input_stop < line.size();
+    stop.at_zero_byte = layout_.syntax == PatternSyntax::Scanf && s.input_ended && s.input_stop < line.size();
     table::Locate(layout_, s.pattern_stop, s.stored, s.input_ended, stop);
     return stop;
   }
 
-  table::LineStop DiagnoseException(std::string_view line, const std::string& error) {
+  LineStop DiagnoseException(std::string_view line, const std::string& error) {
     // The engine leaves no cursors when a store throws. The directive that
     // threw is the first whose run up to its end throws; its field starts
     // where the run up to it stops, after the white space it skips.
-    table::LineStop stop;
+    LineStop stop;
     stop.error = error;
     std::size_t k = 0;
     while (k < layout_.directives.size() && !RunEngine(layout_.through[k], line).threw) ++k;
     if (k == layout_.directives.size()) {
       stop.directive = k;
-      stop.inLiteral = true;
-      stop.patternOffset = layout_.pattern.size();
+      stop.in_literal = true;
+      stop.pattern_offset = layout_.pattern.size();
       return stop;
     }
     std::size_t column = std::min(RunEngine(layout_.before[k], line).stop.input_stop, line.size());
@@ -538,7 +553,7 @@ class LineReader {
       while (column < line.size() && IsSpace(SpaceRuleOf(layout_.syntax), line[column])) ++column;
     }
     stop.directive = k;
-    stop.patternOffset = layout_.directives[k].start;
+    stop.pattern_offset = layout_.directives[k].start;
     stop.column = column;
     return stop;
   }
@@ -546,8 +561,9 @@ class LineReader {
   const TablePlan::Layout& layout_;
   const TFormatSettings* settings_;
   Destinations destinations_;
-  bool textColumns_ = false;
   std::vector<std::size_t> deformatChars_;
+  Run last_;
+  bool tooLong_ = false;
 };
 
 // The line that starts at pos, without its line end (LF, or CR LF); pos moves past the line end.
@@ -637,6 +653,86 @@ class FileBytes {
 
 }  // namespace
 
+struct LineReader::State {
+  State(const TablePlan& p, const TFormatSettings* s)
+      : plan(p), settings(s != nullptr ? *s : FormatSettings), scanner(p.layout(), s != nullptr ? *s : settings) {}
+  const TablePlan& plan;
+  TFormatSettings settings;  // FormatSettings as they were, when no settings are given
+  LineScanner scanner;
+};
+
+namespace {
+
+// ReadTable's sink: each matched line's values appended to the chunk's
+// columns, the first unmatched lines' stops kept.
+class ColumnSink final : public LineReader::Sink {
+ public:
+  ColumnSink(LineReader::State& state, std::string_view bytes, ChunkResult& result, const TableOptions& options)
+      : state_(state), layout_(state.plan.layout()), bytes_(bytes), result_(result), options_(options) {}
+
+  bool Matched(std::string_view) override {
+    ++lines_;
+    const Destinations& stored = state_.scanner.Stored();
+    for (std::size_t c = 0; c < layout_.columns.size(); ++c) {
+      stored.Append(layout_.columnSlots[c], layout_.columns[c].type, result_.bytes[c], result_.offsets[c]);
+    }
+    return true;
+  }
+  bool Unmatched(std::string_view line, bool) override {
+    ++lines_;
+    if (result_.stops.size() < options_.max_diagnostics || options_.stop_at_unmatched) {
+      result_.stops.push_back(ChunkStop{lines_ - 1, static_cast<std::size_t>(line.data() - bytes_.data()), line.size(),
+                                        state_.scanner.Stop(line)});
+    }
+    result_.stoppedEarly = options_.stop_at_unmatched;
+    return !options_.stop_at_unmatched;
+  }
+
+ private:
+  LineReader::State& state_;
+  const TablePlan::Layout& layout_;
+  std::string_view bytes_;
+  ChunkResult& result_;
+  const TableOptions& options_;
+  std::uint64_t lines_ = 0;
+};
+
+}  // namespace
+
+LineReader::LineReader(const TablePlan& plan, const TFormatSettings* settings) : state_(new State(plan, settings)) {}
+LineReader::~LineReader() { delete state_; }
+const TablePlan& LineReader::plan() const noexcept { return state_->plan; }
+
+LineReader::Lines LineReader::ReadLines(std::string_view bytes, Sink& sink, std::size_t max_line) {
+  Lines lines;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::string_view line = NextLine(bytes, pos);
+    ++lines.read;
+    if (line.size() > max_line) {
+      if (!sink.Unmatched(line, true)) break;
+    } else if (state_->scanner.Read(line)) {
+      ++lines.matched;
+      if (!sink.Matched(line)) break;
+    } else if (!sink.Unmatched(line, false)) {
+      break;
+    }
+  }
+  return lines;
+}
+
+bool LineReader::Read(std::string_view line) { return state_->scanner.Read(line); }
+TableValue LineReader::Value(std::size_t column) const noexcept {
+  const TablePlan::Layout& l = state_->plan.layout();
+  return state_->scanner.Stored().Value(l.columnSlots[column], l.columns[column].type);
+}
+LineStop LineReader::Stop(std::string_view line) { return state_->scanner.Stop(line); }
+std::size_t LineReader::InputStopBefore(std::string_view line, std::size_t k) {
+  return state_->scanner.InputStop(state_->plan.layout().before[k], line);
+}
+std::size_t LineReader::InputStopThrough(std::string_view line, std::size_t k) {
+  return state_->scanner.InputStop(state_->plan.layout().through[k], line);
+}
+
 std::size_t ColumnValueSize(ColumnType type) noexcept {
   switch (type) {
     case ColumnType::Int8:
@@ -719,7 +815,7 @@ Table ReadTable(std::span<const TableInput> inputs, const TablePlan& plan, const
   std::mutex failureLock;
   const auto work = [&] {
     try {
-      LineReader reader(layout, settings);
+      LineReader reader(plan, &settings);
       for (std::size_t c = next++; c < chunks.size(); c = next++) {
         if (options.stop_at_unmatched && c > firstStopped.load(std::memory_order_relaxed)) continue;
         ChunkResult& r = results[c];
@@ -729,23 +825,13 @@ Table ReadTable(std::span<const TableInput> inputs, const TablePlan& plan, const
           if (layout.columns[k].type == ColumnType::Text) r.offsets[k].reserve(chunks[c].size / 32);
         }
         const std::string_view bytes = inputs[chunks[c].input].bytes.substr(chunks[c].offset, chunks[c].size);
-        for (std::size_t pos = 0; pos < bytes.size();) {
-          const std::size_t lineOffset = pos;
-          const std::string_view line = NextLine(bytes, pos);
-          ++r.lines;
-          const bool keep = r.stops.size() < options.max_diagnostics || options.stop_at_unmatched;
-          table::LineStop stop;
-          if (reader.Read(line, r, keep, stop)) {
-            ++r.matched;
-            continue;
-          }
-          if (keep) r.stops.push_back(ChunkStop{r.lines - 1, lineOffset, line.size(), std::move(stop)});
-          if (options.stop_at_unmatched) {
-            r.stoppedEarly = true;
-            std::size_t seen = firstStopped.load();
-            while (c < seen && !firstStopped.compare_exchange_weak(seen, c)) {
-            }
-            break;
+        ColumnSink sink(*reader.state_, bytes, r, options);
+        const LineReader::Lines lines = reader.ReadLines(bytes, sink);
+        r.lines = lines.read;
+        r.matched = lines.matched;
+        if (r.stoppedEarly) {
+          std::size_t seen = firstStopped.load();
+          while (c < seen && !firstStopped.compare_exchange_weak(seen, c)) {
           }
         }
       }
@@ -804,8 +890,7 @@ Table ReadTable(std::span<const TableInput> inputs, const TablePlan& plan, const
       stop.directive = s.stop.directive < layout.directives.size()
                            ? layout.directives[s.stop.directive].number
                            : 0;
-      stop.diagnostic = table::StopDiagnostic(layout, stop.source, stop.line,
-                                              bytes.substr(s.lineOffset, s.lineLength), s.stop);
+      stop.diagnostic = StopDiagnostic(plan, stop.source, stop.line, bytes.substr(s.lineOffset, s.lineLength), s.stop);
       table.stops.push_back(std::move(stop));
     }
     linesBefore[chunk.input] += r.lines;
@@ -819,13 +904,13 @@ Table ReadTable(std::span<const TableInput> inputs, const TablePlan& plan, const
 
 struct RecordScanner::State {
   std::unique_ptr<TablePlan::Layout> layout;
-  std::unique_ptr<LineReader> reader;
+  std::unique_ptr<LineScanner> reader;
 };
 
 RecordScanner::RecordScanner(std::string_view pattern, PatternSyntax syntax) : state_(new State) {
   try {
     state_->layout = Plan(pattern, syntax, false);
-    state_->reader = std::make_unique<LineReader>(*state_->layout, FormatSettings);
+    state_->reader = std::make_unique<LineScanner>(*state_->layout, FormatSettings);
   } catch (...) {
     delete state_;
     throw;
