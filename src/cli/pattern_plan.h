@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +16,9 @@
 #include <brindle/brindle.h>
 
 #include "cli/field_value.h"
+#include "cli/pattern_refusal.h"
 
 namespace brindle::cli {
-
-// The engine a pattern is read for: sscanf's or DeFormat's.
-using Engine = PatternSyntax;
 
 struct Directive {
   int Number = 0;                  // from 1, among all the pattern's directives
@@ -36,17 +33,6 @@ struct Column {
   ColumnType Type = ColumnType::Int32;
   ValueKind Kind = ValueKind::Signed;  // how a record writer reads it
   std::string Name;                    // "3:%d": directive number and text
-};
-
-// A pattern that no line could match to its end; Offset is where in the
-// pattern the fault lies.
-class PatternError : public std::runtime_error {
- public:
-  PatternError(const std::string& message, std::size_t offset) : std::runtime_error(message), offset_(offset) {}
-  std::size_t Offset() const noexcept { return offset_; }
-
- private:
-  std::size_t offset_;
 };
 
 class PatternPlan {
