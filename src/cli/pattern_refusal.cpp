@@ -22,7 +22,7 @@ bool IsTypeLetter(char c) noexcept {
   return detail::TypeLetters.CodeWithoutModifier[static_cast<unsigned char>(c)] != InvalidCode;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string InQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // Where a directive that a parser refused seems to end, for its message:
 // past the modifier letters and digits from `from`, and one character more.
@@ -32,7 +32,7 @@ std::size_t ShownEnd(std::string_view pattern, std::size_t from) noexcept {
 }
 
 std::string DirectiveLabel(int number, std::string_view text) {
-  return "directive " + std::to_string(number) + " " + Quoted(text);
+  return "directive " + std::to_string(number) + " " + InQuotes(text);
 }
 
 // Why the type parser refused a directive whose type starts at typeStart and
@@ -48,7 +48,7 @@ std::string DirectiveLabel(int number, std::string_view text) {
     const std::string_view text = pattern.substr(start, cursor + 1 - start);
     throw PatternError(DirectiveLabel(number, text) + ": '" + std::string(1, pattern[cursor]) +
                            "' does not take the size modifier " +
-                           Quoted(pattern.substr(typeStart, cursor - typeStart)),
+                           InQuotes(pattern.substr(typeStart, cursor - typeStart)),
                        cursor);
   }
   // The parser steps back from a character that is no type letter.
