@@ -59,7 +59,7 @@ std::string Printable(std::string_view text, std::size_t limit) {
   return out;
 }
 
-std::string DescribeStop(const LineResult& result, const PatternPlan& plan) {
+std::string DescribeStop(const LineResult& result, const CommandPattern& plan) {
   return brindle::DescribeStop(plan.Table(), result.Stop);
 }
 
@@ -68,7 +68,7 @@ void AppendCaretLines(std::string& out, std::string_view text, std::size_t colum
 }
 
 void AppendStopDiagnostic(std::string& out, std::string_view source, std::uint64_t lineNumber,
-                          std::string_view line, const LineResult& result, const PatternPlan& plan) {
+                          std::string_view line, const LineResult& result, const CommandPattern& plan) {
   out += StopDiagnostic(plan.Table(), source, lineNumber, line, result.Stop);
 }
 

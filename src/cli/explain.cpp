@@ -27,7 +27,7 @@ std::string ValueText(const FieldValue& value) {
 
 void AppendExplanation(std::string& out, std::string_view source, std::uint64_t lineNumber, std::string_view line,
                        LineScanner& scanner) {
-  const PatternPlan& plan = scanner.Plan();
+  const CommandPattern& plan = scanner.Plan();
   const LineResult result = scanner.Scan(line);
   const auto& directives = plan.Directives();
   const std::size_t done = result.Matched ? directives.size() : result.Stop.directive;

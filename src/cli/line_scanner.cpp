@@ -14,7 +14,7 @@ TFormatSettings WithSeparators(char decimalSeparator, char thousandSeparator) {
 
 }  // namespace
 
-LineScanner::LineScanner(const PatternPlan& plan, char decimalSeparator, char thousandSeparator)
+LineScanner::LineScanner(const CommandPattern& plan, char decimalSeparator, char thousandSeparator)
     : plan_(plan), settings_(WithSeparators(decimalSeparator, thousandSeparator)), reader_(plan.Table(), &settings_) {}
 
 bool LineScanner::Scan(std::string_view line, LineResult& result) {
@@ -32,7 +32,7 @@ bool LineScanner::Scan(std::string_view line, LineResult& result) {
 
 void LineScanner::Read(std::size_t column, FieldValue& value) const noexcept { ReadValue(plan_, reader_, column, value); }
 
-void ReadValue(const PatternPlan& plan, const LineReader& reader, std::size_t column, FieldValue& value) noexcept {
+void ReadValue(const CommandPattern& plan, const LineReader& reader, std::size_t column, FieldValue& value) noexcept {
   const TableValue v = reader.Value(column);
   value.Kind = plan.Columns()[column].Kind;
   switch (value.Kind) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/pattern_plan.h"
+#include "cli/command_pattern.h"
 
 namespace brindle::cli {
 
@@ -21,9 +21,9 @@ struct LineResult {
 class LineScanner {
  public:
   // The separators are DeFormat's; scanf takes none.
-  LineScanner(const PatternPlan& plan, char decimalSeparator, char thousandSeparator);
+  LineScanner(const CommandPattern& plan, char decimalSeparator, char thousandSeparator);
 
-  const PatternPlan& Plan() const noexcept { return plan_; }
+  const CommandPattern& Plan() const noexcept { return plan_; }
   LineReader& Reader() noexcept { return reader_; }
   // Scans line into result and returns whether it matched. An exception
   // from a store (EOverflow) ends the line's scan as a stop at the
@@ -49,12 +49,12 @@ class LineScanner {
   std::size_t InputStopThrough(std::string_view line, std::size_t k) { return reader_.InputStopThrough(line, k); }
 
  private:
-  const PatternPlan& plan_;
+  const CommandPattern& plan_;
   TFormatSettings settings_;
   LineReader reader_;
 };
 
 // The value the column of plan holds, as the record writers read it.
-void ReadValue(const PatternPlan& plan, const LineReader& reader, std::size_t column, FieldValue& value) noexcept;
+void ReadValue(const CommandPattern& plan, const LineReader& reader, std::size_t column, FieldValue& value) noexcept;
 
 }  // namespace brindle::cli

@@ -24,7 +24,7 @@ class PatternError : public std::runtime_error {
 };
 
 // Throws PatternError for a pattern that can never be matched to its end
-// (see PatternPlan), naming the directive, what is wrong with it and where.
+// (see CommandPattern), naming the directive, what is wrong with it and where.
 void RefusePattern(const std::string& pattern, Engine engine);
 
 }  // namespace brindle::cli

@@ -33,7 +33,7 @@ unsigned Cores() noexcept {
 
 // What one worker thread uses line after line, on cache lines of its own.
 struct alignas(64) WorkerState {
-  WorkerState(const PatternPlan& plan, char decimal, char thousand) : Scanner(plan, decimal, thousand) {
+  WorkerState(const CommandPattern& plan, char decimal, char thousand) : Scanner(plan, decimal, thousand) {
     Values.resize(plan.Columns().size());
   }
   LineScanner Scanner;
@@ -50,7 +50,7 @@ class RecordSink final : public LineReader::Sink {
 
   bool Matched(std::string_view) override {
     Begin();
-    const PatternPlan& plan = state_.Scanner.Plan();
+    const CommandPattern& plan = state_.Scanner.Plan();
     const LineReader& reader = state_.Scanner.Reader();
     for (std::size_t c = 0; c < state_.Values.size(); ++c) ReadValue(plan, reader, c, state_.Values[c]);
     writer_.WriteRecord(state_.Values, output_.Records);
@@ -85,7 +85,7 @@ class RecordSink final : public LineReader::Sink {
 
 class ScanSession {
  public:
-  ScanSession(const PatternPlan& plan, const ScanOptions& options, const OutputSink& out, const OutputSink& err)
+  ScanSession(const CommandPattern& plan, const ScanOptions& options, const OutputSink& out, const OutputSink& err)
       : plan_(plan),
         options_(options),
         out_(out),
@@ -220,7 +220,7 @@ class ScanSession {
     err_.Write("brindle-scan: " + message + "\n");
   }
 
-  const PatternPlan& plan_;
+  const CommandPattern& plan_;
   const ScanOptions& options_;
   const OutputSink& out_;
   const OutputSink& err_;
@@ -242,9 +242,9 @@ int RunScan(const ScanOptions& options, int outFd, int errFd) {
   const OutputSink err(errFd, "standard error");
   return RunReportingFailures(err, [&] {
     if (options.Locale) LoadFormatSettingsFromSystem();
-    std::unique_ptr<PatternPlan> plan;
+    std::unique_ptr<CommandPattern> plan;
     try {
-      plan = std::make_unique<PatternPlan>(options.Pattern, options.EngineKind);
+      plan = std::make_unique<CommandPattern>(options.Pattern, options.EngineKind);
     } catch (const PatternError& e) {
       err.Write(PatternErrorReport(e, options.Pattern));
       return StatusError;

@@ -35,7 +35,7 @@ struct Column {
   std::string Name;                    // "3:%d": directive number and text
 };
 
-class PatternPlan {
+class CommandPattern {
  public:
   // Reads pattern as engine reads it. Throws PatternError for a pattern that
   // can never be matched to its end: an invalid directive (unknown type
@@ -45,7 +45,7 @@ class PatternPlan {
   // (the command line has no argument list to take it from), a misplaced
   // colon, an argument index out of range, and two directives taking the
   // same argument.
-  PatternPlan(std::string_view pattern, Engine engine);
+  CommandPattern(std::string_view pattern, Engine engine);
 
   Engine EngineKind() const noexcept { return engine_; }
   const std::string& Pattern() const noexcept { return pattern_; }

@@ -1,10 +1,10 @@
-// Tests of the pattern plan: columns and their types, the engine pattern, refused patterns and where they fail.
+// Tests of the command's reading of a pattern: columns and their types, the pattern the engine runs, refused patterns and where they fail.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cli/pattern_plan.h"
+#include "cli/command_pattern.h"
 #include "scan/table_layout.h"
 
 namespace brindle::cli {
@@ -30,7 +30,7 @@ const char* TypeName(const Column& c) {
 }
 
 // "name type" per column, with u for an unsigned integer.
-std::string Describe(const PatternPlan& plan) {
+std::string Describe(const CommandPattern& plan) {
   std::string out;
   for (const Column& c : plan.Columns()) {
     if (!out.empty()) out += ", ";
@@ -39,7 +39,7 @@ std::string Describe(const PatternPlan& plan) {
   return out;
 }
 
-TEST(PatternPlan, GivesEachStoringDirectiveAColumnTypedByItsLetterAndModifier) {
+TEST(CommandPattern, GivesEachStoringDirectiveAColumnTypedByItsLetterAndModifier) {
   struct Case {
     Engine engine;
     const char* pattern;
@@ -63,11 +63,11 @@ TEST(PatternPlan, GivesEachStoringDirectiveAColumnTypedByItsLetterAndModifier) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
-    EXPECT_EQ(Describe(PatternPlan(c.pattern, c.engine)), c.columns);
+    EXPECT_EQ(Describe(CommandPattern(c.pattern, c.engine)), c.columns);
   }
 }
 
-TEST(PatternPlan, HandsTheEngineSuppressedDirectivesAsStoringOnes) {
+TEST(CommandPattern, HandsTheEngineSuppressedDirectivesAsStoringOnes) {
   struct Case {
     Engine engine;
     const char* pattern;
@@ -83,15 +83,15 @@ TEST(PatternPlan, HandsTheEngineSuppressedDirectivesAsStoringOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     if (c.enginePattern == nullptr) {
-      EXPECT_THROW(PatternPlan(c.pattern, c.engine), PatternError);
+      EXPECT_THROW(CommandPattern(c.pattern, c.engine), PatternError);
     } else {
       // The pattern the table reader hands the engine.
-      EXPECT_EQ(PatternPlan(c.pattern, c.engine).Table().layout().engine.text(), c.enginePattern);
+      EXPECT_EQ(CommandPattern(c.pattern, c.engine).Table().layout().engine.text(), c.enginePattern);
     }
   }
 }
 
-TEST(PatternPlan, RefusesPatternsThatCanNeverMatchWithWhereAndWhy) {
+TEST(CommandPattern, RefusesPatternsThatCanNeverMatchWithWhereAndWhy) {
   struct Case {
     Engine engine;
     const char* pattern;
@@ -127,7 +127,7 @@ TEST(PatternPlan, RefusesPatternsThatCanNeverMatchWithWhereAndWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     try {
-      PatternPlan plan(c.pattern, c.engine);
+      CommandPattern plan(c.pattern, c.engine);
       ADD_FAILURE() << "accepted";
     } catch (const PatternError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
@@ -136,7 +136,7 @@ TEST(PatternPlan, RefusesPatternsThatCanNeverMatchWithWhereAndWhy) {
   }
 }
 
-TEST(PatternPlan, RefusesADeFormatNumberPastThirtyOneBitsThatTheEngineWouldReadAsAnother) {
+TEST(CommandPattern, RefusesADeFormatNumberPastThirtyOneBitsThatTheEngineWouldReadAsAnother) {
   // The engine wraps such a number: 4294967296 would index argument 0 and a
   // width of 5000000000 would read 705032704 characters.
   struct Case {
@@ -155,20 +155,20 @@ TEST(PatternPlan, RefusesADeFormatNumberPastThirtyOneBitsThatTheEngineWouldReadA
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     try {
-      PatternPlan plan(c.pattern, Engine::DeFormat);
+      CommandPattern plan(c.pattern, Engine::DeFormat);
       ADD_FAILURE() << "accepted";
     } catch (const PatternError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
       EXPECT_EQ(e.Offset(), c.offset);
     }
   }
-  EXPECT_EQ(Describe(PatternPlan("%2147483647d %4095:s", Engine::DeFormat)), "1:%2147483647d i32, 2:%4095:s text");
-  EXPECT_EQ(Describe(PatternPlan("%2147483647d", Engine::Scanf)), "1:%2147483647d i32");
+  EXPECT_EQ(Describe(CommandPattern("%2147483647d %4095:s", Engine::DeFormat)), "1:%2147483647d i32, 2:%4095:s text");
+  EXPECT_EQ(Describe(CommandPattern("%2147483647d", Engine::Scanf)), "1:%2147483647d i32");
 }
 
-TEST(PatternPlan, LocatesWhereARunStoppedFromItsCursorAndStores) {
+TEST(CommandPattern, LocatesWhereARunStoppedFromItsCursorAndStores) {
   // "%d x%d%n": directives at 0-2, 4-6 (" x" before it, at 2-4), 6-8.
-  const PatternPlan plan("%d x%d%n", Engine::Scanf);
+  const CommandPattern plan("%d x%d%n", Engine::Scanf);
   struct Case {
     std::size_t patternOffset;
     std::int32_t stored;

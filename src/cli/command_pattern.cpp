@@ -1,5 +1,5 @@
 // brindle-scan - a pattern known only at run time: its directives, the typed column each stores, the table reader's plan
-#include "cli/pattern_plan.h"
+#include "cli/command_pattern.h"
 
 namespace brindle::cli {
 
@@ -37,7 +37,7 @@ ValueKind ValueKindOf(ColumnType type, StoredType stores) noexcept {
 
 }  // namespace
 
-PatternPlan::PatternPlan(std::string_view pattern, Engine engine)
+CommandPattern::CommandPattern(std::string_view pattern, Engine engine)
     : engine_(engine), pattern_(pattern), table_(Checked(pattern_, engine)) {
   const CompiledPattern compiled(pattern_, engine_);
   const std::span<const TablePlanColumn> columns = table_.columns();
