@@ -219,6 +219,9 @@ class BRINDLE_API LineReader {
   bool Read(std::string_view line);
   // What column's directive stored on the last line read; valid when it was carried out.
   TableValue Value(std::size_t column) const noexcept;
+  // Every column's value of a line that matched, as Value gives them, into
+  // values (one per column; each gets its type and the member that type uses).
+  void Values(std::span<TableValue> values) const noexcept;
   // Where the last line read stopped (pass that line again).
   LineStop Stop(std::string_view line);
   // Where the input cursor rests after the pattern up to just before, or

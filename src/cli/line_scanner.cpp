@@ -15,7 +15,8 @@ TFormatSettings WithSeparators(char decimalSeparator, char thousandSeparator) {
 }  // namespace
 
 LineScanner::LineScanner(const CommandPattern& plan, char decimalSeparator, char thousandSeparator)
-    : plan_(plan), settings_(WithSeparators(decimalSeparator, thousandSeparator)), reader_(plan.Table(), &settings_) {}
+    : plan_(plan), settings_(WithSeparators(decimalSeparator, thousandSeparator)), reader_(plan.Table(), &settings_),
+      read_(plan.Columns().size()) {}
 
 bool LineScanner::Scan(std::string_view line, LineResult& result) {
   result.Matched = reader_.Read(line);
@@ -28,23 +29,6 @@ bool LineScanner::Scan(std::string_view line, LineResult& result) {
     result.Column = result.Stop.column;
   }
   return result.Matched;
-}
-
-void LineScanner::Read(std::size_t column, FieldValue& value) const noexcept { ReadValue(plan_, reader_, column, value); }
-
-void ReadValue(const CommandPattern& plan, const LineReader& reader, std::size_t column, FieldValue& value) noexcept {
-  const TableValue v = reader.Value(column);
-  value.Kind = plan.Columns()[column].Kind;
-  switch (value.Kind) {
-    case ValueKind::Signed: value.Signed = v.integer; return;
-    case ValueKind::Unsigned: value.Unsigned = v.unsigned_integer; return;
-    case ValueKind::Single: value.Single = static_cast<float>(v.real); return;
-    case ValueKind::Double:
-    case ValueKind::Real48: value.Double = static_cast<double>(v.real); return;
-    case ValueKind::Extended: value.Extended = v.real; return;
-    case ValueKind::Currency: value.Currency = v.integer; return;
-    case ValueKind::Text: value.Text = v.text; return;
-  }
 }
 
 }  // namespace brindle::cli

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/command_pattern.h"
 
@@ -41,7 +43,12 @@ class LineScanner {
     Read(column, value);
     return value;
   }
-  void Read(std::size_t column, FieldValue& value) const noexcept;
+  void Read(std::size_t column, FieldValue& value) const noexcept { ToField(column, reader_.Value(column), value); }
+  // Every column's value of the last Scan, which matched, into values (one per column).
+  void ReadAll(std::span<FieldValue> values) noexcept {
+    reader_.Values(read_);
+    for (std::size_t c = 0; c < values.size(); ++c) ToField(c, read_[c], values[c]);
+  }
   // Where the input cursor rests once the pattern up to just before, or
   // through, the k-th directive has run over line (the stored values are
   // overwritten): the span of the line that directive read.
@@ -49,12 +56,25 @@ class LineScanner {
   std::size_t InputStopThrough(std::string_view line, std::size_t k) { return reader_.InputStopThrough(line, k); }
 
  private:
+  // A column's value as the record writers read it: only the member its kind uses is written.
+  void ToField(std::size_t column, const TableValue& v, FieldValue& value) const noexcept {
+    value.Kind = plan_.Columns()[column].Kind;
+    switch (value.Kind) {
+      case ValueKind::Signed: value.Signed = v.integer; return;
+      case ValueKind::Unsigned: value.Unsigned = v.unsigned_integer; return;
+      case ValueKind::Single: value.Single = static_cast<float>(v.real); return;
+      case ValueKind::Double:
+      case ValueKind::Real48: value.Double = static_cast<double>(v.real); return;
+      case ValueKind::Extended: value.Extended = v.real; return;
+      case ValueKind::Currency: value.Currency = v.integer; return;
+      case ValueKind::Text: value.Text = v.text; return;
+    }
+  }
+
   const CommandPattern& plan_;
   TFormatSettings settings_;
   LineReader reader_;
+  std::vector<TableValue> read_;  // one per column
 };
-
-// The value the column of plan holds, as the record writers read it.
-void ReadValue(const CommandPattern& plan, const LineReader& reader, std::size_t column, FieldValue& value) noexcept;
 
 }  // namespace brindle::cli

@@ -50,9 +50,7 @@ class RecordSink final : public LineReader::Sink {
 
   bool Matched(std::string_view) override {
     Begin();
-    const CommandPattern& plan = state_.Scanner.Plan();
-    const LineReader& reader = state_.Scanner.Reader();
-    for (std::size_t c = 0; c < state_.Values.size(); ++c) ReadValue(plan, reader, c, state_.Values[c]);
+    state_.Scanner.ReadAll(state_.Values);
     writer_.WriteRecord(state_.Values, output_.Records);
     return true;
   }

@@ -45,37 +45,41 @@ class Destinations {
 
   // What the slot holds, read as a column of the given type.
   TableValue Value(std::size_t slot, ColumnType type) const noexcept {
-    const Storage& s = slots_[slot];
     TableValue v;
-    v.type = type;
-    if (type == ColumnType::Text) {
-      v.text = TextOf(s);
-      return v;
-    }
-    unsigned char raw[16] = {};
-    std::memcpy(raw, s.number, s.form == SlotForm::Extended ? 10 : ColumnValueSize(type));
-    const auto load = [&raw](auto x) {
-      std::memcpy(&x, raw, sizeof x);
+    Read(slot, type, v);
+    return v;
+  }
+  // The same into v, writing only the type and the member it uses: a line's
+  // values are read this way one after another, and copying a whole
+  // TableValue out of a return slot stalls on its partly written members.
+  void Read(std::size_t slot, ColumnType type, TableValue& v) const noexcept {
+    const Storage& s = slots_[slot];
+    const auto load = [&s](auto x) {
+      std::memcpy(&x, s.number, sizeof x);
       return x;
     };
+    v.type = type;
     switch (type) {
-      case ColumnType::Int8: v.integer = load(std::int8_t{}); break;
-      case ColumnType::Int16: v.integer = load(std::int16_t{}); break;
-      case ColumnType::Int32: v.integer = load(std::int32_t{}); break;
+      case ColumnType::Int8: v.integer = load(std::int8_t{}); return;
+      case ColumnType::Int16: v.integer = load(std::int16_t{}); return;
+      case ColumnType::Int32: v.integer = load(std::int32_t{}); return;
       case ColumnType::Int64:
-      case ColumnType::Currency: v.integer = load(std::int64_t{}); break;
-      case ColumnType::UInt8: v.unsigned_integer = load(std::uint8_t{}); break;
-      case ColumnType::UInt16: v.unsigned_integer = load(std::uint16_t{}); break;
-      case ColumnType::UInt32: v.unsigned_integer = load(std::uint32_t{}); break;
-      case ColumnType::UInt64: v.unsigned_integer = load(std::uint64_t{}); break;
-      case ColumnType::Single: v.real = load(float{}); break;
-      case ColumnType::Double:
-        v.real = s.form == SlotForm::Real48 ? LoadReal48(s.number) : load(double{});
-        break;
-      case ColumnType::Extended: v.real = load(static_cast<long double>(0)); break;
-      case ColumnType::Text: break;
+      case ColumnType::Currency: v.integer = load(std::int64_t{}); return;
+      case ColumnType::UInt8: v.unsigned_integer = load(std::uint8_t{}); return;
+      case ColumnType::UInt16: v.unsigned_integer = load(std::uint16_t{}); return;
+      case ColumnType::UInt32: v.unsigned_integer = load(std::uint32_t{}); return;
+      case ColumnType::UInt64: v.unsigned_integer = load(std::uint64_t{}); return;
+      case ColumnType::Single: v.real = load(float{}); return;
+      case ColumnType::Double: v.real = s.form == SlotForm::Real48 ? LoadReal48(s.number) : load(double{}); return;
+      case ColumnType::Extended: {
+        // Ten bytes stored; the padding of a long double is not.
+        long double x = 0;
+        std::memcpy(&x, s.number, 10);
+        v.real = x;
+        return;
+      }
+      case ColumnType::Text: v.text = TextOf(s); return;
     }
-    return v;
   }
 
   // Appends what the slot holds to a column of the given type.

@@ -304,7 +304,7 @@ class LineScanner {
     }
     tooLong_ = false;
     destinations_.Prepare(line.size());
-    last_ = RunEngine(layout_.engine, line);
+    RunEngine(layout_.engine, line, last_);
     if (last_.threw) return false;
     if (!deformatChars_.empty() && last_.stop.input_stop >= line.size()) CountCharsTaken(line);
     return Matched(last_.stop);
@@ -330,6 +330,12 @@ class LineScanner {
  private:
   Run RunEngine(const CompiledPattern& pattern, std::string_view line) {
     Run run;
+    RunEngine(pattern, line, run);
+    return run;
+  }
+  // The same into run, whose message is set only when the run threw.
+  void RunEngine(const CompiledPattern& pattern, std::string_view line, Run& run) {
+    run.threw = false;
     try {
       run.stop = layout_.syntax == PatternSyntax::Scanf ? pattern.Scan(line, destinations_.Pointers())
                                                         : pattern.DeFormat(line, destinations_.Elements(), *settings_);
@@ -337,7 +343,6 @@ class LineScanner {
       run.threw = true;
       run.error = e.Message().str();
     }
-    return run;
   }
 
   bool OnlySpace(std::string_view text, std::size_t from) const noexcept {
@@ -570,6 +575,12 @@ bool LineReader::Read(std::string_view line) { return state_->scanner.Read(line)
 TableValue LineReader::Value(std::size_t column) const noexcept {
   const TablePlan::Layout& l = state_->plan.layout();
   return state_->scanner.Stored().Value(l.columnSlots[column], l.columns[column].type);
+}
+void LineReader::Values(std::span<TableValue> values) const noexcept {
+  const TablePlan::Layout& l = state_->plan.layout();
+  const Destinations& stored = state_->scanner.Stored();
+  const std::size_t n = std::min(values.size(), l.columns.size());
+  for (std::size_t c = 0; c < n; ++c) stored.Read(l.columnSlots[c], l.columns[c].type, values[c]);
 }
 LineStop LineReader::Stop(std::string_view line) { return state_->scanner.Stop(line); }
 std::size_t LineReader::InputStopBefore(std::string_view line, std::size_t k) {
