@@ -6,8 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include <brindle/detail/pattern_walk.h>
-
 namespace brindle::cli {
 
 namespace {
@@ -16,11 +14,6 @@ namespace {
 constexpr std::int64_t MaxArguments = 4096;
 
 constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-// The letters ParseConversionType takes as a type, from the one letter table.
-bool IsTypeLetter(char c) noexcept {
-  return detail::TypeLetters.CodeWithoutModifier[static_cast<unsigned char>(c)] != InvalidCode;
-}
 
 std::string InQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -59,21 +52,21 @@ std::string DirectiveLabel(int number, std::string_view text) {
 }
 
 // A width the walk refused: out of the range every width keeps.
-[[noreturn]] void RefuseWidth(std::string_view pattern, const detail::Issue& issue) {
+[[noreturn]] void RefuseWidth(std::string_view pattern, const CheckIssue& issue) {
   throw PatternError(DirectiveLabel(issue.directive, pattern.substr(issue.offset, issue.length)) + ": " +
-                         detail::WidthRule,
+                         WidthRule,
                      issue.at);
 }
 
 // Refuses, worded for the command line, a scanf pattern that no line could match.
 void RefuseScanf(const std::string& pattern) {
   // A scanf pattern may have any number of storing directives.
-  detail::PatternWalker walker(detail::PatternSyntax::Scanf, pattern.c_str(), std::numeric_limits<std::int32_t>::max());
-  detail::WalkedDirective w;
-  detail::Issue issue;
-  for (;;) {
-    const bool read = walker.Next(w, issue);
-    if (!read && issue.kind == detail::IssueKind::None) break;
+  const PatternCheck check = CheckPattern(CompiledPattern(pattern, Engine::Scanf), std::numeric_limits<std::int32_t>::max());
+  const CheckIssue& issue = check.issue;
+  for (std::size_t k = 0; k < check.directives.size(); ++k) {
+    const CheckedDirective& w = check.directives[k];
+    // The issue is about the last directive walked.
+    const CheckIssueKind kind = k + 1 == check.directives.size() ? issue.what : CheckIssueKind::None;
     const int number = w.number;
     const std::size_t start = w.offset;
     // The text between the percent sign and the modifier or letter: an
@@ -81,15 +74,15 @@ void RefuseScanf(const std::string& pattern) {
     std::size_t typeStart = start + 1;
     if (typeStart < pattern.size() && pattern[typeStart] == '*') ++typeStart;
     while (typeStart < pattern.size() && IsDigit(pattern[typeStart])) ++typeStart;
-    const std::size_t letter = w.letterAt;
-    switch (issue.kind) {
-      case detail::IssueKind::None: break;
-      case detail::IssueKind::WidthOutOfRange: RefuseWidth(pattern, issue);
-      case detail::IssueKind::DirectiveIsInvalid: RefuseType(pattern, start, typeStart, issue.at, number);
-      case detail::IssueKind::ScanSetIsNotClosed:
+    const std::size_t letter = w.letter_at;
+    switch (kind) {
+      case CheckIssueKind::None: break;
+      case CheckIssueKind::WidthOutOfRange: RefuseWidth(pattern, issue);
+      case CheckIssueKind::InvalidDirective: RefuseType(pattern, start, typeStart, issue.at, number);
+      case CheckIssueKind::ScanSetNotClosed:
         throw PatternError(DirectiveLabel(number, pattern.substr(start)) + ": the scan set has no closing ']'",
                            letter);
-      case detail::IssueKind::ScanDoesNotConvertCurrency:
+      case CheckIssueKind::CurrencyNotConverted:
         throw PatternError(DirectiveLabel(number, pattern.substr(start, letter + 1 - start)) +
                                ": the scanf engine reads no currency amounts (DeFormat does: --deformat)",
                            letter);
@@ -105,32 +98,32 @@ void RefuseScanf(const std::string& pattern) {
 void RefuseDeFormat(const std::string& pattern) {
   // Walked with room for MaxArguments arguments, so that an index past them
   // comes back as an argument the walk cannot give.
-  detail::PatternWalker walker(detail::PatternSyntax::DeFormat, pattern.c_str(), MaxArguments);
-  detail::WalkedDirective w;
-  detail::Issue issue;
+  const PatternCheck check = CheckPattern(CompiledPattern(pattern, Engine::DeFormat), MaxArguments);
+  const CheckIssue& issue = check.issue;
   std::vector<bool> taken;
-  for (;;) {
-    const bool read = walker.Next(w, issue);
-    if (!read && issue.kind == detail::IssueKind::None) break;
+  for (std::size_t k = 0; k < check.directives.size(); ++k) {
+    const CheckedDirective& w = check.directives[k];
+    // The issue is about the last directive walked.
+    const CheckIssueKind kind = k + 1 == check.directives.size() ? issue.what : CheckIssueKind::None;
     const int number = w.number;
     const std::size_t start = w.offset;
     // A '*' index or width needs an argument list, which the command line
     // does not have; the engine stops at the first one, before anything
     // after it is read, so it is refused first.
-    if (w.listNumberAt != 0) {
-      const std::size_t after = w.listNumberAt + 1;
+    if (w.list_number_at != 0) {
+      const std::size_t after = w.list_number_at + 1;
       throw PatternError(DirectiveLabel(number, pattern.substr(start, ShownEnd(pattern, after) - start)) +
                              ": a '*' takes its number from the argument list, and the command line has none;"
                              " write the number itself",
-                         w.listNumberAt);
+                         w.list_number_at);
     }
-    const std::size_t letter = w.letterAt;
-    switch (issue.kind) {
-      case detail::IssueKind::None: break;
-      case detail::IssueKind::DirectiveIsInvalid:
+    const std::size_t letter = w.letter_at;
+    switch (kind) {
+      case CheckIssueKind::None: break;
+      case CheckIssueKind::InvalidDirective:
         // The type is read only once the prefix is; a prefix refused at a
         // colon rests on it.
-        if (w.typeAt != 0) RefuseType(pattern, start, w.typeAt, issue.at, number);
+        if (w.type_at != 0) RefuseType(pattern, start, w.type_at, issue.at, number);
         if (issue.at < pattern.size() && pattern[issue.at] == ':') {
           throw PatternError(DirectiveLabel(number, pattern.substr(start, ShownEnd(pattern, issue.at) - start)) +
                                  ": a ':' must follow an argument index, once",
@@ -139,11 +132,11 @@ void RefuseDeFormat(const std::string& pattern) {
         // An index past 31 bits, which the engine would read as some other number.
         throw PatternError(DirectiveLabel(number, pattern.substr(issue.offset, issue.length)) + " is invalid",
                            start + 1);
-      case detail::IssueKind::WidthOutOfRange: RefuseWidth(pattern, issue);
-      case detail::IssueKind::ScanSetIsNotClosed:
+      case CheckIssueKind::WidthOutOfRange: RefuseWidth(pattern, issue);
+      case CheckIssueKind::ScanSetNotClosed:
         throw PatternError(DirectiveLabel(number, pattern.substr(start)) + ": the scan set has no closing ']'",
                            letter);
-      case detail::IssueKind::NeedsMoreArguments:
+      case CheckIssueKind::NeedsMoreArguments:
         throw PatternError(DirectiveLabel(number, pattern.substr(start, w.length)) + ": argument index " +
                                std::to_string(issue.argument) + " is out of range (0 to " +
                                std::to_string(MaxArguments - 1) + ")",
