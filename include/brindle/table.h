@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -169,6 +170,32 @@ struct TableValue {
   long double real = 0;                // Single, Double and Extended, exactly
   std::string_view text;               // Text: valid until the scanner's next run
 };
+
+// The line that starts at pos in bytes, without its line end (LF, or CR
+// LF: the CR before an LF is dropped; a lone CR stays in the line); pos
+// moves past the line end. The last line may lack one. Call while pos <
+// bytes.size(): bytes ending in a line end have no empty line after it.
+inline std::string_view NextLine(std::string_view bytes, std::size_t& pos) noexcept {
+  const char* const start = bytes.data() + pos;
+  const std::size_t left = bytes.size() - pos;
+  const void* const found = std::memchr(start, '\n', left);
+  std::size_t length = found ? static_cast<std::size_t>(static_cast<const char*>(found) - start) : left;
+  pos += found ? length + 1 : length;
+  if (found && length != 0 && start[length - 1] == '\r') --length;
+  return {start, length};
+}
+
+// Where the chunk that starts at from ends when it should hold about
+// nominal bytes: just after the first line end at or past from + nominal -
+// 1, so that it holds whole lines; a line longer than nominal is held whole.
+// The end of bytes when no line end follows. nominal of 0 counts as 1.
+inline std::size_t ChunkEnd(std::string_view bytes, std::size_t from, std::size_t nominal) noexcept {
+  if (nominal == 0) nominal = 1;
+  if (bytes.size() - from <= nominal) return bytes.size();
+  const std::size_t probe = from + nominal - 1;
+  const void* const found = std::memchr(bytes.data() + probe, '\n', bytes.size() - probe);
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) + 1 : bytes.size();
+}
 
 // Where the scan of a line that did not match stopped, in terms of the pattern.
 struct LineStop {

@@ -417,27 +417,10 @@ class LineScanner {
   bool tooLong_ = false;
 };
 
-// The line that starts at pos, without its line end (LF, or CR LF); pos moves past the line end.
-std::string_view NextLine(std::string_view bytes, std::size_t& pos) noexcept {
-  const char* const start = bytes.data() + pos;
-  const std::size_t left = bytes.size() - pos;
-  const void* const found = std::memchr(start, '\n', left);
-  std::size_t length = found ? static_cast<std::size_t>(static_cast<const char*>(found) - start) : left;
-  pos += found ? length + 1 : length;
-  if (found && length != 0 && start[length - 1] == '\r') --length;
-  return {start, length};
-}
-
 // Chunks of about `nominal` bytes of whole lines.
 void CutChunks(std::size_t input, std::string_view bytes, std::size_t nominal, std::vector<Chunk>& chunks) {
-  if (nominal == 0) nominal = 1;
   for (std::size_t from = 0; from < bytes.size();) {
-    std::size_t to = bytes.size();
-    if (bytes.size() - from > nominal) {
-      const std::size_t probe = from + nominal - 1;
-      const void* found = std::memchr(bytes.data() + probe, '\n', bytes.size() - probe);
-      if (found) to = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) + 1;
-    }
+    const std::size_t to = ChunkEnd(bytes, from, nominal);
     chunks.push_back(Chunk{input, from, to - from});
     from = to;
   }
