@@ -273,7 +273,7 @@ struct ChunkResult {
 class LineScanner {
  public:
   LineScanner(const TablePlan::Layout& l, const TFormatSettings& settings)
-      : layout_(l), settings_(&settings), destinations_(l) {
+      : layout_(l), engineText_(l.engine.text()), settings_(&settings), destinations_(l) {
     if (l.syntax == PatternSyntax::DeFormat) {
       for (std::size_t k = 0; k < l.directives.size(); ++k) {
         if (l.directives[k].slot >= 0 && l.slots[l.directives[k].slot] == SlotForm::Chars) deformatChars_.push_back(k);
@@ -358,7 +358,7 @@ class LineScanner {
   bool Matched(const PatternStop& s) const noexcept {
     if (s.stored != layout_.slotTotal) return false;
     if (layout_.endsWithCount && s.input_ended) return false;
-    return s.pattern_stop == layout_.engine.text().size() || OnlySpace(layout_.engine.text(), s.pattern_stop);
+    return s.pattern_stop == engineText_.size() || OnlySpace(engineText_, s.pattern_stop);
   }
 
   void CountCharsTaken(std::string_view line) {
@@ -410,6 +410,7 @@ class LineScanner {
   }
 
   const TablePlan::Layout& layout_;
+  std::string_view engineText_;  // the pattern the engine runs
   const TFormatSettings* settings_;
   Destinations destinations_;
   std::vector<std::size_t> deformatChars_;
