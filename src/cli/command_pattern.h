@@ -1,11 +1,10 @@
 // brindle-scan - a pattern known only at run time: its directives, the typed column each stores, the table reader's plan
 #pragma once
 
-// This is the one place where the tool reads a pattern. It reads the
-// directives from the compiled pattern, refuses a pattern no line could
-// match with a message that names the directive and the fault, and hands
-// the rest to the table reader's plan, which scans the lines. The interface
-// below is all the rest of the tool uses.
+// This is the one place where the tool reads a pattern. It refuses a
+// pattern no line could match (pattern_refusal.h words why), reads the
+// directives from the compiled pattern, and hands the scanning to the table
+// reader's plan. The interface below is all the rest of the tool uses.
 
 #include <cstddef>
 #include <cstdint>
