@@ -25,6 +25,7 @@ class Destinations {
       slots_[k].width = l.slotWidths[k];
       if (slots_[k].form == SlotForm::Chars) charSlots_.push_back(k);
     }
+    for (std::size_t c = 0; c < l.columns.size(); ++c) columns_.push_back({l.columnSlots[c], l.columns[c].type});
     pointers_.resize(slots_.size(), nullptr);
     elements_.resize(slots_.size(), TVarRec::FromPointer(nullptr));
     Grow(0);
@@ -80,6 +81,12 @@ class Destinations {
       }
       case ColumnType::Text: v.text = TextOf(s); return;
     }
+  }
+
+  // Every column's value, in column order, into values (one per column).
+  void ReadColumns(std::span<TableValue> values) const noexcept {
+    const std::size_t n = std::min(values.size(), columns_.size());
+    for (std::size_t c = 0; c < n; ++c) Read(columns_[c].slot, columns_[c].type, values[c]);
   }
 
   // Appends what the slot holds to a column of the given type.
@@ -172,6 +179,11 @@ class Destinations {
   std::vector<void*> pointers_;
   std::vector<TVarRec> elements_;
   std::vector<std::size_t> charSlots_;
+  struct Column {
+    std::size_t slot;
+    ColumnType type;
+  };
+  std::vector<Column> columns_;  // each column's slot and type, in column order
   std::unique_ptr<char[]> arena_;
   std::size_t preparedFor_ = 0;
 };

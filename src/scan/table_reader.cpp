@@ -560,12 +560,7 @@ TableValue LineReader::Value(std::size_t column) const noexcept {
   const TablePlan::Layout& l = state_->plan.layout();
   return state_->scanner.Stored().Value(l.columnSlots[column], l.columns[column].type);
 }
-void LineReader::Values(std::span<TableValue> values) const noexcept {
-  const TablePlan::Layout& l = state_->plan.layout();
-  const Destinations& stored = state_->scanner.Stored();
-  const std::size_t n = std::min(values.size(), l.columns.size());
-  for (std::size_t c = 0; c < n; ++c) stored.Read(l.columnSlots[c], l.columns[c].type, values[c]);
-}
+void LineReader::Values(std::span<TableValue> values) const noexcept { state_->scanner.Stored().ReadColumns(values); }
 LineStop LineReader::Stop(std::string_view line) { return state_->scanner.Stop(line); }
 std::size_t LineReader::InputStopBefore(std::string_view line, std::size_t k) {
   return state_->scanner.InputStop(state_->plan.layout().before[k], line);
