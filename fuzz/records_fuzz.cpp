@@ -545,9 +545,9 @@ void WholeCommand(FuzzedDataProvider& data) {
   }
 
   // Each record is the fields the line's own scan stored.
-  std::unique_ptr<brindle::cli::PatternPlan> plan;
+  std::unique_ptr<brindle::cli::CommandPattern> plan;
   try {
-    plan = std::make_unique<brindle::cli::PatternPlan>(options.Pattern, options.EngineKind);
+    plan = std::make_unique<brindle::cli::CommandPattern>(options.Pattern, options.EngineKind);
   } catch (const brindle::cli::PatternError&) {
     if (status1 != brindle::cli::StatusError || !out.empty()) Fail("a refused pattern gave output", out);
     return;

@@ -11,6 +11,7 @@ line (see check_against_awk).
 
   bench/cli/run_cli_bench.py                      # build-bench/src/cli/brindle-scan, build-bench/cli-bench.log
   bench/cli/run_cli_bench.py --rounds 7 --scan path/to/brindle-scan --log /tmp/x.log
+  bench/cli/run_cli_bench.py --baseline path/to/an/older/brindle-scan   # before and after, in the same rounds
 """
 import argparse
 import hashlib
@@ -126,6 +127,7 @@ def main():
     parser.add_argument("--bytes", type=int, default=1 << 30)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--threads", type=int, default=8)
+    parser.add_argument("--baseline", help="another brindle-scan, timed with -j1 in the same rounds")
     args = parser.parse_args()
 
     log = pathlib.Path(args.log)
@@ -136,6 +138,8 @@ def main():
         "brindle-scan -j1": [args.scan, "-q", "-j1", PATTERN],
         f"brindle-scan -j{args.threads}": [args.scan, "-q", f"-j{args.threads}", PATTERN],
     }
+    if args.baseline:
+        commands["baseline -j1"] = [args.baseline, "-q", "-j1", PATTERN]
     for awk in ("mawk", "gawk"):
         if shutil.which(awk):
             commands[awk] = [awk, AWK_PROGRAM]
@@ -149,6 +153,13 @@ def main():
     print(f"brindle-scan -j1 and -j{args.threads}: {'byte-identical' if identical else 'DIFFERENT'}")
     if not identical:
         sys.exit(1)
+    if args.baseline:
+        before = output_of(commands["baseline -j1"], log, scratch / "cli-bench-baseline.tsv")
+        same = digest(before) == digest(one)
+        print(f"baseline -j1 and brindle-scan -j1: {'byte-identical' if same else 'DIFFERENT'}")
+        before.unlink()
+        if not same:
+            sys.exit(1)
     for awk in ("mawk", "gawk"):
         if awk in commands:
             theirs = output_of(commands[awk], log, scratch / f"cli-bench-{awk}.tsv")
@@ -174,6 +185,9 @@ def main():
         faster = min(awks, key=lambda n: statistics.median(wall[n]))
         ratios = [a / b for a, b in zip(wall[faster], single)]
         print(f"\n{faster} (the faster awk) / brindle-scan -j1, pair by pair: {spread(ratios)}x  (goal >= 3)")
+    if args.baseline:
+        gains = [a / b for a, b in zip(wall["baseline -j1"], single)]
+        print(f"baseline -j1 / brindle-scan -j1, pair by pair: {spread(gains)}x  (goal >= 2)")
     speedups = [a / b for a, b in zip(single, wall[f"brindle-scan -j{args.threads}"])]
     print(f"brindle-scan -j1 / -j{args.threads}, pair by pair: {spread(speedups)}x  (goal >= 6)")
 

@@ -168,6 +168,60 @@ class BRINDLE_API CompiledPattern {
   const Reading* reading_;
 };
 
+// Whether c is a type letter (the letter table both syntaxes read, '[' included).
+constexpr bool IsTypeLetter(char c) noexcept {
+  return detail::TypeLetters.CodeWithoutModifier[static_cast<unsigned char>(c)] != InvalidCode;
+}
+
+// A pattern as the typed layer's check walks it before any argument type is
+// looked at. Beyond what issue() names, the check refuses a width written
+// past 2147483647 (or a C-style width of 0) and a DeFormat index past 31
+// bits, which the engines would read wrapped, a DeFormat index taken from
+// an argument, and a directive reading past the arguments allowed.
+enum class CheckIssueKind : std::uint8_t {
+  None,
+  InvalidDirective,      // at: where the parser left its cursor
+  ScanSetNotClosed,
+  CurrencyNotConverted,  // %m or %M under the C-style syntax
+  IndexFromArgument,     // DeFormat "%*:"
+  NeedsMoreArguments,    // argument: the one it would read
+  WidthOutOfRange,       // at: the width's first digit
+  Other,                 // a refusal that needs argument types, which this walk has none of
+};
+
+// One directive as the check walks it.
+struct CheckedDirective {
+  std::int32_t number = 0;
+  std::size_t offset = 0;           // its percent sign
+  std::size_t length = 0;           // through the type letter or a scan set's ']'
+  std::int32_t argument = -1;       // the argument it stores into, -1 for none
+  std::size_t letter_at = 0;        // the type letter
+  std::size_t type_at = 0;          // DeFormat: where the modifier or letter begins once the prefix is
+                                    // read; 0 when the prefix itself was refused
+  std::size_t list_number_at = 0;   // DeFormat: the first '*' taking an index or width from the list; 0 for none
+};
+
+struct CheckIssue {
+  CheckIssueKind what = CheckIssueKind::None;
+  std::int32_t directive = 0;  // its number
+  std::size_t offset = 0;      // the text a message quotes
+  std::size_t length = 0;
+  std::size_t at = 0;
+  std::int32_t argument = -1;
+};
+
+// The rule for a width written in a pattern, as messages state it.
+inline constexpr const char* WidthRule = detail::WidthRule;
+
+struct PatternCheck {
+  std::vector<CheckedDirective> directives;  // in pattern order, through the one issue is about
+  CheckIssue issue;
+};
+
+// Walks the pattern's text as the typed layer's check does, with room for
+// `arguments` arguments, stopping at the first refusal.
+BRINDLE_API PatternCheck CheckPattern(const CompiledPattern& pattern, std::int64_t arguments);
+
 // The directives of a zero-terminated pattern for the engine syntax names,
 // in the order the engine meets them, with the argument each reads when
 // arguments are given in that order: a view of the pattern compiled. Throws

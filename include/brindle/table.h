@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -169,6 +170,106 @@ struct TableValue {
   long double real = 0;                // Single, Double and Extended, exactly
   std::string_view text;               // Text: valid until the scanner's next run
 };
+
+// The line that starts at pos in bytes, without its line end (LF, or CR
+// LF: the CR before an LF is dropped; a lone CR stays in the line); pos
+// moves past the line end. The last line may lack one. Call while pos <
+// bytes.size(): bytes ending in a line end have no empty line after it.
+inline std::string_view NextLine(std::string_view bytes, std::size_t& pos) noexcept {
+  const char* const start = bytes.data() + pos;
+  const std::size_t left = bytes.size() - pos;
+  const void* const found = std::memchr(start, '\n', left);
+  std::size_t length = found ? static_cast<std::size_t>(static_cast<const char*>(found) - start) : left;
+  pos += found ? length + 1 : length;
+  if (found && length != 0 && start[length - 1] == '\r') --length;
+  return {start, length};
+}
+
+// Where the chunk that starts at from ends when it should hold about
+// nominal bytes: just after the first line end at or past from + nominal -
+// 1, so that it holds whole lines; a line longer than nominal is held whole.
+// The end of bytes when no line end follows. nominal of 0 counts as 1.
+inline std::size_t ChunkEnd(std::string_view bytes, std::size_t from, std::size_t nominal) noexcept {
+  if (nominal == 0) nominal = 1;
+  if (bytes.size() - from <= nominal) return bytes.size();
+  const std::size_t probe = from + nominal - 1;
+  const void* const found = std::memchr(bytes.data() + probe, '\n', bytes.size() - probe);
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) + 1 : bytes.size();
+}
+
+// Where the scan of a line that did not match stopped, in terms of the pattern.
+struct LineStop {
+  std::size_t directive = 0;       // index (from 0) of the directive not carried out, or of the one the
+                                   // stopping text precedes; the directive count for text after the last
+  bool in_literal = false;         // it stopped in pattern text before that directive (or after the last)
+  std::size_t pattern_offset = 0;  // where, in the pattern as written
+  std::size_t column = 0;          // where in the line, from 0
+  bool at_zero_byte = false;       // scanf met a zero byte in the line, which ends its text
+  std::string error;               // the message of an exception that ended the scan, else empty
+};
+
+// The line loop of the table reader on one thread, for callers that do
+// something of their own with each line: ReadTable fills its columns with
+// it, brindle-scan writes records. One reader belongs to one thread; any
+// number of readers may share one plan.
+class BRINDLE_API LineReader {
+ public:
+  // What ReadLines hands each line to. Either call returns whether to go on.
+  class Sink {
+   public:
+    // A line that matched: reader.Value() reads its values until the next line.
+    virtual bool Matched(std::string_view line) = 0;
+    // A line that did not: reader.Stop(line) says where it stopped, unless
+    // too_long (longer than ReadLines' limit, so not scanned).
+    virtual bool Unmatched(std::string_view line, bool too_long) = 0;
+
+   protected:
+    ~Sink() = default;
+  };
+  struct Lines {
+    std::uint64_t read = 0;
+    std::uint64_t matched = 0;
+  };
+
+  // DeFormat reads with settings (kept by reference), or FormatSettings as they are when the reader is made.
+  explicit LineReader(const TablePlan& plan, const TFormatSettings* settings = nullptr);
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+  ~LineReader();
+
+  const TablePlan& plan() const noexcept;
+  // Reads the lines of bytes in order (they end at LF, a CR before it
+  // dropped; the last may lack one), each handed to sink, until the bytes
+  // end or sink says stop. A line longer than max_line bytes is not scanned.
+  Lines ReadLines(std::string_view bytes, Sink& sink, std::size_t max_line = SIZE_MAX);
+  // Reads one line; whether it matched.
+  bool Read(std::string_view line);
+  // What column's directive stored on the last line read; valid when it was carried out.
+  TableValue Value(std::size_t column) const noexcept;
+  // Every column's value of a line that matched, as Value gives them, into
+  // values (one per column; each gets its type and the member that type uses).
+  void Values(std::span<TableValue> values) const noexcept;
+  // Where the last line read stopped (pass that line again).
+  LineStop Stop(std::string_view line);
+  // Where the input cursor rests after the pattern up to just before, or
+  // through, directive k runs over line; the stored values are overwritten.
+  std::size_t InputStopBefore(std::string_view line, std::size_t k);
+  std::size_t InputStopThrough(std::string_view line, std::size_t k);
+
+  struct State;
+
+ private:
+  friend Table ReadTable(std::span<const TableInput>, const TablePlan&, const TableOptions&);
+  State* state_;
+};
+
+// What a stop says, after "source:line:column: ": "stopped at directive 2
+// "%d"", or "stopped at "abc" before directive 2 "%d"" for pattern text, with
+// the exception's message or the zero byte that ended scanf's text.
+BRINDLE_API std::string DescribeStop(const TablePlan& plan, const LineStop& stop);
+// "source:line:column: <DescribeStop>", the line, and a caret under the column, each ended by LF.
+BRINDLE_API std::string StopDiagnostic(const TablePlan& plan, std::string_view source, std::uint64_t line_number,
+                                       std::string_view line, const LineStop& stop);
 
 // A pattern run over one text at a time, as written, into destinations of
 // its own: the engine's count and cursors (sscanfCore's, DeFormatCore's),

@@ -10,10 +10,6 @@ namespace brindle::cli {
 
 namespace {
 
-constexpr std::size_t MaxEcho = MaxEchoBytes;
-// Pattern text quoted in a message is cut after this many bytes.
-constexpr std::size_t MaxQuotedText = 40;
-
 // Walks text as the echo shows it: calls show(what is shown, source offset,
 // source length) for each unit, a character or an escape.
 template <class Show>
@@ -47,23 +43,6 @@ std::size_t CutEnd(std::string_view text, std::size_t from, std::size_t to) noex
   return to;
 }
 
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  if (text.size() > MaxQuotedText) {
-    out += Printable(text.substr(0, MaxQuotedText));
-    out += "...";
-  } else {
-    out += Printable(text);
-  }
-  out += '"';
-  return out;
-}
-
-std::string DirectiveName(const PatternPlan& plan, std::size_t k) {
-  const Directive& d = plan.Directives()[k];
-  return "directive " + std::to_string(d.Number) + " " + Quoted(d.Text);
-}
-
 void AppendNumber(std::string& out, std::uint64_t n) {
   char text[24];
   out.append(text, std::to_chars(text, text + sizeof text, n).ptr);
@@ -80,89 +59,17 @@ std::string Printable(std::string_view text, std::size_t limit) {
   return out;
 }
 
-std::string DescribeStop(const LineResult& result, const PatternPlan& plan) {
-  const StopPoint& stop = result.Stop;
-  const auto& directives = plan.Directives();
-  std::string out = "stopped at ";
-  if (!stop.InLiteral) {
-    out += DirectiveName(plan, stop.Directive);
-  } else {
-    // The pattern text from where it stopped to the next directive.
-    const std::size_t textEnd = stop.Directive < directives.size() ? directives[stop.Directive].Start
-                                                                   : plan.Pattern().size();
-    std::size_t from = std::min(stop.PatternOffset, textEnd);
-    // On the second percent sign of a "%%" that met none, the pair is quoted.
-    const std::size_t textStart = stop.Directive == 0 ? 0 : directives[stop.Directive - 1].End;
-    for (std::size_t i = textStart; i + 1 < textEnd && i < from; ++i) {
-      if (plan.Pattern()[i] == '%' && plan.Pattern()[++i] == '%' && i == from) from = i - 1;
-    }
-    out += Quoted(std::string_view(plan.Pattern()).substr(from, textEnd - from));
-    if (stop.Directive < directives.size()) {
-      out += " before " + DirectiveName(plan, stop.Directive);
-    } else if (!directives.empty()) {
-      out += " after " + DirectiveName(plan, directives.size() - 1);
-    }
-  }
-  if (!result.Error.empty()) {
-    out += ": " + result.Error;
-  } else if (result.AtZeroByte) {
-    out += " (a zero byte in the line ends the text for the scanf engine)";
-  }
-  return out;
+std::string DescribeStop(const LineResult& result, const CommandPattern& plan) {
+  return brindle::DescribeStop(plan.Table(), result.Stop);
 }
 
 void AppendCaretLines(std::string& out, std::string_view text, std::size_t column, std::string_view indent) {
-  // A long line is shown as the window around the column, its edges moved
-  // off the middle of a UTF-8 sequence.
-  std::size_t from = 0, to = text.size();
-  if (text.size() > MaxEcho) {
-    from = column > MaxEcho / 2 ? column - MaxEcho / 2 : 0;
-    to = std::min(text.size(), from + MaxEcho);
-    from = to - std::min(MaxEcho, to);
-    for (int k = 0; k < 3 && from > 0 && from < to && IsContinuation(text[from]); ++k) ++from;
-    to = CutEnd(text, from, to);
-  }
-  const std::string_view window = text.substr(from, to - from);
-
-  std::string echo(indent), caret(indent);
-  if (from > 0) {
-    echo += "...";
-    caret += "   ";
-  }
-  bool placed = false;
-  ForEachShown(window, [&](std::string_view shown, std::size_t offset, std::size_t length) {
-    echo += shown;
-    if (placed) return;
-    if (from + offset + length > column) {
-      placed = true;
-      return;
-    }
-    if (shown == "\t") {
-      caret += '\t';
-    } else {
-      // One screen column per character, four for an escape.
-      caret.append(shown[0] == '\\' && shown.size() == 4 ? 4 : 1, ' ');
-    }
-  });
-  if (to < text.size()) echo += "...";
-  caret += '^';
-  out += echo;
-  out += '\n';
-  out += caret;
-  out += '\n';
+  out += CaretLines(text, column, indent);
 }
 
 void AppendStopDiagnostic(std::string& out, std::string_view source, std::uint64_t lineNumber,
-                          std::string_view line, const LineResult& result, const PatternPlan& plan) {
-  out += source;
-  out += ':';
-  AppendNumber(out, lineNumber);
-  out += ':';
-  AppendNumber(out, result.Column + 1);
-  out += ": ";
-  out += DescribeStop(result, plan);
-  out += '\n';
-  AppendCaretLines(out, line, result.Column);
+                          std::string_view line, const LineResult& result, const CommandPattern& plan) {
+  out += StopDiagnostic(plan.Table(), source, lineNumber, line, result.Stop);
 }
 
 void AppendTooLongDiagnostic(std::string& out, std::string_view source, std::uint64_t lineNumber,

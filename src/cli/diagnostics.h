@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cli/line_scanner.h"
-#include "cli/pattern_plan.h"
+#include "cli/command_pattern.h"
 
 namespace brindle::cli {
 
@@ -17,7 +17,7 @@ inline constexpr std::string_view StandardInputName = "(standard input)";
 // What stopped the scan, after "file:line:column: ": "stopped at directive 2
 // "%d"", or "stopped at "abc" before directive 2 "%d"" for pattern text,
 // with the exception's message or the zero byte that ended scanf's text.
-std::string DescribeStop(const LineResult& result, const PatternPlan& plan);
+std::string DescribeStop(const LineResult& result, const CommandPattern& plan);
 
 // Appends "source:line:column: <DescribeStop>", the line, and a caret under
 // the column, each ended by LF. Line and column count from 1; the column is
@@ -27,7 +27,7 @@ std::string DescribeStop(const LineResult& result, const PatternPlan& plan);
 // caret lines up), and a line longer than 512 bytes is shown as the 512
 // around the column, with "..." at a cut end.
 void AppendStopDiagnostic(std::string& out, std::string_view source, std::uint64_t lineNumber,
-                          std::string_view line, const LineResult& result, const PatternPlan& plan);
+                          std::string_view line, const LineResult& result, const CommandPattern& plan);
 
 // Appends "source:line: the line is longer than <limit> bytes (--max-line);
 // skipped", ended by LF.

@@ -27,10 +27,10 @@ std::string ValueText(const FieldValue& value) {
 
 void AppendExplanation(std::string& out, std::string_view source, std::uint64_t lineNumber, std::string_view line,
                        LineScanner& scanner) {
-  const PatternPlan& plan = scanner.Plan();
+  const CommandPattern& plan = scanner.Plan();
   const LineResult result = scanner.Scan(line);
   const auto& directives = plan.Directives();
-  const std::size_t done = result.Matched ? directives.size() : result.Stop.Directive;
+  const std::size_t done = result.Matched ? directives.size() : result.Stop.directive;
 
   // The values first: the prefix runs below store into the same destinations.
   std::vector<std::string> stored(directives.size());
@@ -41,8 +41,8 @@ void AppendExplanation(std::string& out, std::string_view source, std::uint64_t 
   out += std::string(source) + ":" + std::to_string(lineNumber) + ": explain: " + Printable(line, MaxEchoBytes) + "\n";
   for (std::size_t k = 0; k < done; ++k) {
     const Directive& d = directives[k];
-    std::size_t from = scanner.RunPrefix(line, d.EngineStart).InputOffset;
-    const std::size_t to = scanner.RunPrefix(line, d.EngineEnd).InputOffset;
+    std::size_t from = scanner.InputStopBefore(line, k);
+    const std::size_t to = scanner.InputStopThrough(line, k);
     if (d.SkipsSpace) {
       while (from < to && plan.IsSpace(line[from])) ++from;
     }

@@ -33,17 +33,57 @@ unsigned Cores() noexcept {
 
 // What one worker thread uses line after line, on cache lines of its own.
 struct alignas(64) WorkerState {
-  WorkerState(const PatternPlan& plan, char decimal, char thousand) : Scanner(plan, decimal, thousand) {
+  WorkerState(const CommandPattern& plan, char decimal, char thousand) : Scanner(plan, decimal, thousand) {
     Values.resize(plan.Columns().size());
   }
   LineScanner Scanner;
   std::vector<FieldValue> Values;
-  LineResult Result;
+};
+
+// Where the table reader's line loop hands a chunk's lines: each matched
+// line's record written, each unmatched one kept for its diagnostic.
+class RecordSink final : public LineReader::Sink {
+ public:
+  RecordSink(WorkerState& state, const RecordWriter& writer, std::string_view bytes, ChunkOutput& output,
+             std::uint64_t explainable)
+      : state_(state), writer_(writer), bytes_(bytes), output_(output), explainable_(explainable) {}
+
+  bool Matched(std::string_view) override {
+    Begin();
+    state_.Scanner.ReadAll(state_.Values);
+    writer_.WriteRecord(state_.Values, output_.Records);
+    return true;
+  }
+  bool Unmatched(std::string_view line, bool tooLong) override {
+    Begin();
+    StoppedLine stopped{line_ - 1, static_cast<std::size_t>(line.data() - bytes_.data()), line.size(),
+                        output_.Records.Size(), tooLong, {}};
+    if (!tooLong) {
+      stopped.Result.Stop = state_.Scanner.Reader().Stop(line);
+      stopped.Result.Column = stopped.Result.Stop.column;
+    }
+    output_.Stopped.push_back(std::move(stopped));
+    return true;
+  }
+
+ private:
+  // Where each line's record would start, for the lines an explanation may come before.
+  void Begin() {
+    if (line_ < explainable_) output_.LineRecords.push_back(output_.Records.Size());
+    ++line_;
+  }
+
+  WorkerState& state_;
+  const RecordWriter& writer_;
+  std::string_view bytes_;
+  ChunkOutput& output_;
+  std::uint64_t explainable_;
+  std::uint64_t line_ = 0;
 };
 
 class ScanSession {
  public:
-  ScanSession(const PatternPlan& plan, const ScanOptions& options, const OutputSink& out, const OutputSink& err)
+  ScanSession(const CommandPattern& plan, const ScanOptions& options, const OutputSink& out, const OutputSink& err)
       : plan_(plan),
         options_(options),
         out_(out),
@@ -78,35 +118,18 @@ class ScanSession {
  private:
   void Scan(unsigned worker, ChunkWork& work) {
     WorkerState& state = *workers_[worker];
-    LineScanner& scanner = state.Scanner;
-    std::vector<FieldValue>& values = state.Values;
     ChunkOutput& output = work.Output;
-    const std::string_view bytes = work.Input.Bytes;
     if (work.Input.LineTooLong) {
       output.Stopped.push_back(StoppedLine{0, 0, 0, 0, true, {}});
       output.Lines = 1;
       return;
     }
-    std::uint64_t lines = 0, matched = 0;
-    const std::uint64_t explainable = options_.ExplainLines;
-    for (std::size_t pos = 0; pos < bytes.size(); ++lines) {
-      const std::size_t start = pos;
-      // Where each line's record would start, for the lines an explanation may come before.
-      if (lines < explainable) output.LineRecords.push_back(output.Records.Size());
-      const std::string_view line = NextLine(bytes, pos);
-      if (line.size() > options_.MaxLineBytes) {
-        // A chunk read whole may hold a line that the reader did not see grow past the limit.
-        output.Stopped.push_back(StoppedLine{lines, start, line.size(), output.Records.Size(), true, {}});
-      } else if (scanner.Scan(line, state.Result)) {
-        for (std::size_t c = 0; c < values.size(); ++c) scanner.Read(c, values[c]);
-        writer_.WriteRecord(values, output.Records);
-        ++matched;
-      } else {
-        output.Stopped.push_back(StoppedLine{lines, start, line.size(), output.Records.Size(), false, state.Result});
-      }
-    }
-    output.Lines = lines;
-    output.Matched = matched;
+    // The line loop leaves unscanned a line longer than the limit, which a
+    // chunk read whole may hold without the input seeing it grow past it.
+    RecordSink sink(state, writer_, work.Input.Bytes, output, options_.ExplainLines);
+    const LineReader::Lines lines = state.Scanner.Reader().ReadLines(work.Input.Bytes, sink, options_.MaxLineBytes);
+    output.Lines = lines.read;
+    output.Matched = lines.matched;
   }
 
   void ScanInput(const std::string& path) {
@@ -195,7 +218,7 @@ class ScanSession {
     err_.Write("brindle-scan: " + message + "\n");
   }
 
-  const PatternPlan& plan_;
+  const CommandPattern& plan_;
   const ScanOptions& options_;
   const OutputSink& out_;
   const OutputSink& err_;
@@ -217,9 +240,9 @@ int RunScan(const ScanOptions& options, int outFd, int errFd) {
   const OutputSink err(errFd, "standard error");
   return RunReportingFailures(err, [&] {
     if (options.Locale) LoadFormatSettingsFromSystem();
-    std::unique_ptr<PatternPlan> plan;
+    std::unique_ptr<CommandPattern> plan;
     try {
-      plan = std::make_unique<PatternPlan>(options.Pattern, options.EngineKind);
+      plan = std::make_unique<CommandPattern>(options.Pattern, options.EngineKind);
     } catch (const PatternError& e) {
       err.Write(PatternErrorReport(e, options.Pattern));
       return StatusError;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/pattern_plan.h"
+#include "cli/command_pattern.h"
 #include "cli/record_writer.h"
 
 namespace brindle::cli {

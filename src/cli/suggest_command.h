@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/pattern_plan.h"
+#include "cli/command_pattern.h"
 #include "cli/scan_command.h"
 
 namespace brindle::cli {

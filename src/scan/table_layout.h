@@ -36,25 +36,11 @@ struct PlannedDirective {
   bool skipsSpace = false;   // the engine skips white space before its field
 };
 
-// Where the scan of a line that did not match stopped.
-struct LineStop {
-  std::size_t directive = 0;      // index of the directive not carried out, or that the stopping text precedes
-  bool inLiteral = false;         // it stopped in pattern text before that directive (or after the last)
-  std::size_t patternOffset = 0;  // where, in the pattern as written
-  std::size_t column = 0;         // where in the line, from 0
-  bool atZeroByte = false;        // scanf met a zero byte in the line, which ends its text
-  std::string error;              // the message of an exception that ended the scan, else empty
-};
-
 // Fills stop's directive, inLiteral and patternOffset for a run that left
 // the engine's pattern cursor at enginePatternOffset having stored `stored`
 // destinations; inputEnded says whether the input cursor rests on the end.
 void Locate(const TablePlan::Layout& layout, std::size_t enginePatternOffset, std::int32_t stored, bool inputEnded,
             LineStop& stop);
-
-// "source:line:column: stopped at ...", the line, and a caret under the column, each ended by LF.
-std::string StopDiagnostic(const TablePlan::Layout& layout, std::string_view source, std::uint64_t lineNumber,
-                           std::string_view line, const LineStop& stop);
 
 // The echo of text and a caret under byte offset column, each line ended by LF and started by indent.
 std::string CaretLines(std::string_view text, std::size_t column, std::string_view indent);

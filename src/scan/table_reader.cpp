@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -18,26 +19,28 @@
 #include <thread>
 
 #include "brindle/real48.h"
+#include "scan/table_destinations.h"
 #include "scan/table_layout.h"
 
 namespace brindle {
 
 namespace {
 
+using table::Destinations;
 using table::PlannedDirective;
 using table::SlotForm;
 
 constexpr std::int32_t MaxArguments = 4096;
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string InQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string Label(const PatternDirective& d, std::string_view pattern) {
-  return "directive " + std::to_string(d.number) + " " + Quoted(pattern.substr(d.offset, d.length));
+  return "directive " + std::to_string(d.number) + " " + InQuotes(pattern.substr(d.offset, d.length));
 }
 
 [[noreturn]] void RefuseIssue(const PatternIssue& issue, std::string_view pattern, PatternSyntax syntax) {
   const std::string label =
-      "directive " + std::to_string(issue.directive) + " " + Quoted(pattern.substr(issue.offset, issue.length));
+      "directive " + std::to_string(issue.directive) + " " + InQuotes(pattern.substr(issue.offset, issue.length));
   const std::size_t last = issue.offset + (issue.length > 0 ? issue.length - 1 : 0);
   switch (issue.what) {
     case PatternIssueKind::ScanSetNotClosed:
@@ -170,9 +173,10 @@ std::unique_ptr<TablePlan::Layout> Plan(std::string_view patternText, PatternSyn
         p.stored = true;
       }
     } else {
-      // An asterisk takes a number from an argument list, which a table has
-      // not; the engine stops at the first one, so it is refused first.
-      if (d.width_from_argument || d.index_from_argument || d.precision_argument >= 0) {
+      // An asterisk index or width takes a number from an argument list,
+      // which a table has not; the engine stops at the first one, so it is
+      // refused first. A precision's asterisk passes over its element unread.
+      if (d.width_from_argument || d.index_from_argument) {
         throw ETablePattern(Label(d, pattern) + ": a '*' takes its number from the argument list, and a table has none;"
                                                 " write the number itself",
                             d.offset + static_cast<std::size_t>(text.find('*')));
@@ -235,163 +239,6 @@ std::unique_ptr<TablePlan::Layout> Plan(std::string_view patternText, PatternSyn
   return layout;
 }
 
-// One thread's destinations, laid out for a plan and reused line after line.
-class Destinations {
- public:
-  explicit Destinations(const TablePlan::Layout& l) : layout_(l), slots_(l.slots.size()) {
-    for (std::size_t k = 0; k < slots_.size(); ++k) {
-      slots_[k].form = l.slots[k];
-      slots_[k].width = l.slotWidths[k];
-      if (slots_[k].form == SlotForm::Chars) charSlots_.push_back(k);
-    }
-    pointers_.resize(slots_.size(), nullptr);
-    elements_.resize(slots_.size(), TVarRec::FromPointer(nullptr));
-    Grow(0);
-  }
-
-  // Room for the longest field a line of this length can give, and the %c arrays cleared.
-  void Prepare(std::size_t lineLength) {
-    if (lineLength > preparedFor_) Grow(lineLength);
-    for (const std::size_t k : charSlots_) {
-      Slot& s = slots_[k];
-      s.taken = -1;
-      if (layout_.syntax == PatternSyntax::Scanf) std::memset(s.text, 0, std::min(s.capacity, lineLength) + 1);
-    }
-  }
-  std::span<void* const> Pointers() const noexcept { return pointers_; }
-  std::span<const TVarRec> Elements() const noexcept { return elements_; }
-  void SetTaken(std::size_t slot, std::int64_t n) noexcept { slots_[slot].taken = n; }
-
-  // What the slot holds, read as a column of the given type.
-  TableValue Value(std::size_t slot, ColumnType type) const noexcept {
-    const Slot& s = slots_[slot];
-    TableValue v;
-    v.type = type;
-    if (type == ColumnType::Text) {
-      v.text = TextOf(s);
-      return v;
-    }
-    unsigned char raw[16] = {};
-    std::memcpy(raw, s.number, s.form == SlotForm::Extended ? 10 : ColumnValueSize(type));
-    const auto load = [&raw](auto x) {
-      std::memcpy(&x, raw, sizeof x);
-      return x;
-    };
-    switch (type) {
-      // NOLINTNEXTLINE(bugprone-signed-char-misuse): a signed byte, sign-extended on purpose
-      case ColumnType::Int8: v.integer = load(std::int8_t{}); break;
-      case ColumnType::Int16: v.integer = load(std::int16_t{}); break;
-      case ColumnType::Int32: v.integer = load(std::int32_t{}); break;
-      case ColumnType::Int64:
-      case ColumnType::Currency: v.integer = load(std::int64_t{}); break;
-      case ColumnType::UInt8: v.unsigned_integer = load(std::uint8_t{}); break;
-      case ColumnType::UInt16: v.unsigned_integer = load(std::uint16_t{}); break;
-      case ColumnType::UInt32: v.unsigned_integer = load(std::uint32_t{}); break;
-      case ColumnType::UInt64: v.unsigned_integer = load(std::uint64_t{}); break;
-      case ColumnType::Single: v.real = load(float{}); break;
-      case ColumnType::Double:
-        v.real = s.form == SlotForm::Real48 ? LoadReal48(s.number) : load(double{});
-        break;
-      case ColumnType::Extended: v.real = load(static_cast<long double>(0)); break;
-      case ColumnType::Text: break;
-    }
-    return v;
-  }
-
-  // Appends what the slot holds to a column of the given type.
-  void Append(std::size_t slot, ColumnType type, std::vector<unsigned char>& bytes,
-              std::vector<std::uint64_t>& offsets) const {
-    const Slot& s = slots_[slot];
-    if (type == ColumnType::Text) {
-      const std::string_view t = TextOf(s);
-      bytes.insert(bytes.end(), t.begin(), t.end());
-      offsets.push_back(bytes.size());
-      return;
-    }
-    const std::size_t size = ColumnValueSize(type);
-    const std::size_t at = bytes.size();
-    bytes.resize(at + size);
-    unsigned char* out = bytes.data() + at;
-    if (s.form == SlotForm::Real48) {
-      // Every Real is exact in a Double (40-bit significand, exponent +-128).
-      const double v = static_cast<double>(LoadReal48(s.number));
-      std::memcpy(out, &v, sizeof v);
-    } else if (s.form == SlotForm::Extended) {
-      // Ten bytes stored; the padding of a long double is not.
-      std::memcpy(out, s.number, 10);
-      std::memset(out + 10, 0, size - 10);
-    } else {
-      std::memcpy(out, s.number, size);
-    }
-  }
-
- private:
-  struct Slot {
-    SlotForm form = SlotForm::Int32;
-    std::int32_t width = 0;
-    alignas(16) unsigned char number[16] = {};
-    char* text = nullptr;
-    std::size_t capacity = 0;
-    std::int64_t taken = -1;
-    ShortString shortText{};
-    AnsiString longText;
-  };
-
-  std::string_view TextOf(const Slot& s) const noexcept {
-    switch (s.form) {
-      case SlotForm::Chars:
-        if (s.taken >= 0) return {s.text, static_cast<std::size_t>(s.taken)};
-        return {s.text, layout_.syntax == PatternSyntax::Scanf ? strnlen(s.text, s.capacity) : s.capacity};
-      case SlotForm::Text: return s.text;
-      case SlotForm::ShortText: return s.shortText.view();
-      case SlotForm::LongText: return s.longText;
-      default: return {};
-    }
-  }
-
-  void* AddressOf(Slot& s) noexcept {
-    switch (s.form) {
-      case SlotForm::Chars:
-      case SlotForm::Text: return s.text;
-      case SlotForm::ShortText: return &s.shortText;
-      case SlotForm::LongText: return &s.longText;
-      default: return s.number;
-    }
-  }
-
-  void Grow(std::size_t lineLength) {
-    // Room for the longest field: its width, or the whole line, and the
-    // zero; grown by halves at least, so lengthening lines cost few moves.
-    const std::size_t target = std::max({lineLength, preparedFor_ + preparedFor_ / 2, std::size_t{256}});
-    std::size_t total = 0;
-    for (Slot& s : slots_) {
-      if (s.form != SlotForm::Chars && s.form != SlotForm::Text) continue;
-      s.capacity = s.width > 0 ? std::min<std::size_t>(static_cast<std::size_t>(s.width), target) : target;
-      total += s.capacity + 1;
-    }
-    arena_ = std::make_unique<char[]>(total == 0 ? 1 : total);
-    char* next = arena_.get();
-    for (Slot& s : slots_) {
-      if (s.form != SlotForm::Chars && s.form != SlotForm::Text) continue;
-      s.text = next;
-      next += s.capacity + 1;
-    }
-    for (std::size_t k = 0; k < slots_.size(); ++k) {
-      pointers_[k] = AddressOf(slots_[k]);
-      elements_[k] = TVarRec::FromPointer(pointers_[k]);
-    }
-    preparedFor_ = target;
-  }
-
-  const TablePlan::Layout& layout_;
-  std::vector<Slot> slots_;
-  std::vector<void*> pointers_;
-  std::vector<TVarRec> elements_;
-  std::vector<std::size_t> charSlots_;
-  std::unique_ptr<char[]> arena_;
-  std::size_t preparedFor_ = 0;
-};
-
 // What one run of the engine left.
 struct Run {
   PatternStop stop;
@@ -409,7 +256,7 @@ struct Chunk {
 struct ChunkStop {
   std::uint64_t lineIndex;  // in the chunk
   std::size_t lineOffset, lineLength;
-  table::LineStop stop;
+  LineStop stop;
 };
 
 struct ChunkResult {
@@ -421,14 +268,12 @@ struct ChunkResult {
   bool stoppedEarly = false;
 };
 
-// Scans lines under a plan; one per thread.
-class LineReader {
+// Runs a laid-out pattern over lines into one thread's destinations, and
+// says where a line that did not match stopped.
+class LineScanner {
  public:
-  LineReader(const TablePlan::Layout& l, const TFormatSettings& settings)
-      : layout_(l), settings_(&settings), destinations_(l) {
-    for (std::size_t c = 0; c < l.columns.size(); ++c) {
-      if (l.columns[c].type == ColumnType::Text) textColumns_ = true;
-    }
+  LineScanner(const TablePlan::Layout& l, const TFormatSettings& settings)
+      : layout_(l), engineText_(l.engine.text()), settings_(&settings), destinations_(l) {
     if (l.syntax == PatternSyntax::DeFormat) {
       for (std::size_t k = 0; k < l.directives.size(); ++k) {
         if (l.directives[k].slot >= 0 && l.slots[l.directives[k].slot] == SlotForm::Chars) deformatChars_.push_back(k);
@@ -449,27 +294,48 @@ class LineReader {
   }
   const Destinations& Stored() const noexcept { return destinations_; }
 
-  // Reads one line: its values into result when it matches, else its stop
-  // (when keepStop) into stop. Returns whether it matched.
-  bool Read(std::string_view line, ChunkResult& result, bool keepStop, table::LineStop& stop) {
-    destinations_.Prepare(line.size());
-    const Run run = RunEngine(layout_.engine, line);
-    const bool matched = !run.threw && Matched(run.stop);
-    if (matched) {
-      if (!deformatChars_.empty() && run.stop.input_stop >= line.size()) CountCharsTaken(line);
-      for (std::size_t c = 0; c < layout_.columns.size(); ++c) {
-        destinations_.Append(layout_.columnSlots[c], layout_.columns[c].type, result.bytes[c],
-                             result.offsets[c]);
-      }
-      return true;
+  // Reads one line into the destinations; whether it matched. Stop() then
+  // places the stop of one that did not.
+  bool Read(std::string_view line) {
+    if (layout_.syntax == PatternSyntax::DeFormat && line.size() > static_cast<std::size_t>(INT32_MAX)) {
+      // DeFormat reads 31-bit lengths: the rest of such a line would go unread.
+      tooLong_ = true;
+      return false;
     }
-    if (keepStop) stop = run.threw ? DiagnoseException(line, run.error) : Locate(line, run.stop);
-    return false;
+    tooLong_ = false;
+    destinations_.Prepare(line.size());
+    RunEngine(layout_.engine, line, last_);
+    if (last_.threw) return false;
+    if (!deformatChars_.empty() && last_.stop.input_stop >= line.size()) CountCharsTaken(line);
+    return Matched(last_.stop);
+  }
+
+  // Where the last line read stopped.
+  LineStop Stop(std::string_view line) {
+    if (tooLong_) {
+      LineStop stop;
+      stop.in_literal = layout_.directives.empty();
+      stop.error = "the line is longer than DeFormat reads (2147483647 bytes)";
+      return stop;
+    }
+    return last_.threw ? DiagnoseException(line, last_.error) : Locate(line, last_.stop);
+  }
+
+  // The input cursor after a run of the pattern cut before or through directive k.
+  std::size_t InputStop(const CompiledPattern& prefix, std::string_view line) {
+    destinations_.Prepare(line.size());
+    return RunEngine(prefix, line).stop.input_stop;
   }
 
  private:
   Run RunEngine(const CompiledPattern& pattern, std::string_view line) {
     Run run;
+    RunEngine(pattern, line, run);
+    return run;
+  }
+  // The same into run, whose message is set only when the run threw.
+  void RunEngine(const CompiledPattern& pattern, std::string_view line, Run& run) {
+    run.threw = false;
     try {
       run.stop = layout_.syntax == PatternSyntax::Scanf ? pattern.Scan(line, destinations_.Pointers())
                                                         : pattern.DeFormat(line, destinations_.Elements(), *settings_);
@@ -477,7 +343,6 @@ class LineReader {
       run.threw = true;
       run.error = e.Message().str();
     }
-    return run;
   }
 
   bool OnlySpace(std::string_view text, std::size_t from) const noexcept {
@@ -493,7 +358,7 @@ class LineReader {
   bool Matched(const PatternStop& s) const noexcept {
     if (s.stored != layout_.slotTotal) return false;
     if (layout_.endsWithCount && s.input_ended) return false;
-    return s.pattern_stop == layout_.engine.text().size() || OnlySpace(layout_.engine.text(), s.pattern_stop);
+    return s.pattern_stop == engineText_.size() || OnlySpace(engineText_, s.pattern_stop);
   }
 
   void CountCharsTaken(std::string_view line) {
@@ -512,26 +377,26 @@ class LineReader {
     // The runs stored again what the whole run stored: the same values.
   }
 
-  table::LineStop Locate(std::string_view line, const PatternStop& s) const {
-    table::LineStop stop;
+  LineStop Locate(std::string_view line, const PatternStop& s) const {
+    LineStop stop;
     stop.column = s.input_stop;
-    stop.atZeroByte = layout_.syntax == PatternSyntax::Scanf && s.input_ended && s.input_stop < line.size();
+    stop.at_zero_byte = layout_.syntax == PatternSyntax::Scanf && s.input_ended && s.input_stop < line.size();
     table::Locate(layout_, s.pattern_stop, s.stored, s.input_ended, stop);
     return stop;
   }
 
-  table::LineStop DiagnoseException(std::string_view line, const std::string& error) {
+  LineStop DiagnoseException(std::string_view line, const std::string& error) {
     // The engine leaves no cursors when a store throws. The directive that
     // threw is the first whose run up to its end throws; its field starts
     // where the run up to it stops, after the white space it skips.
-    table::LineStop stop;
+    LineStop stop;
     stop.error = error;
     std::size_t k = 0;
     while (k < layout_.directives.size() && !RunEngine(layout_.through[k], line).threw) ++k;
     if (k == layout_.directives.size()) {
       stop.directive = k;
-      stop.inLiteral = true;
-      stop.patternOffset = layout_.pattern.size();
+      stop.in_literal = true;
+      stop.pattern_offset = layout_.pattern.size();
       return stop;
     }
     std::size_t column = std::min(RunEngine(layout_.before[k], line).stop.input_stop, line.size());
@@ -539,39 +404,24 @@ class LineReader {
       while (column < line.size() && IsSpace(SpaceRuleOf(layout_.syntax), line[column])) ++column;
     }
     stop.directive = k;
-    stop.patternOffset = layout_.directives[k].start;
+    stop.pattern_offset = layout_.directives[k].start;
     stop.column = column;
     return stop;
   }
 
   const TablePlan::Layout& layout_;
+  std::string_view engineText_;  // the pattern the engine runs
   const TFormatSettings* settings_;
   Destinations destinations_;
-  bool textColumns_ = false;
   std::vector<std::size_t> deformatChars_;
+  Run last_;
+  bool tooLong_ = false;
 };
-
-// The line that starts at pos, without its line end (LF, or CR LF); pos moves past the line end.
-std::string_view NextLine(std::string_view bytes, std::size_t& pos) noexcept {
-  const char* const start = bytes.data() + pos;
-  const std::size_t left = bytes.size() - pos;
-  const void* const found = std::memchr(start, '\n', left);
-  std::size_t length = found ? static_cast<std::size_t>(static_cast<const char*>(found) - start) : left;
-  pos += found ? length + 1 : length;
-  if (found && length != 0 && start[length - 1] == '\r') --length;
-  return {start, length};
-}
 
 // Chunks of about `nominal` bytes of whole lines.
 void CutChunks(std::size_t input, std::string_view bytes, std::size_t nominal, std::vector<Chunk>& chunks) {
-  if (nominal == 0) nominal = 1;
   for (std::size_t from = 0; from < bytes.size();) {
-    std::size_t to = bytes.size();
-    if (bytes.size() - from > nominal) {
-      const std::size_t probe = from + nominal - 1;
-      const void* found = std::memchr(bytes.data() + probe, '\n', bytes.size() - probe);
-      if (found) to = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) + 1;
-    }
+    const std::size_t to = ChunkEnd(bytes, from, nominal);
     chunks.push_back(Chunk{input, from, to - from});
     from = to;
   }
@@ -637,6 +487,87 @@ class FileBytes {
 };
 
 }  // namespace
+
+struct LineReader::State {
+  State(const TablePlan& p, const TFormatSettings* s)
+      : plan(p), settings(s != nullptr ? *s : FormatSettings), scanner(p.layout(), s != nullptr ? *s : settings) {}
+  const TablePlan& plan;
+  TFormatSettings settings;  // FormatSettings as they were, when no settings are given
+  LineScanner scanner;
+};
+
+namespace {
+
+// ReadTable's sink: each matched line's values appended to the chunk's
+// columns, the first unmatched lines' stops kept.
+class ColumnSink final : public LineReader::Sink {
+ public:
+  ColumnSink(LineReader::State& state, std::string_view bytes, ChunkResult& result, const TableOptions& options)
+      : state_(state), layout_(state.plan.layout()), bytes_(bytes), result_(result), options_(options) {}
+
+  bool Matched(std::string_view) override {
+    ++lines_;
+    const Destinations& stored = state_.scanner.Stored();
+    for (std::size_t c = 0; c < layout_.columns.size(); ++c) {
+      stored.Append(layout_.columnSlots[c], layout_.columns[c].type, result_.bytes[c], result_.offsets[c]);
+    }
+    return true;
+  }
+  bool Unmatched(std::string_view line, bool) override {
+    ++lines_;
+    if (result_.stops.size() < options_.max_diagnostics || options_.stop_at_unmatched) {
+      result_.stops.push_back(ChunkStop{lines_ - 1, static_cast<std::size_t>(line.data() - bytes_.data()), line.size(),
+                                        state_.scanner.Stop(line)});
+    }
+    result_.stoppedEarly = options_.stop_at_unmatched;
+    return !options_.stop_at_unmatched;
+  }
+
+ private:
+  LineReader::State& state_;
+  const TablePlan::Layout& layout_;
+  std::string_view bytes_;
+  ChunkResult& result_;
+  const TableOptions& options_;
+  std::uint64_t lines_ = 0;
+};
+
+}  // namespace
+
+LineReader::LineReader(const TablePlan& plan, const TFormatSettings* settings) : state_(new State(plan, settings)) {}
+LineReader::~LineReader() { delete state_; }
+const TablePlan& LineReader::plan() const noexcept { return state_->plan; }
+
+LineReader::Lines LineReader::ReadLines(std::string_view bytes, Sink& sink, std::size_t max_line) {
+  Lines lines;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::string_view line = NextLine(bytes, pos);
+    ++lines.read;
+    if (line.size() > max_line) {
+      if (!sink.Unmatched(line, true)) break;
+    } else if (state_->scanner.Read(line)) {
+      ++lines.matched;
+      if (!sink.Matched(line)) break;
+    } else if (!sink.Unmatched(line, false)) {
+      break;
+    }
+  }
+  return lines;
+}
+
+bool LineReader::Read(std::string_view line) { return state_->scanner.Read(line); }
+TableValue LineReader::Value(std::size_t column) const noexcept {
+  const TablePlan::Layout& l = state_->plan.layout();
+  return state_->scanner.Stored().Value(l.columnSlots[column], l.columns[column].type);
+}
+void LineReader::Values(std::span<TableValue> values) const noexcept { state_->scanner.Stored().ReadColumns(values); }
+LineStop LineReader::Stop(std::string_view line) { return state_->scanner.Stop(line); }
+std::size_t LineReader::InputStopBefore(std::string_view line, std::size_t k) {
+  return state_->scanner.InputStop(state_->plan.layout().before[k], line);
+}
+std::size_t LineReader::InputStopThrough(std::string_view line, std::size_t k) {
+  return state_->scanner.InputStop(state_->plan.layout().through[k], line);
+}
 
 std::size_t ColumnValueSize(ColumnType type) noexcept {
   switch (type) {
@@ -720,7 +651,7 @@ Table ReadTable(std::span<const TableInput> inputs, const TablePlan& plan, const
   std::mutex failureLock;
   const auto work = [&] {
     try {
-      LineReader reader(layout, settings);
+      LineReader reader(plan, &settings);
       for (std::size_t c = next++; c < chunks.size(); c = next++) {
         if (options.stop_at_unmatched && c > firstStopped.load(std::memory_order_relaxed)) continue;
         ChunkResult& r = results[c];
@@ -730,23 +661,13 @@ Table ReadTable(std::span<const TableInput> inputs, const TablePlan& plan, const
           if (layout.columns[k].type == ColumnType::Text) r.offsets[k].reserve(chunks[c].size / 32);
         }
         const std::string_view bytes = inputs[chunks[c].input].bytes.substr(chunks[c].offset, chunks[c].size);
-        for (std::size_t pos = 0; pos < bytes.size();) {
-          const std::size_t lineOffset = pos;
-          const std::string_view line = NextLine(bytes, pos);
-          ++r.lines;
-          const bool keep = r.stops.size() < options.max_diagnostics || options.stop_at_unmatched;
-          table::LineStop stop;
-          if (reader.Read(line, r, keep, stop)) {
-            ++r.matched;
-            continue;
-          }
-          if (keep) r.stops.push_back(ChunkStop{r.lines - 1, lineOffset, line.size(), std::move(stop)});
-          if (options.stop_at_unmatched) {
-            r.stoppedEarly = true;
-            std::size_t seen = firstStopped.load();
-            while (c < seen && !firstStopped.compare_exchange_weak(seen, c)) {
-            }
-            break;
+        ColumnSink sink(*reader.state_, bytes, r, options);
+        const LineReader::Lines lines = reader.ReadLines(bytes, sink);
+        r.lines = lines.read;
+        r.matched = lines.matched;
+        if (r.stoppedEarly) {
+          std::size_t seen = firstStopped.load();
+          while (c < seen && !firstStopped.compare_exchange_weak(seen, c)) {
           }
         }
       }
@@ -805,8 +726,7 @@ Table ReadTable(std::span<const TableInput> inputs, const TablePlan& plan, const
       stop.directive = s.stop.directive < layout.directives.size()
                            ? layout.directives[s.stop.directive].number
                            : 0;
-      stop.diagnostic = table::StopDiagnostic(layout, stop.source, stop.line,
-                                              bytes.substr(s.lineOffset, s.lineLength), s.stop);
+      stop.diagnostic = StopDiagnostic(plan, stop.source, stop.line, bytes.substr(s.lineOffset, s.lineLength), s.stop);
       table.stops.push_back(std::move(stop));
     }
     linesBefore[chunk.input] += r.lines;
@@ -820,13 +740,13 @@ Table ReadTable(std::span<const TableInput> inputs, const TablePlan& plan, const
 
 struct RecordScanner::State {
   std::unique_ptr<TablePlan::Layout> layout;
-  std::unique_ptr<LineReader> reader;
+  std::unique_ptr<LineScanner> reader;
 };
 
 RecordScanner::RecordScanner(std::string_view pattern, PatternSyntax syntax) : state_(new State) {
   try {
     state_->layout = Plan(pattern, syntax, false);
-    state_->reader = std::make_unique<LineReader>(*state_->layout, FormatSettings);
+    state_->reader = std::make_unique<LineScanner>(*state_->layout, FormatSettings);
   } catch (...) {
     delete state_;
     throw;

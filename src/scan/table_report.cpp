@@ -60,7 +60,7 @@ void ForEachShown(std::string_view text, Show&& show) {
   }
 }
 
-std::string Quoted(std::string_view text) {
+std::string ShownQuoted(std::string_view text) {
   std::string out = "\"";
   const bool cut = text.size() > MaxQuotedText;
   ForEachShown(text.substr(0, cut ? MaxQuotedText : text.size()),
@@ -72,7 +72,7 @@ std::string Quoted(std::string_view text) {
 std::string DirectiveName(const TablePlan::Layout& l, std::size_t k) {
   const PlannedDirective& d = l.directives[k];
   return "directive " + std::to_string(d.number) + " " +
-         Quoted(std::string_view(l.pattern).substr(d.start, d.end - d.start));
+         ShownQuoted(std::string_view(l.pattern).substr(d.start, d.end - d.start));
 }
 
 // Echoes text with a caret under byte offset column; a long line as the
@@ -143,12 +143,12 @@ void Locate(const TablePlan::Layout& l, std::size_t p, std::int32_t stored, bool
     if (p < d.engineStart) {
       // In the text before the directive. White space alone there would
       // have matched: the run ended for want of input at the directive.
-      stop.inLiteral = !OnlySpaceBetween(l, p, d.engineStart);
-      stop.patternOffset = stop.inLiteral ? UserOffsetOfLiteral(l, p, k) : d.start;
+      stop.in_literal = !OnlySpaceBetween(l, p, d.engineStart);
+      stop.pattern_offset = stop.in_literal ? UserOffsetOfLiteral(l, p, k) : d.start;
       return;
     }
-    stop.inLiteral = false;
-    stop.patternOffset = d.start;
+    stop.in_literal = false;
+    stop.pattern_offset = d.start;
     if (p < d.engineEnd) return;
     // On the directive's end the store count says whether it was carried
     // out; a %n that stores nothing is carried out when input is left.
@@ -157,11 +157,47 @@ void Locate(const TablePlan::Layout& l, std::size_t p, std::int32_t stored, bool
     if (d.stored) ++storedSoFar;
   }
   stop.directive = l.directives.size();
-  stop.inLiteral = true;
-  stop.patternOffset = std::min(UserOffsetOfLiteral(l, p, l.directives.size()), l.pattern.size());
+  stop.in_literal = true;
+  stop.pattern_offset = std::min(UserOffsetOfLiteral(l, p, l.directives.size()), l.pattern.size());
 }
 
-std::string StopDiagnostic(const TablePlan::Layout& l, std::string_view source, std::uint64_t lineNumber,
+}  // namespace brindle::table
+
+namespace brindle {
+
+std::string DescribeStop(const TablePlan& plan, const LineStop& stop) {
+  const TablePlan::Layout& l = plan.layout();
+  std::string out = "stopped at ";
+  const std::size_t k = stop.directive;
+  const std::size_t count = l.directives.size();
+  if (!stop.in_literal) {
+    out += table::DirectiveName(l, k);
+  } else {
+    // The pattern text from where it stopped to the next directive; on the
+    // second percent sign of a "%%" that met none, the pair is quoted.
+    const std::string_view pattern = l.pattern;
+    const std::size_t textEnd = k < count ? l.directives[k].start : pattern.size();
+    std::size_t from = std::min(stop.pattern_offset, textEnd);
+    const std::size_t textStart = k == 0 ? 0 : l.directives[k - 1].end;
+    for (std::size_t i = textStart; i + 1 < textEnd && i < from; ++i) {
+      if (pattern[i] == '%' && pattern[++i] == '%' && i == from) from = i - 1;
+    }
+    out += table::ShownQuoted(pattern.substr(from, textEnd - from));
+    if (k < count) {
+      out += " before " + table::DirectiveName(l, k);
+    } else if (count != 0) {
+      out += " after " + table::DirectiveName(l, count - 1);
+    }
+  }
+  if (!stop.error.empty()) {
+    out += ": " + stop.error;
+  } else if (stop.at_zero_byte) {
+    out += " (a zero byte in the line ends the text for the scanf engine)";
+  }
+  return out;
+}
+
+std::string StopDiagnostic(const TablePlan& plan, std::string_view source, std::uint64_t lineNumber,
                            std::string_view line, const LineStop& stop) {
   char number[24];
   std::string out(source);
@@ -169,36 +205,11 @@ std::string StopDiagnostic(const TablePlan::Layout& l, std::string_view source, 
   out.append(number, std::to_chars(number, number + sizeof number, lineNumber).ptr);
   out += ':';
   out.append(number, std::to_chars(number, number + sizeof number, stop.column + 1).ptr);
-  out += ": stopped at ";
-  const std::size_t k = stop.directive;
-  const std::size_t count = l.directives.size();
-  if (!stop.inLiteral) {
-    out += DirectiveName(l, k);
-  } else {
-    // The pattern text from where it stopped to the next directive; on the
-    // second percent sign of a "%%" that met none, the pair is quoted.
-    const std::string_view pattern = l.pattern;
-    const std::size_t textEnd = k < count ? l.directives[k].start : pattern.size();
-    std::size_t from = std::min(stop.patternOffset, textEnd);
-    const std::size_t textStart = k == 0 ? 0 : l.directives[k - 1].end;
-    for (std::size_t i = textStart; i + 1 < textEnd && i < from; ++i) {
-      if (pattern[i] == '%' && pattern[++i] == '%' && i == from) from = i - 1;
-    }
-    out += Quoted(pattern.substr(from, textEnd - from));
-    if (k < count) {
-      out += " before " + DirectiveName(l, k);
-    } else if (count != 0) {
-      out += " after " + DirectiveName(l, count - 1);
-    }
-  }
-  if (!stop.error.empty()) {
-    out += ": " + stop.error;
-  } else if (stop.atZeroByte) {
-    out += " (a zero byte in the line ends the text for the scanf engine)";
-  }
+  out += ": ";
+  out += DescribeStop(plan, stop);
   out += '\n';
-  AppendCaretLines(out, line, stop.column);
+  table::AppendCaretLines(out, line, stop.column);
   return out;
 }
 
-}  // namespace brindle::table
+}  // namespace brindle

@@ -9,7 +9,7 @@ namespace brindle::cli {
 namespace {
 
 TEST(Diagnostics, ShowsFileLineColumnTheStopTheLineAndACaretUnderTheColumn) {
-  const PatternPlan plan("%d %d", Engine::Scanf);
+  const CommandPattern plan("%d %d", Engine::Scanf);
   LineScanner scanner(plan, '.', ',');
   struct Case {
     std::string line;
@@ -71,7 +71,7 @@ TEST(Diagnostics, SummarisesTheLinesReadMatchedAndNotMatched) {
 
 TEST(Diagnostics, ReportsARefusedPatternWithACaretUnderTheFault) {
   try {
-    PatternPlan plan("%d %q", Engine::Scanf);
+    CommandPattern plan("%d %q", Engine::Scanf);
     FAIL() << "accepted";
   } catch (const PatternError& e) {
     EXPECT_EQ(PatternErrorReport(e, "%d %q"),

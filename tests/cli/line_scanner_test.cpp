@@ -33,7 +33,7 @@ struct Row {
 
 void Check(const Row& row) {
   SCOPED_TRACE(std::string(row.pattern) + " on " + row.line);
-  const PatternPlan plan(row.pattern, row.engine);
+  const CommandPattern plan(row.pattern, row.engine);
   LineScanner scanner(plan, FormatSettings.DecimalSeparator, FormatSettings.ThousandSeparator);
   EXPECT_EQ(Outcome(scanner, row.line, OutputFormat::Tsv), row.tsv);
   if (!row.csv.empty()) {
@@ -108,7 +108,7 @@ TEST(LineScanner, SaysWhereALineThatDoesNotMatchStopped) {
 TEST(LineScanner, ReusesItsDestinationsAcrossLinesOfAnyLength) {
   // Fields longer than any line before them, then shorter ones: the text
   // destinations grow and nothing of an earlier line shows through.
-  const PatternPlan plan("%s %c %[a-z]", Engine::Scanf);
+  const CommandPattern plan("%s %c %[a-z]", Engine::Scanf);
   LineScanner scanner(plan, '.', ',');
   for (const std::size_t n : {1, 300, 5, 100000, 2, 70000}) {
     const std::string word(n, 'w');

@@ -208,6 +208,124 @@ TEST(TableReader, RefusesPatternsItCannotRunNamingTheDirectiveAndWhere) {
   }
 }
 
+// A sink that keeps what the line loop hands it.
+struct Seen final : brindle::LineReader::Sink {
+  explicit Seen(brindle::LineReader& r, std::size_t stopAfter = SIZE_MAX) : reader(r), stopAfter(stopAfter) {}
+  bool Matched(std::string_view line) override {
+    std::string record = "match " + std::string(line) + ":";
+    std::vector<brindle::TableValue> values(reader.plan().columns().size());
+    reader.Values(values);
+    for (std::size_t c = 0; c < values.size(); ++c) {
+      const brindle::TableValue one = reader.Value(c);
+      EXPECT_EQ(values[c].type, one.type);
+      record += " " + (one.type == ColumnType::Text ? std::string(one.text) : std::to_string(one.integer));
+      if (one.type == ColumnType::Text) {
+        EXPECT_EQ(values[c].text, one.text);
+      } else {
+        EXPECT_EQ(values[c].integer, one.integer);
+      }
+    }
+    log.push_back(record);
+    return log.size() < stopAfter;
+  }
+  bool Unmatched(std::string_view line, bool tooLong) override {
+    log.push_back(tooLong ? "too long " + std::string(line)
+                          : brindle::StopDiagnostic(reader.plan(), "in", log.size() + 1, line, reader.Stop(line)));
+    return log.size() < stopAfter;
+  }
+  brindle::LineReader& reader;
+  std::size_t stopAfter;
+  std::vector<std::string> log;
+};
+
+TEST(TableReader, HandsEachLineToASinkInOrderWithItsValuesOrItsStop) {
+  const TablePlan plan("%[a-z]=%d", PatternSyntax::Scanf);
+  brindle::LineReader reader(plan);
+  Seen seen(reader);
+  const brindle::LineReader::Lines lines = reader.ReadLines("a=1\nbb=x\r\nthis-line-is-long=3\nc=-4", seen, 12);
+  EXPECT_EQ(lines.read, 4u);
+  EXPECT_EQ(lines.matched, 2u);
+  EXPECT_THAT(seen.log, testing::ElementsAre("match a=1: a 1",
+                                             "in:2:4: stopped at directive 2 \"%d\"\nbb=x\n   ^\n",
+                                             "too long this-line-is-long=3", "match c=-4: c -4"));
+  // The same stop as the table gives for that line.
+  const Table t = ReadTable("a=1\nbb=x\r\n", "in", plan, {});
+  ASSERT_EQ(t.stops.size(), 1u);
+  EXPECT_EQ(t.stops[0].diagnostic, seen.log[1]);
+
+  // A sink that says stop ends the loop there.
+  Seen first(reader, 1);
+  EXPECT_EQ(reader.ReadLines("1=1\n2=2\n3=3\n", first).read, 1u);
+  EXPECT_EQ(first.log.size(), 1u);
+}
+
+TEST(TableReader, GivesTheSpanEachDirectiveReadOfALine) {
+  const TablePlan plan("%d, %s %d", PatternSyntax::Scanf);
+  brindle::LineReader reader(plan);
+  const std::string_view line = "12,  word 7";
+  ASSERT_TRUE(reader.Read(line));
+  // Before a directive, the pattern's text up to it has been read too (", " takes both blanks).
+  const std::size_t spans[][2] = {{0, 2}, {5, 9}, {10, 11}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(reader.InputStopBefore(line, k), spans[k][0]);
+    EXPECT_EQ(reader.InputStopThrough(line, k), spans[k][1]);
+  }
+  // A line that did not match says where, and why, in the command's words.
+  ASSERT_FALSE(reader.Read("12; word 7"));
+  const brindle::LineStop stop = reader.Stop("12; word 7");
+  EXPECT_EQ(stop.column, 2u);
+  EXPECT_EQ(brindle::DescribeStop(plan, stop), "stopped at \", \" before directive 2 \"%s\"");
+}
+
+TEST(TableReader, ReadsADeFormatPrecisionFromTheListAsTheEnginePassesOverIt) {
+  const Table t = ReadTable("12 ab\n", "in", TablePlan("%.*d %s", PatternSyntax::DeFormat), {});
+  ASSERT_EQ(t.columns.size(), 2u);
+  EXPECT_EQ(t.matched, 1u);
+  EXPECT_EQ(Shown(t.columns[0]), std::vector<std::string>{"12"});
+  EXPECT_EQ(Shown(t.columns[1]), std::vector<std::string>{"ab"});
+}
+
+TEST(TableReader, CheckedPatternsNameWhatTheCheckRefusesAndWhere) {
+  using brindle::CheckIssueKind;
+  struct Case {
+    const char* pattern;
+    PatternSyntax syntax;
+    std::int64_t arguments;
+    CheckIssueKind what;
+    std::size_t at;        // for the kinds that give it
+    std::size_t walked;    // directives walked, the refused one included
+  };
+  const Case cases[] = {
+      {"%d %s", PatternSyntax::Scanf, 2, CheckIssueKind::None, 0, 2},
+      {"%d %0d", PatternSyntax::Scanf, 9, CheckIssueKind::WidthOutOfRange, 4, 2},
+      {"%4294967297s", PatternSyntax::Scanf, 9, CheckIssueKind::WidthOutOfRange, 1, 1},
+      {"%d %s", PatternSyntax::Scanf, 1, CheckIssueKind::NeedsMoreArguments, 0, 2},
+      {"%[ab", PatternSyntax::Scanf, 9, CheckIssueKind::ScanSetNotClosed, 0, 1},
+      {"%m", PatternSyntax::Scanf, 9, CheckIssueKind::CurrencyNotConverted, 0, 1},
+      {"%*:d", PatternSyntax::DeFormat, 9, CheckIssueKind::IndexFromArgument, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    const brindle::PatternCheck check = brindle::CheckPattern(brindle::CompiledPattern(c.pattern, c.syntax), c.arguments);
+    EXPECT_EQ(check.issue.what, c.what);
+    if (c.what == CheckIssueKind::WidthOutOfRange) {
+      EXPECT_EQ(check.issue.at, c.at);
+    }
+    EXPECT_EQ(check.directives.size(), c.walked);
+  }
+  // The first asterisk that takes a number from the list, and the letter, of each directive.
+  const brindle::PatternCheck check =
+      brindle::CheckPattern(brindle::CompiledPattern("%5d %*s", PatternSyntax::DeFormat), 9);
+  ASSERT_EQ(check.directives.size(), 2u);
+  EXPECT_EQ(check.directives[0].list_number_at, 0u);
+  EXPECT_EQ(check.directives[0].letter_at, 2u);
+  EXPECT_EQ(check.directives[1].list_number_at, 5u);
+  EXPECT_EQ(check.directives[1].letter_at, 6u);
+  EXPECT_TRUE(brindle::IsTypeLetter('d'));
+  EXPECT_FALSE(brindle::IsTypeLetter('q'));
+}
+
 TEST(TableReader, NamesAFileItCannotOpen) {
   const TablePlan plan("%d", PatternSyntax::Scanf);
   const std::vector<std::string> paths{"/nonexistent/brindle-table"};

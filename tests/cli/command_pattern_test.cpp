@@ -1,45 +1,45 @@
-// Tests of the pattern plan: columns and their types, the engine pattern, refused patterns and where they fail.
+// Tests of the command's reading of a pattern: columns and their types, the pattern the engine runs, refused patterns and where they fail.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cli/pattern_plan.h"
+#include "cli/command_pattern.h"
+#include "scan/table_layout.h"
 
 namespace brindle::cli {
 namespace {
 
-const char* FormName(StoreForm form) {
-  switch (form) {
-    case StoreForm::Int8: return "i8";
-    case StoreForm::Int16: return "i16";
-    case StoreForm::Int32: return "i32";
-    case StoreForm::Int64: return "i64";
-    case StoreForm::Single: return "f32";
-    case StoreForm::Double: return "f64";
-    case StoreForm::Extended: return "f80";
-    case StoreForm::Real48: return "real48";
-    case StoreForm::Currency: return "currency";
-    case StoreForm::Chars: return "chars";
-    case StoreForm::ZeroText: return "text";
-    case StoreForm::ShortText: return "short";
-    case StoreForm::LongText: return "long";
+const char* TypeName(const Column& c) {
+  switch (c.Type) {
+    case ColumnType::Int8: return "i8";
+    case ColumnType::UInt8: return "i8u";
+    case ColumnType::Int16: return "i16";
+    case ColumnType::UInt16: return "i16u";
+    case ColumnType::Int32: return "i32";
+    case ColumnType::UInt32: return "i32u";
+    case ColumnType::Int64: return "i64";
+    case ColumnType::UInt64: return "i64u";
+    case ColumnType::Single: return "f32";
+    case ColumnType::Double: return c.Kind == ValueKind::Real48 ? "real48" : "f64";
+    case ColumnType::Extended: return "f80";
+    case ColumnType::Currency: return "currency";
+    case ColumnType::Text: return "text";
   }
   return "?";
 }
 
-// "name form" per column, with u for an unsigned integer.
-std::string Describe(const PatternPlan& plan) {
+// "name type" per column, with u for an unsigned integer.
+std::string Describe(const CommandPattern& plan) {
   std::string out;
   for (const Column& c : plan.Columns()) {
     if (!out.empty()) out += ", ";
-    out += c.Name + " " + FormName(c.Form);
-    if (c.Form <= StoreForm::Int64 && !c.Signed) out += "u";
+    out += c.Name + " " + TypeName(c);
   }
   return out;
 }
 
-TEST(PatternPlan, GivesEachStoringDirectiveAColumnTypedByItsLetterAndModifier) {
+TEST(CommandPattern, GivesEachStoringDirectiveAColumnTypedByItsLetterAndModifier) {
   struct Case {
     Engine engine;
     const char* pattern;
@@ -52,22 +52,22 @@ TEST(PatternPlan, GivesEachStoringDirectiveAColumnTypedByItsLetterAndModifier) {
       {Engine::Scanf, "%u %x %o %p %i %X", "1:%u i32u, 2:%x i32u, 3:%o i32u, 4:%p i32u, 5:%i i32, 6:%X i32u"},
       {Engine::Scanf, "%f %hf %lf %Lf %Hf %e %g", "1:%f f32, 2:%hf f32, 3:%lf f64, 4:%Lf f80, 5:%Hf real48, 6:%e f32, 7:%g f32"},
       {Engine::Scanf, "%c%3c %s %hs %ls %[a-z] %h[^,] %l[0-9]",
-       "1:%c chars, 2:%3c chars, 3:%s text, 4:%hs short, 5:%ls long, 6:%[a-z] text, 7:%h[^,] short, 8:%l[0-9] long"},
+       "1:%c text, 2:%3c text, 3:%s text, 4:%hs text, 5:%ls text, 6:%[a-z] text, 7:%h[^,] text, 8:%l[0-9] text"},
       {Engine::Scanf, "%d%n %Hn %Ln %*n", "1:%d i32, 2:%n i32, 3:%Hn i8, 4:%Ln i64"},
       {Engine::Scanf, "100%% %d", "1:%d i32"},
       {Engine::Scanf, "no directives", ""},
       {Engine::DeFormat, "%d %u %x %f %hf %lf %Hf %n %m %M", "1:%d i32, 2:%u i32u, 3:%x i32u, 4:%f f80, 5:%hf f32, 6:%lf f64, 7:%Hf real48, 8:%n f80, 9:%m currency, 10:%M currency"},
-      {Engine::DeFormat, "%1:d %0:s %2:3c", "1:%1:d i32, 2:%0:s text, 3:%2:3c chars"},
+      {Engine::DeFormat, "%1:d %0:s %2:3c", "1:%1:d i32, 2:%0:s text, 3:%2:3c text"},
       {Engine::DeFormat, "%.*d %-5s %5.2f", "1:%.*d i32, 2:%-5s text, 3:%5.2f f80"},
-      {Engine::DeFormat, "%[^,] %[a-z]", "1:%[^,] long, 2:%[a-z] text"},
+      {Engine::DeFormat, "%[^,] %[a-z]", "1:%[^,] text, 2:%[a-z] text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
-    EXPECT_EQ(Describe(PatternPlan(c.pattern, c.engine)), c.columns);
+    EXPECT_EQ(Describe(CommandPattern(c.pattern, c.engine)), c.columns);
   }
 }
 
-TEST(PatternPlan, HandsTheEngineSuppressedDirectivesAsStoringOnes) {
+TEST(CommandPattern, HandsTheEngineSuppressedDirectivesAsStoringOnes) {
   struct Case {
     Engine engine;
     const char* pattern;
@@ -83,14 +83,15 @@ TEST(PatternPlan, HandsTheEngineSuppressedDirectivesAsStoringOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     if (c.enginePattern == nullptr) {
-      EXPECT_THROW(PatternPlan(c.pattern, c.engine), PatternError);
+      EXPECT_THROW(CommandPattern(c.pattern, c.engine), PatternError);
     } else {
-      EXPECT_EQ(PatternPlan(c.pattern, c.engine).EnginePattern(), c.enginePattern);
+      // The pattern the table reader hands the engine.
+      EXPECT_EQ(CommandPattern(c.pattern, c.engine).Table().layout().engine.text(), c.enginePattern);
     }
   }
 }
 
-TEST(PatternPlan, RefusesPatternsThatCanNeverMatchWithWhereAndWhy) {
+TEST(CommandPattern, RefusesPatternsThatCanNeverMatchWithWhereAndWhy) {
   struct Case {
     Engine engine;
     const char* pattern;
@@ -126,7 +127,7 @@ TEST(PatternPlan, RefusesPatternsThatCanNeverMatchWithWhereAndWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     try {
-      PatternPlan plan(c.pattern, c.engine);
+      CommandPattern plan(c.pattern, c.engine);
       ADD_FAILURE() << "accepted";
     } catch (const PatternError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
@@ -135,7 +136,7 @@ TEST(PatternPlan, RefusesPatternsThatCanNeverMatchWithWhereAndWhy) {
   }
 }
 
-TEST(PatternPlan, RefusesADeFormatNumberPastThirtyOneBitsThatTheEngineWouldReadAsAnother) {
+TEST(CommandPattern, RefusesADeFormatNumberPastThirtyOneBitsThatTheEngineWouldReadAsAnother) {
   // The engine wraps such a number: 4294967296 would index argument 0 and a
   // width of 5000000000 would read 705032704 characters.
   struct Case {
@@ -154,42 +155,41 @@ TEST(PatternPlan, RefusesADeFormatNumberPastThirtyOneBitsThatTheEngineWouldReadA
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     try {
-      PatternPlan plan(c.pattern, Engine::DeFormat);
+      CommandPattern plan(c.pattern, Engine::DeFormat);
       ADD_FAILURE() << "accepted";
     } catch (const PatternError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
       EXPECT_EQ(e.Offset(), c.offset);
     }
   }
-  EXPECT_EQ(Describe(PatternPlan("%2147483647d %4095:s", Engine::DeFormat)), "1:%2147483647d i32, 2:%4095:s text");
-  EXPECT_EQ(Describe(PatternPlan("%2147483647d", Engine::Scanf)), "1:%2147483647d i32");
+  EXPECT_EQ(Describe(CommandPattern("%2147483647d %4095:s", Engine::DeFormat)), "1:%2147483647d i32, 2:%4095:s text");
+  EXPECT_EQ(Describe(CommandPattern("%2147483647d", Engine::Scanf)), "1:%2147483647d i32");
 }
 
-TEST(PatternPlan, LocatesWhereARunStoppedFromItsCursorAndCount) {
+TEST(CommandPattern, LocatesWhereARunStoppedFromItsCursorAndStores) {
   // "%d x%d%n": directives at 0-2, 4-6 (" x" before it, at 2-4), 6-8.
-  const PatternPlan plan("%d x%d%n", Engine::Scanf);
+  const CommandPattern plan("%d x%d%n", Engine::Scanf);
   struct Case {
     std::size_t patternOffset;
-    std::int32_t count;
+    std::int32_t stored;
     bool inputEnded;
-    bool matched;
     std::size_t directive;
     bool inLiteral;
   };
   const Case cases[] = {
-      {2, 0, true, false, 0, false},   // the first %d failed
-      {3, 1, false, false, 1, true},   // the x did not match
-      {2, 1, false, false, 1, true},   // ... at its first character, after the blank
-      {6, 1, false, false, 1, false},  // the second %d failed
-      {8, 2, true, false, 2, false},   // %n met the end of the input
-      {8, 2, false, true, 3, false},   // all of it
+      {2, 0, true, 0, false},   // the first %d failed
+      {3, 1, false, 1, true},   // the x did not match
+      {2, 1, false, 1, true},   // ... at its first character, after the blank
+      {6, 1, false, 1, false},  // the second %d failed
+      {8, 2, true, 2, false},   // %n met the end of the input
+      {8, 3, false, 3, true},   // all of it: nothing but the pattern's end after the last
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.patternOffset);
-    const StopPoint stop = plan.Locate(c.patternOffset, c.count, c.inputEnded);
-    EXPECT_EQ(stop.Matched, c.matched);
-    EXPECT_EQ(stop.Directive, c.directive);
-    EXPECT_EQ(stop.InLiteral, c.inLiteral);
+    LineStop stop;
+    table::Locate(plan.Table().layout(), c.patternOffset, c.stored, c.inputEnded, stop);
+    EXPECT_EQ(stop.directive, c.directive);
+    EXPECT_EQ(stop.in_literal, c.inLiteral);
   }
 }
 
