@@ -61,6 +61,7 @@ class Destinations {
     };
     v.type = type;
     switch (type) {
+      // NOLINTNEXTLINE(bugprone-signed-char-misuse): a signed byte, sign-extended on purpose
       case ColumnType::Int8: v.integer = load(std::int8_t{}); return;
       case ColumnType::Int16: v.integer = load(std::int16_t{}); return;
       case ColumnType::Int32: v.integer = load(std::int32_t{}); return;
