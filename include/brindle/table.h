@@ -305,4 +305,15 @@ class BRINDLE_API RecordScanner {
 // the column. Each of the two lines starts with indent and ends with LF.
 BRINDLE_API std::string CaretLines(std::string_view text, std::size_t column, std::string_view indent = {});
 
+// text as CaretLines echoes it, without the window: printable ASCII, tabs
+// and valid UTF-8 as they are, every other byte as \xHH. A text longer than
+// limit bytes is cut there (back off the middle of a UTF-8 sequence) and
+// ends with "...".
+BRINDLE_API std::string PrintableText(std::string_view text, std::size_t limit = std::string_view::npos);
+
+// The length of the valid UTF-8 sequence that starts at text[i] (1 for an
+// ASCII byte), or 0 when the byte there starts none: RFC 3629's rules, so
+// no overlong forms, no surrogates and nothing above U+10FFFF.
+BRINDLE_API std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) noexcept;
+
 }  // namespace brindle

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include <brindle/table.h>
+
 #include "cli/number_text.h"
-#include "cli/utf8.h"
 
 namespace brindle::cli {
 

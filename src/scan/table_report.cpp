@@ -12,35 +12,6 @@ constexpr std::size_t MaxEcho = 512;
 // Pattern text quoted in a message is cut after this many bytes.
 constexpr std::size_t MaxQuotedText = 40;
 
-// The length of the valid UTF-8 sequence at text[i], or 0 when none starts
-// there: RFC 3629's rules (no overlong forms, no surrogates, nothing above
-// U+10FFFF).
-std::size_t Utf8Length(std::string_view text, std::size_t i) noexcept {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t n = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    low = lead == 0xE0 ? 0xA0 : low;
-    high = lead == 0xED ? 0x9F : high;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    low = lead == 0xF0 ? 0x90 : low;
-    high = lead == 0xF4 ? 0x8F : high;
-  } else {
-    return 0;
-  }
-  if (i + n > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < n; ++k) {
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  }
-  return n;
-}
-
 // Walks text as a terminal is shown it: printable ASCII, tabs and valid
 // UTF-8 as they are, every other byte as \xHH. Calls show(shown, offset, length).
 template <class Show>
@@ -48,7 +19,7 @@ void ForEachShown(std::string_view text, Show&& show) {
   static constexpr char Hex[] = "0123456789abcdef";
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t n = (c >= 0x20 && c < 0x7F) || c == '\t' ? 1 : c >= 0x80 ? Utf8Length(text, i) : 0;
+    std::size_t n = (c >= 0x20 && c < 0x7F) || c == '\t' ? 1 : c >= 0x80 ? Utf8SequenceLength(text, i) : 0;
     if (n != 0) {
       show(text.substr(i, n), i, n);
       i += n;
@@ -164,6 +135,46 @@ void Locate(const TablePlan::Layout& l, std::size_t p, std::int32_t stored, bool
 }  // namespace brindle::table
 
 namespace brindle {
+
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) noexcept {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t n;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    if (lead == 0xE0) low = 0xA0;  // no overlong three-byte forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    if (lead == 0xF0) low = 0x90;  // no overlong four-byte forms
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + n > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < n; ++k) {
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  }
+  return n;
+}
+
+std::string PrintableText(std::string_view text, std::size_t limit) {
+  const bool cut = text.size() > limit;
+  if (cut) {
+    // Back off the middle of a UTF-8 sequence: at most 3 bytes, as a sequence is at most 4 long.
+    const auto continuation = [&text](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    for (int k = 0; k < 3 && limit > 0 && continuation(limit); ++k) --limit;
+    text = text.substr(0, limit);
+  }
+  std::string out;
+  table::ForEachShown(text, [&out](std::string_view shown, std::size_t, std::size_t) { out += shown; });
+  if (cut) out += "...";
+  return out;
+}
 
 std::string DescribeStop(const TablePlan& plan, const LineStop& stop) {
   const TablePlan::Layout& l = plan.layout();
