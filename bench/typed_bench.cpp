@@ -3,6 +3,9 @@
 // The rows join the table through the usual registration (time per value and
 // allocations per call); the typed goals are judged in the driver's goal table.
 
+#include <fast_float/fast_float.h>
+
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -18,8 +21,9 @@ std::string_view View(const char* begin, const char* end) {
 
 // A row over one list of inputs; the inputs are fetched when the row runs.
 template <class Call>
-void AddOver(const char* workload, const char* implementation, TextList Inputs::*list, Call call) {
-  AddRaw({workload, implementation, true}, [list, call](benchmark::State& state) {
+void AddOver(const char* workload, const char* implementation, TextList Inputs::*list, Call call,
+             bool brindle = true) {
+  AddRaw({workload, implementation, brindle}, [list, call](benchmark::State& state) {
     const TextList& in = TheInputs().*list;
     Cycle c(in.size());
     const std::uint64_t before = AllocationCount();
@@ -31,6 +35,23 @@ void AddOver(const char* workload, const char* implementation, TextList Inputs::
   });
 }
 
+// The rows the number parsers' peers are held to, each used on two input lists.
+void ScanInteger(const char* b, const char* e) {
+  std::int32_t v = 0;
+  benchmark::DoNotOptimize(brindle::scan(View(b, e), "%d", v));
+  benchmark::DoNotOptimize(v);
+}
+void FromChars(const char* b, const char* e) {
+  std::int32_t v = 0;
+  std::from_chars(b, e, v);
+  benchmark::DoNotOptimize(v);
+}
+void FastFloat(const char* b, const char* e) {
+  double v = 0;
+  fast_float::from_chars(b, e, v);
+  benchmark::DoNotOptimize(v);
+}
+
 void RegisterRows() {
   // Each workload's first row is the untyped routine, the reference of its ratios.
   AddOver("typed %d", "brindle sscanf %d", &Inputs::integers, [](const char* b, const char*) {
@@ -38,16 +59,13 @@ void RegisterRows() {
     brindle::sscanf(b, "%d", {&v});
     benchmark::DoNotOptimize(v);
   });
-  AddOver("typed %d", "brindle scan %d", &Inputs::integers, [](const char* b, const char* e) {
-    std::int32_t v = 0;
-    benchmark::DoNotOptimize(brindle::scan(View(b, e), "%d", v));
-    benchmark::DoNotOptimize(v);
-  });
+  AddOver("typed %d", "brindle scan %d", &Inputs::integers, ScanInteger);
   AddOver("typed %d", "brindle deformat %d", &Inputs::integers, [](const char* b, const char* e) {
     std::int32_t v = 0;
     benchmark::DoNotOptimize(brindle::deformat(View(b, e), "%d", v));
     benchmark::DoNotOptimize(v);
   });
+  AddOver("typed %d", "std::from_chars", &Inputs::integers, FromChars, false);
 
   AddOver("typed %lf", "brindle sscanf %lf", &Inputs::reals, [](const char* b, const char*) {
     double v = 0;
@@ -59,6 +77,17 @@ void RegisterRows() {
     benchmark::DoNotOptimize(brindle::scan(View(b, e), "%lf", v));
     benchmark::DoNotOptimize(v);
   });
+  AddOver("typed %lf", "fast_float", &Inputs::reals, FastFloat, false);
+
+  // The typed calls against the number parsers, on the short texts.
+  AddOver("typed %d short", "brindle scan %d", &Inputs::shortIntegers, ScanInteger);
+  AddOver("typed %d short", "std::from_chars", &Inputs::shortIntegers, FromChars, false);
+  AddOver("typed %lf short", "brindle scan %lf", &Inputs::shortReals, [](const char* b, const char* e) {
+    double v = 0;
+    benchmark::DoNotOptimize(brindle::scan(View(b, e), "%lf", v));
+    benchmark::DoNotOptimize(v);
+  });
+  AddOver("typed %lf short", "fast_float", &Inputs::shortReals, FastFloat, false);
 
   // A char array with no width in the pattern: the call gives the pattern
   // the array's width, in a buffer on the stack.
