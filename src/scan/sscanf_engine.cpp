@@ -215,6 +215,28 @@ class TextDirectives {
   const char* limit_ = nullptr;
 };
 
+// A checked call's directives: the storing ones read before the call (the
+// steps, in pattern order), any other from the text as TextDirectives reads it.
+class CheckedDirectives : public TextDirectives {
+ public:
+  CheckedDirectives(const char* text, std::span<const detail::CheckedStep> steps) noexcept
+      : text_(text), next_(steps.data()), end_(steps.data() + steps.size()) {}
+  ConversionCode Read(const char*& pattern, std::int32_t& width) noexcept {
+    if (next_ != end_ && pattern == text_ + next_->percent + 1) {
+      const detail::CheckedStep& step = *next_++;
+      pattern = text_ + step.afterLetter;
+      width = step.width;
+      return step.code;
+    }
+    return TextDirectives::Read(pattern, width);
+  }
+
+ private:
+  const char* text_;
+  const detail::CheckedStep* next_;
+  const detail::CheckedStep* end_;
+};
+
 class CompiledDirectives {
  public:
   CompiledDirectives(const char* text, const ScanfStep* steps) noexcept : text_(text), next_(steps) {}
@@ -328,11 +350,11 @@ namespace {
 
 // The engine's loop over text of either kind, with where it stopped.
 template <class Input>
-ScanfTextStop RunScanfText(const char* input, const char* pattern, std::span<void* const> destinations,
-                           const Input& text) {
+ScanfTextStop RunScanfText(const char* input, const char* pattern, std::span<const CheckedStep> steps,
+                           std::span<void* const> destinations, const Input& text) {
   ScanfTextStop stop{0, 0, input, pattern, false};
   std::size_t used = 0;
-  TextDirectives directives;
+  CheckedDirectives directives(pattern, steps);
   stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, directives, used);
   stop.destinationsUsed = static_cast<std::int32_t>(used);
   stop.inputEnded = text.AtEnd(stop.input);
@@ -341,13 +363,14 @@ ScanfTextStop RunScanfText(const char* input, const char* pattern, std::span<voi
 
 }  // namespace
 
-ScanfTextStop ScanfText(const char* input, const char* pattern, std::span<void* const> destinations) {
-  return RunScanfText(input, pattern, destinations, ZeroTerminatedInput{});
+ScanfTextStop ScanfText(const char* input, const char* pattern, std::span<const CheckedStep> steps,
+                        std::span<void* const> destinations) {
+  return RunScanfText(input, pattern, steps, destinations, ZeroTerminatedInput{});
 }
 
 ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const char* pattern,
-                               std::span<void* const> destinations) {
-  return RunScanfText(input, pattern, destinations, BoundedInput{input + length});
+                               std::span<const CheckedStep> steps, std::span<void* const> destinations) {
+  return RunScanfText(input, pattern, steps, destinations, BoundedInput{input + length});
 }
 
 }  // namespace detail

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "brindle/api.h"
+#include "brindle/conversion.h"
 
 namespace brindle::detail {
 
@@ -20,9 +21,26 @@ struct ScanfTextStop {
   bool inputEnded;                // the input cursor rests on the end of the input
 };
 
+// A storing C-style directive as a checked call hands it to the engine: the
+// code and width the engine's parser gives for it once the call's additions
+// are made (a character array's width, the l of a long-string store), and
+// where that parse leaves the pattern cursor. Offsets count in the pattern
+// as written, which the engine reads as it stands.
+struct CheckedStep {
+  std::size_t percent = 0;      // the directive's percent sign
+  std::size_t afterLetter = 0;  // just after its type letter (a scan set's '[')
+  ConversionCode code = InvalidCode;
+  std::int32_t width = 0;       // 0 for none
+};
+
 // sscanfCore's engine over the zero-terminated input, with the same results,
-// stores and cursors; an exception (EOverflow) leaves it at once.
-BRINDLE_API ScanfTextStop ScanfText(const char* input, const char* pattern, std::span<void* const> destinations);
+// stores and cursors; an exception (EOverflow) leaves it at once. steps are
+// the pattern's storing directives in order, already read: the engine takes
+// each from there when it meets its percent sign, and reads every other
+// directive (a suppressed one) from the text. With no steps it reads the
+// pattern as sscanfCore does.
+BRINDLE_API ScanfTextStop ScanfText(const char* input, const char* pattern, std::span<const CheckedStep> steps,
+                                    std::span<void* const> destinations);
 
 // The same engine over the length characters at input, which need not be
 // zero-terminated: no character at or past input + length is read, and a
@@ -30,6 +48,7 @@ BRINDLE_API ScanfTextStop ScanfText(const char* input, const char* pattern, std:
 // are those of ScanfText on the same text with a zero after it. Allocates
 // nothing beyond what the stores do (%ls).
 BRINDLE_API ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const char* pattern,
+                                           std::span<const CheckedStep> steps,
                                            std::span<void* const> destinations);
 
 }  // namespace brindle::detail
