@@ -96,7 +96,7 @@ template <class Belongs>
     case KindReal:
       // A real without a modifier is a 4-byte Single here; the decimal
       // separator is always the full stop and no grouping is accepted.
-      if (ModifierOf(code) == 0) code |= MakeCode(0, 'h', 0);
+      code = detail::SizedReal(PatternSyntax::Scanf, code);
       return ScanNumber(in, width, code, destination, '.', '\0') >= 1;
     case KindScanSet:
       // An empty run is not a failure: it stores empty text and counts.
@@ -216,13 +216,16 @@ class TextDirectives {
 };
 
 // A checked call's directives: the storing ones read before the call (the
-// steps, in pattern order), any other from the text as TextDirectives reads it.
+// steps, in pattern order), any other from the text as TextDirectives reads
+// it. EveryDirective: the steps are all the pattern's directives, each taken
+// in turn.
+template <bool EveryDirective>
 class CheckedDirectives : public TextDirectives {
  public:
-  CheckedDirectives(const char* text, std::span<const detail::CheckedStep> steps) noexcept
-      : text_(text), next_(steps.data()), end_(steps.data() + steps.size()) {}
+  CheckedDirectives(const char* text, const detail::CheckedSteps& steps) noexcept
+      : text_(text), next_(steps.steps), end_(steps.steps + steps.count) {}
   ConversionCode Read(const char*& pattern, std::int32_t& width) noexcept {
-    if (next_ != end_ && pattern == text_ + next_->percent + 1) {
+    if (next_ != end_ && (EveryDirective || pattern == text_ + next_->percent + 1)) {
       const detail::CheckedStep& step = *next_++;
       pattern = text_ + step.afterLetter;
       width = step.width;
@@ -350,12 +353,17 @@ namespace {
 
 // The engine's loop over text of either kind, with where it stopped.
 template <class Input>
-ScanfTextStop RunScanfText(const char* input, const char* pattern, std::span<const CheckedStep> steps,
+ScanfTextStop RunScanfText(const char* input, const char* pattern, const CheckedSteps& steps,
                            std::span<void* const> destinations, const Input& text) {
   ScanfTextStop stop{0, 0, input, pattern, false};
   std::size_t used = 0;
-  CheckedDirectives directives(pattern, steps);
-  stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, directives, used);
+  if (steps.everyDirective) {
+    CheckedDirectives<true> directives(pattern, steps);
+    stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, directives, used);
+  } else {
+    CheckedDirectives<false> directives(pattern, steps);
+    stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, directives, used);
+  }
   stop.destinationsUsed = static_cast<std::int32_t>(used);
   stop.inputEnded = text.AtEnd(stop.input);
   return stop;
@@ -363,13 +371,13 @@ ScanfTextStop RunScanfText(const char* input, const char* pattern, std::span<con
 
 }  // namespace
 
-ScanfTextStop ScanfText(const char* input, const char* pattern, std::span<const CheckedStep> steps,
+ScanfTextStop ScanfText(const char* input, const char* pattern, const CheckedSteps& steps,
                         std::span<void* const> destinations) {
   return RunScanfText(input, pattern, steps, destinations, ZeroTerminatedInput{});
 }
 
 ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const char* pattern,
-                               std::span<const CheckedStep> steps, std::span<void* const> destinations) {
+                               const CheckedSteps& steps, std::span<void* const> destinations) {
   return RunScanfText(input, pattern, steps, destinations, BoundedInput{input + length});
 }
 

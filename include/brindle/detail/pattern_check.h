@@ -127,6 +127,7 @@ struct ArgumentBinding {
   Insertion insertions[Slots] = {};
   // C-style: the storing directives in pattern order, which is argument order.
   CheckedStep steps[Slots] = {};
+  std::int32_t directives = 0;  // every directive, storing or not
   Issue issue = {};
 };
 
@@ -304,6 +305,7 @@ constexpr ArgumentBinding<N> Analyze(PatternSyntax syntax, const char* pattern, 
   plan.length = walker.Length();
   WalkedDirective d;
   while (walker.Next(d, plan.issue)) {
+    ++plan.directives;
     // In the engine's order: the asterisk's width, the precision, the destination.
     if (d.widthArgument >= 0 && !FitInteger(plan, d, d.widthArgument, infos[d.widthArgument])) return plan;
     if (d.precisionArgument >= 0 && !FitInteger(plan, d, d.precisionArgument, infos[d.precisionArgument]))
@@ -400,11 +402,15 @@ inline std::string ExpectationText(Expectation expected, std::int64_t size) {
 // The longest pattern a message quotes.
 inline constexpr std::size_t QuotedPatternLimit = 4096;
 
+// How every message names a directive: its number and its text, quoted.
+inline std::string DirectiveLabel(std::int32_t number, std::string_view text) {
+  return "directive " + std::to_string(number) + " \"" + std::string(text) + "\"";
+}
+
 // The message for an issue, in the words the compile-time report uses.
 inline std::string IssueMessage(const Issue& issue, std::string_view pattern, const std::string* typeNames,
                                 std::size_t given) {
-  const std::string directive = "directive " + std::to_string(issue.directive) + " \"" +
-                                std::string(pattern.substr(issue.offset, issue.length)) + "\"";
+  const std::string directive = DirectiveLabel(issue.directive, pattern.substr(issue.offset, issue.length));
   const std::string argument =
       "argument " + std::to_string(issue.argument + 1) +
       (issue.argument >= 0 && static_cast<std::size_t>(issue.argument) < given

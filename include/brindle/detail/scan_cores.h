@@ -33,13 +33,22 @@ struct CheckedStep {
   std::int32_t width = 0;       // 0 for none
 };
 
+// A pattern's storing directives in order, already read. When they are
+// every directive of the pattern, the engine takes each in turn without
+// looking; otherwise it takes one when it meets its percent sign and reads
+// every other directive (a suppressed one) from the text.
+struct CheckedSteps {
+  const CheckedStep* steps;
+  std::size_t count;
+  bool everyDirective;
+};
+
 // sscanfCore's engine over the zero-terminated input, with the same results,
-// stores and cursors; an exception (EOverflow) leaves it at once. steps are
-// the pattern's storing directives in order, already read: the engine takes
-// each from there when it meets its percent sign, and reads every other
-// directive (a suppressed one) from the text. With no steps it reads the
+// stores and cursors; an exception (EOverflow) leaves it at once. The
+// directives steps holds are not read again from the pattern, which is the
+// text they were read from, unchanged; with no steps the engine reads the
 // pattern as sscanfCore does.
-BRINDLE_API ScanfTextStop ScanfText(const char* input, const char* pattern, std::span<const CheckedStep> steps,
+BRINDLE_API ScanfTextStop ScanfText(const char* input, const char* pattern, const CheckedSteps& steps,
                                     std::span<void* const> destinations);
 
 // The same engine over the length characters at input, which need not be
@@ -48,7 +57,6 @@ BRINDLE_API ScanfTextStop ScanfText(const char* input, const char* pattern, std:
 // are those of ScanfText on the same text with a zero after it. Allocates
 // nothing beyond what the stores do (%ls).
 BRINDLE_API ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const char* pattern,
-                                           std::span<const CheckedStep> steps,
-                                           std::span<void* const> destinations);
+                                           const CheckedSteps& steps, std::span<void* const> destinations);
 
 }  // namespace brindle::detail

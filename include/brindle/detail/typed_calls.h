@@ -49,6 +49,7 @@ struct CallPlan {
   std::size_t length = 0;
   std::int32_t storing = 0;
   std::size_t insertionCount = 0;
+  bool everyDirectiveStores = false;  // no directive without an argument (%*d)
   std::array<Insertion, K> insertions = {};
   std::array<CheckedStep, Syntax == PatternSyntax::Scanf ? N : 0> steps = {};
   std::array<ArgumentPlan, Syntax == PatternSyntax::DeFormat ? N : 0> arguments = {};
@@ -58,6 +59,7 @@ struct CallPlan {
     plan.length = binding.length;
     plan.storing = binding.storing;
     plan.insertionCount = binding.insertionCount < K ? binding.insertionCount : K;
+    plan.everyDirectiveStores = binding.directives == binding.storing;
     for (std::size_t i = 0; i < plan.insertionCount; ++i) plan.insertions[i] = binding.insertions[i];
     for (std::size_t k = 0; k < plan.steps.size(); ++k) plan.steps[k] = binding.steps[k];
     for (std::size_t k = 0; k < plan.arguments.size(); ++k) plan.arguments[k] = binding.arguments[k];
@@ -264,7 +266,7 @@ template <class... T>
 [[gnu::always_inline]] inline ScanResult ScanText(const BasicPattern<PatternSyntax::Scanf, T...>& pattern,
                                                   const char* input, std::size_t length, bool bounded, T&... out) {
   const auto& plan = pattern.plan();
-  const std::span<const CheckedStep> steps(plan.steps.data(), plan.steps.size());
+  const CheckedSteps steps{plan.steps.data(), plan.steps.size(), plan.everyDirectiveStores};
   const char* const text = pattern.text();
   const ScanfTextStop stop = WithSlots(
       [&](std::span<void* const> destinations) {
