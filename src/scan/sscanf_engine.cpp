@@ -222,16 +222,24 @@ class TextDirectives {
 template <bool EveryDirective>
 class CheckedDirectives : public TextDirectives {
  public:
-  CheckedDirectives(const char* text, const detail::CheckedSteps& steps) noexcept
-      : text_(text), next_(steps.steps), end_(steps.steps + steps.count) {}
+  explicit CheckedDirectives(const detail::CheckedText& pattern) noexcept
+      : text_(pattern.pattern), next_(pattern.steps), end_(pattern.steps + pattern.count) {}
   ConversionCode Read(const char*& pattern, std::int32_t& width) noexcept {
-    if (next_ != end_ && (EveryDirective || pattern == text_ + next_->percent + 1)) {
+    if constexpr (EveryDirective) {
+      // The pattern has as many directives as steps: it is the text they were read from.
       const detail::CheckedStep& step = *next_++;
       pattern = text_ + step.afterLetter;
       width = step.width;
       return step.code;
+    } else {
+      if (next_ != end_ && pattern == text_ + next_->percent + 1) {
+        const detail::CheckedStep& step = *next_++;
+        pattern = text_ + step.afterLetter;
+        width = step.width;
+        return step.code;
+      }
+      return TextDirectives::Read(pattern, width);
     }
-    return TextDirectives::Read(pattern, width);
   }
 
  private:
@@ -353,15 +361,15 @@ namespace {
 
 // The engine's loop over text of either kind, with where it stopped.
 template <class Input>
-ScanfTextStop RunScanfText(const char* input, const char* pattern, const CheckedSteps& steps,
-                           std::span<void* const> destinations, const Input& text) {
-  ScanfTextStop stop{0, 0, input, pattern, false};
+ScanfTextStop RunScanfText(const char* input, const CheckedText& pattern, std::span<void* const> destinations,
+                           const Input& text) {
+  ScanfTextStop stop{0, 0, input, pattern.pattern, false};
   std::size_t used = 0;
-  if (steps.everyDirective) {
-    CheckedDirectives<true> directives(pattern, steps);
+  if (pattern.everyDirective) {
+    CheckedDirectives<true> directives(pattern);
     stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, directives, used);
   } else {
-    CheckedDirectives<false> directives(pattern, steps);
+    CheckedDirectives<false> directives(pattern);
     stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, directives, used);
   }
   stop.destinationsUsed = static_cast<std::int32_t>(used);
@@ -371,14 +379,13 @@ ScanfTextStop RunScanfText(const char* input, const char* pattern, const Checked
 
 }  // namespace
 
-ScanfTextStop ScanfText(const char* input, const char* pattern, const CheckedSteps& steps,
-                        std::span<void* const> destinations) {
-  return RunScanfText(input, pattern, steps, destinations, ZeroTerminatedInput{});
+ScanfTextStop ScanfText(const char* input, const CheckedText& pattern, std::span<void* const> destinations) {
+  return RunScanfText(input, pattern, destinations, ZeroTerminatedInput{});
 }
 
-ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const char* pattern,
-                               const CheckedSteps& steps, std::span<void* const> destinations) {
-  return RunScanfText(input, pattern, steps, destinations, BoundedInput{input + length});
+ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const CheckedText& pattern,
+                               std::span<void* const> destinations) {
+  return RunScanfText(input, pattern, destinations, BoundedInput{input + length});
 }
 
 }  // namespace detail

@@ -33,22 +33,22 @@ struct CheckedStep {
   std::int32_t width = 0;       // 0 for none
 };
 
-// A pattern's storing directives in order, already read. When they are
-// every directive of the pattern, the engine takes each in turn without
-// looking; otherwise it takes one when it meets its percent sign and reads
-// every other directive (a suppressed one) from the text.
-struct CheckedSteps {
+// A zero-terminated pattern with its storing directives in order, already
+// read from it (the text unchanged since). When they are every directive of
+// the pattern, the engine takes each in turn without looking; otherwise it
+// takes one when it meets its percent sign and reads every other directive
+// (a suppressed one) from the text. With no steps the engine reads the
+// pattern as sscanfCore does.
+struct CheckedText {
+  const char* pattern;
   const CheckedStep* steps;
   std::size_t count;
   bool everyDirective;
 };
 
 // sscanfCore's engine over the zero-terminated input, with the same results,
-// stores and cursors; an exception (EOverflow) leaves it at once. The
-// directives steps holds are not read again from the pattern, which is the
-// text they were read from, unchanged; with no steps the engine reads the
-// pattern as sscanfCore does.
-BRINDLE_API ScanfTextStop ScanfText(const char* input, const char* pattern, const CheckedSteps& steps,
+// stores and cursors; an exception (EOverflow) leaves it at once.
+BRINDLE_API ScanfTextStop ScanfText(const char* input, const CheckedText& pattern,
                                     std::span<void* const> destinations);
 
 // The same engine over the length characters at input, which need not be
@@ -56,7 +56,7 @@ BRINDLE_API ScanfTextStop ScanfText(const char* input, const char* pattern, cons
 // zero before that ends the text as a terminating zero does, so the results
 // are those of ScanfText on the same text with a zero after it. Allocates
 // nothing beyond what the stores do (%ls).
-BRINDLE_API ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const char* pattern,
-                                           const CheckedSteps& steps, std::span<void* const> destinations);
+BRINDLE_API ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const CheckedText& pattern,
+                                           std::span<void* const> destinations);
 
 }  // namespace brindle::detail

@@ -266,12 +266,12 @@ template <class... T>
 [[gnu::always_inline]] inline ScanResult ScanText(const BasicPattern<PatternSyntax::Scanf, T...>& pattern,
                                                   const char* input, std::size_t length, bool bounded, T&... out) {
   const auto& plan = pattern.plan();
-  const CheckedSteps steps{plan.steps.data(), plan.steps.size(), plan.everyDirectiveStores};
   const char* const text = pattern.text();
+  const CheckedText checked{text, plan.steps.data(), plan.steps.size(), plan.everyDirectiveStores};
   const ScanfTextStop stop = WithSlots(
       [&](std::span<void* const> destinations) {
-        return bounded ? ScanfTextBounded(input, length, text, steps, destinations)
-                       : ScanfText(input, text, steps, destinations);
+        return bounded ? ScanfTextBounded(input, length, checked, destinations)
+                       : ScanfText(input, checked, destinations);
       },
       out...);
   ScanResult r;
