@@ -74,7 +74,9 @@ struct [[nodiscard]] ScanResult {
 // A pattern known only at run time, for the pattern parameter of scan and
 // deformat: the arguments are checked against it when the call is made,
 // before anything is read, and a mismatch raises EConvertError with the
-// words a compile-time check uses. The text must stay alive for the call;
+// words a compile-time check uses. The text must stay alive for the call
+// (for a ScanPattern or compiled pattern made from it, alive and unchanged
+// while that is used: the steps read from it are run against it);
 // it is read up to its terminating zero (a null pointer reads as ""). A
 // std::string_view is not taken: the engines read a pattern up to its zero,
 // which a view does not promise (make a std::string of it). Nor is a
