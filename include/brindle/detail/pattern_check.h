@@ -1,4 +1,4 @@
-// Brindle - checking a pattern against its argument types: the plan a call follows, and the issue when none fits
+// Brindle - checking a pattern against its argument types: how the arguments bind to its directives, and the issue when they do not
 #pragma once
 
 // The typed layer's check, run in constant evaluation for a literal pattern
@@ -296,8 +296,8 @@ constexpr bool FitInteger(ArgumentBinding<N>& plan, const WalkedDirective& d, st
   return false;
 }
 
-// The check itself: the plan for a pattern read by syntax with arguments of
-// the types infos describe, or the first issue.
+// The check itself: the binding of arguments of the types infos describe to
+// a pattern read by syntax, or the first issue.
 template <std::size_t N>
 constexpr ArgumentBinding<N> Analyze(PatternSyntax syntax, const char* pattern, const ArgumentInfo* infos) noexcept {
   ArgumentBinding<N> plan;
