@@ -82,6 +82,12 @@ void RegisterRows() {
   // The typed calls against the number parsers, on the short texts.
   AddOver("typed %d short", "brindle scan %d", &Inputs::shortIntegers, ScanInteger);
   AddOver("typed %d short", "std::from_chars", &Inputs::shortIntegers, FromChars, false);
+  AddOver("typed %d short", "brindle compiled scan %d", &Inputs::shortIntegers, [](const char* b, const char* e) {
+    static const auto pattern = brindle::compile<std::int32_t>("%d");
+    std::int32_t v = 0;
+    benchmark::DoNotOptimize(pattern.scan(View(b, e), v));
+    benchmark::DoNotOptimize(v);
+  });
   AddOver("typed %lf short", "brindle scan %lf", &Inputs::shortReals, [](const char* b, const char* e) {
     double v = 0;
     benchmark::DoNotOptimize(brindle::scan(View(b, e), "%lf", v));
@@ -104,6 +110,12 @@ void RegisterRows() {
   AddOver("typed %s char[16]", "brindle deformat %s", &Inputs::words, [](const char* b, const char* e) {
     char word[16];
     benchmark::DoNotOptimize(brindle::deformat(View(b, e), "%s", word));
+    benchmark::DoNotOptimize(word);
+  });
+  AddOver("typed %s char[16]", "brindle compiled scan %s", &Inputs::words, [](const char* b, const char* e) {
+    static const auto pattern = brindle::compile<char[16]>("%s");
+    char word[16];
+    benchmark::DoNotOptimize(pattern.scan(View(b, e), word));
     benchmark::DoNotOptimize(word);
   });
   AddOver("typed %s char[16]", "brindle scan %s std::string", &Inputs::words, [](const char* b, const char* e) {

@@ -24,8 +24,9 @@
 //   for (std::string_view line : lines) brindle::ScanResult r = p.scan(line, day, month);
 //
 // A literal pattern's check runs while the program compiles and leaves the
-// call a constant plan: each storing directive already read, the engine
-// taking it from there. The untyped routines (sscanf, fscanf, DeFormat) stay
+// call a constant plan; a compiled pattern keeps its plan with each storing
+// directive already read, and the engine takes those from there rather than
+// from the text. The untyped routines (sscanf, fscanf, DeFormat) stay
 // as they are; this layer only calls their engines. The call machinery is in
 // brindle/detail/typed_calls.h.
 
@@ -153,15 +154,15 @@ using DeFormatPattern = detail::BasicPattern<PatternSyntax::DeFormat, std::type_
 // values stored before stay stored).
 template <class... T>
 [[gnu::always_inline]] inline ScanResult scan(std::string_view input, ScanPattern<T...> pattern, T&&... out) {
-  return detail::ScanText<T...>(pattern, input.data(), input.size(), true, out...);
+  return detail::ScanText<T...>(pattern, input.data(), input.size(), true, false, out...);
 }
 template <class... T>
 [[gnu::always_inline]] inline ScanResult scan(const char* input, ScanPattern<T...> pattern, T&&... out) {
-  return detail::ScanText<T...>(pattern, input != nullptr ? input : "", 0, false, out...);
+  return detail::ScanText<T...>(pattern, input != nullptr ? input : "", 0, false, false, out...);
 }
 template <class... T>
 [[gnu::always_inline]] inline ScanResult scan(const std::string& input, ScanPattern<T...> pattern, T&&... out) {
-  return detail::ScanText<T...>(pattern, input.c_str(), input.size(), false, out...);
+  return detail::ScanText<T...>(pattern, input.c_str(), input.size(), false, false, out...);
 }
 
 // Scans the stream from its position (the stream engine, with its results);
@@ -244,17 +245,17 @@ class CheckedPattern {
   ScanResult scan(std::string_view input, T&... out) const
     requires(Syntax == PatternSyntax::Scanf)
   {
-    return detail::ScanText<T&...>(pattern_, input.data(), input.size(), true, out...);
+    return detail::ScanText<T&...>(pattern_, input.data(), input.size(), true, true, out...);
   }
   ScanResult scan(const char* input, T&... out) const
     requires(Syntax == PatternSyntax::Scanf)
   {
-    return detail::ScanText<T&...>(pattern_, input != nullptr ? input : "", 0, false, out...);
+    return detail::ScanText<T&...>(pattern_, input != nullptr ? input : "", 0, false, true, out...);
   }
   ScanResult scan(const std::string& input, T&... out) const
     requires(Syntax == PatternSyntax::Scanf)
   {
-    return detail::ScanText<T&...>(pattern_, input.c_str(), input.size(), false, out...);
+    return detail::ScanText<T&...>(pattern_, input.c_str(), input.size(), false, true, out...);
   }
   ScanResult scan(TStream& stream, T&... out) const
     requires(Syntax == PatternSyntax::Scanf)

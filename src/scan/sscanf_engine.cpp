@@ -360,32 +360,43 @@ namespace detail {
 namespace {
 
 // The engine's loop over text of either kind, with where it stopped.
-template <class Input>
-ScanfTextStop RunScanfText(const char* input, const CheckedText& pattern, std::span<void* const> destinations,
-                           const Input& text) {
-  ScanfTextStop stop{0, 0, input, pattern.pattern, false};
+template <class Input, class Directives>
+ScanfTextStop RunScanfText(const char* input, const char* pattern, std::span<void* const> destinations,
+                           const Input& text, Directives&& directives) {
+  ScanfTextStop stop{0, 0, input, pattern, false};
   std::size_t used = 0;
-  if (pattern.everyDirective) {
-    CheckedDirectives<true> directives(pattern);
-    stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, directives, used);
-  } else {
-    CheckedDirectives<false> directives(pattern);
-    stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, directives, used);
-  }
+  stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, directives, used);
   stop.destinationsUsed = static_cast<std::int32_t>(used);
   stop.inputEnded = text.AtEnd(stop.input);
   return stop;
 }
 
-}  // namespace
-
-ScanfTextStop ScanfText(const char* input, const CheckedText& pattern, std::span<void* const> destinations) {
-  return RunScanfText(input, pattern, destinations, ZeroTerminatedInput{});
+template <class Input>
+ScanfTextStop RunScanfSteps(const char* input, const CheckedText& pattern, std::span<void* const> destinations,
+                            const Input& text) {
+  if (pattern.everyDirective)
+    return RunScanfText(input, pattern.pattern, destinations, text, CheckedDirectives<true>(pattern));
+  return RunScanfText(input, pattern.pattern, destinations, text, CheckedDirectives<false>(pattern));
 }
 
-ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const CheckedText& pattern,
+}  // namespace
+
+ScanfTextStop ScanfText(const char* input, const char* pattern, std::span<void* const> destinations) {
+  return RunScanfText(input, pattern, destinations, ZeroTerminatedInput{}, TextDirectives{});
+}
+
+ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const char* pattern,
                                std::span<void* const> destinations) {
-  return RunScanfText(input, pattern, destinations, BoundedInput{input + length});
+  return RunScanfText(input, pattern, destinations, BoundedInput{input + length}, TextDirectives{});
+}
+
+ScanfTextStop ScanfSteps(const char* input, const CheckedText& pattern, std::span<void* const> destinations) {
+  return RunScanfSteps(input, pattern, destinations, ZeroTerminatedInput{});
+}
+
+ScanfTextStop ScanfStepsBounded(const char* input, std::size_t length, const CheckedText& pattern,
+                                std::span<void* const> destinations) {
+  return RunScanfSteps(input, pattern, destinations, BoundedInput{input + length});
 }
 
 }  // namespace detail

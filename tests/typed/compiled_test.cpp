@@ -117,6 +117,35 @@ TEST(Compiled, ChecksOnceAndRunsAsScanOnEveryLine) {
   }
 }
 
+// A compiled pattern hands the engine its steps; a call of scan has the
+// engine read the text: both give the same, over patterns with suppressed
+// directives, scan sets, counts, characters, arrays that get their width and
+// strings that get a long-string store.
+TEST(Compiled, GivesWhatScanGivesWhetherTheStepsOrTheTextAreRead) {
+  const char* const patterns[] = {"%s %*d%n %3c %[a-z]x", "%*[^,],%s%n%c%*s %[0-9]", "%2s%*2s%n%3c %[a-c]", "%%%s%%%n%c%[%]"};
+  const char* const inputs[] = {"word 12 abcdef xyz", "skip,these 42", "aabbcccd e", "", "%w%", "  ab", "x,yy z 9"};
+  for (const char* pattern : patterns) {
+    const auto compiled = compile<char[6], std::int32_t, char[3], std::string>(std::string_view(pattern));
+    for (const char* input : inputs) {
+      SCOPED_TRACE(std::string(pattern) + " on '" + input + "'");
+      char word[6] = "#####", pWord[6] = "#####";
+      char letters[3] = {'#', '#', '#'}, pLetters[3] = {'#', '#', '#'};
+      std::int32_t count = -5, pCount = -5;
+      std::string set = "old", pSet = "old";
+      const ScanResult expected = scan(std::string_view(input), runtime_pattern(pattern), word, count, letters, set);
+      const ScanResult r = compiled.scan(std::string_view(input), pWord, pCount, pLetters, pSet);
+      EXPECT_EQ(r.count, expected.count);
+      EXPECT_EQ(r.input_stop, expected.input_stop);
+      EXPECT_EQ(r.pattern_stop, expected.pattern_stop);
+      EXPECT_EQ(r.stored, expected.stored);
+      EXPECT_EQ(std::memcmp(word, pWord, sizeof word), 0);
+      EXPECT_EQ(std::memcmp(letters, pLetters, sizeof letters), 0);
+      EXPECT_EQ(count, pCount);
+      EXPECT_EQ(set, pSet);
+    }
+  }
+}
+
 TEST(Compiled, KeepsItsOwnCopyOfAPatternGivenAtRunTime) {
   std::string text = "%d-%d";
   const auto p = compile<std::int32_t, std::int32_t>(text);

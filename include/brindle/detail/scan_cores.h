@@ -48,15 +48,21 @@ struct CheckedText {
 
 // sscanfCore's engine over the zero-terminated input, with the same results,
 // stores and cursors; an exception (EOverflow) leaves it at once.
-BRINDLE_API ScanfTextStop ScanfText(const char* input, const CheckedText& pattern,
-                                    std::span<void* const> destinations);
+BRINDLE_API ScanfTextStop ScanfText(const char* input, const char* pattern, std::span<void* const> destinations);
 
 // The same engine over the length characters at input, which need not be
 // zero-terminated: no character at or past input + length is read, and a
 // zero before that ends the text as a terminating zero does, so the results
 // are those of ScanfText on the same text with a zero after it. Allocates
 // nothing beyond what the stores do (%ls).
-BRINDLE_API ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const CheckedText& pattern,
+BRINDLE_API ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const char* pattern,
                                            std::span<void* const> destinations);
+
+// ScanfText and ScanfTextBounded with the pattern's storing directives
+// taken from its steps.
+BRINDLE_API ScanfTextStop ScanfSteps(const char* input, const CheckedText& pattern,
+                                     std::span<void* const> destinations);
+BRINDLE_API ScanfTextStop ScanfStepsBounded(const char* input, std::size_t length, const CheckedText& pattern,
+                                            std::span<void* const> destinations);
 
 }  // namespace brindle::detail

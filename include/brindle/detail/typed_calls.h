@@ -259,28 +259,48 @@ template <class Run, class... T>
 }
 
 // scan over text: the bounded engine for a view, the zero-terminated one
-// otherwise, each given the storing directives already read. The pattern is
-// read as written, nothing copied or inserted. Inlined into the caller,
-// where the plan of a literal pattern is a constant.
+// otherwise. Inlined into the caller, where the plan of a literal pattern is
+// a constant: what the plan does not ask for (insertions, slots) is then
+// compiled out. A call of a pattern made here has the engine read the
+// pattern text as the plan has it (a copy with the insertions made, when
+// there are any): handing the storing directives' steps to the engine
+// would first store the plan in the caller's frame, which costs more than
+// the engine's reading of a type letter. A pattern compiled once (kept, so
+// its steps are in memory already) hands them over: steps is true.
 template <class... T>
 [[gnu::always_inline]] inline ScanResult ScanText(const BasicPattern<PatternSyntax::Scanf, T...>& pattern,
-                                                  const char* input, std::size_t length, bool bounded, T&... out) {
+                                                  const char* input, std::size_t length, bool bounded, bool steps,
+                                                  T&... out) {
   const auto& plan = pattern.plan();
-  const char* const text = pattern.text();
-  const CheckedText checked{text, plan.steps.data(), plan.steps.size(), plan.everyDirectiveStores};
-  const ScanfTextStop stop = WithSlots(
-      [&](std::span<void* const> destinations) {
-        return bounded ? ScanfTextBounded(input, length, checked, destinations)
-                       : ScanfText(input, checked, destinations);
-      },
-      out...);
-  ScanResult r;
-  r.count = stop.count == 0 && stop.inputEnded ? -1 : stop.count;
-  r.input_stop = static_cast<std::size_t>(stop.input - input);
-  r.pattern_stop = static_cast<std::size_t>(stop.pattern - text);
-  r.stored = stop.destinationsUsed;
-  r.storing = plan.storing;
-  return r;
+  const auto finish = [&](const ScanfTextStop& stop, std::size_t patternStop) {
+    ScanResult r;
+    r.count = stop.count == 0 && stop.inputEnded ? -1 : stop.count;
+    r.input_stop = static_cast<std::size_t>(stop.input - input);
+    r.pattern_stop = patternStop;
+    r.stored = stop.destinationsUsed;
+    r.storing = plan.storing;
+    return r;
+  };
+  if (steps) {
+    const char* const text = pattern.text();
+    const CheckedText checked{text, plan.steps.data(), plan.steps.size(), plan.everyDirectiveStores};
+    const ScanfTextStop stop = WithSlots(
+        [&](std::span<void* const> destinations) {
+          return bounded ? ScanfStepsBounded(input, length, checked, destinations)
+                         : ScanfSteps(input, checked, destinations);
+        },
+        out...);
+    return finish(stop, static_cast<std::size_t>(stop.pattern - text));
+  }
+  return WithEngineText(pattern.text(), plan, [&](const EngineText& engine) {
+    const ScanfTextStop stop = WithSlots(
+        [&](std::span<void* const> destinations) {
+          return bounded ? ScanfTextBounded(input, length, engine.data, destinations)
+                         : ScanfText(input, engine.data, destinations);
+        },
+        out...);
+    return finish(stop, engine.Original(static_cast<std::size_t>(stop.pattern - engine.data)));
+  });
 }
 
 template <class... T>
