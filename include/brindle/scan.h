@@ -154,15 +154,15 @@ using DeFormatPattern = detail::BasicPattern<PatternSyntax::DeFormat, std::type_
 // values stored before stay stored).
 template <class... T>
 [[gnu::always_inline]] inline ScanResult scan(std::string_view input, ScanPattern<T...> pattern, T&&... out) {
-  return detail::ScanText<T...>(pattern, input.data(), input.size(), true, false, out...);
+  return detail::ScanText<T...>(pattern, input.data(), input.size(), true, out...);
 }
 template <class... T>
 [[gnu::always_inline]] inline ScanResult scan(const char* input, ScanPattern<T...> pattern, T&&... out) {
-  return detail::ScanText<T...>(pattern, input != nullptr ? input : "", 0, false, false, out...);
+  return detail::ScanText<T...>(pattern, input != nullptr ? input : "", 0, false, out...);
 }
 template <class... T>
 [[gnu::always_inline]] inline ScanResult scan(const std::string& input, ScanPattern<T...> pattern, T&&... out) {
-  return detail::ScanText<T...>(pattern, input.c_str(), input.size(), false, false, out...);
+  return detail::ScanText<T...>(pattern, input.c_str(), input.size(), false, out...);
 }
 
 // Scans the stream from its position (the stream engine, with its results);
@@ -245,17 +245,17 @@ class CheckedPattern {
   ScanResult scan(std::string_view input, T&... out) const
     requires(Syntax == PatternSyntax::Scanf)
   {
-    return detail::ScanText<T&...>(pattern_, input.data(), input.size(), true, true, out...);
+    return detail::ScanSteps<T&...>(pattern_, input.data(), input.size(), true, out...);
   }
   ScanResult scan(const char* input, T&... out) const
     requires(Syntax == PatternSyntax::Scanf)
   {
-    return detail::ScanText<T&...>(pattern_, input != nullptr ? input : "", 0, false, true, out...);
+    return detail::ScanSteps<T&...>(pattern_, input != nullptr ? input : "", 0, false, out...);
   }
   ScanResult scan(const std::string& input, T&... out) const
     requires(Syntax == PatternSyntax::Scanf)
   {
-    return detail::ScanText<T&...>(pattern_, input.c_str(), input.size(), false, true, out...);
+    return detail::ScanSteps<T&...>(pattern_, input.c_str(), input.size(), false, out...);
   }
   ScanResult scan(TStream& stream, T&... out) const
     requires(Syntax == PatternSyntax::Scanf)

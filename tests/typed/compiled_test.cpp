@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,8 @@ static_assert(kInteger.plan().length == 2);
 static_assert(kInteger.plan().steps[0].percent == 0 && kInteger.plan().steps[0].afterLetter == 2);
 static_assert(kInteger.plan().steps[0].code == MakeCode(KindInteger, 0, RadixDecimal));
 static_assert(kInteger.plan().steps[0].width == 0);
-static_assert(kInteger.plan().insertions.empty());
-static_assert(kInteger.plan().everyDirectiveStores);
+static_assert(kInteger.plan().insertionCount == 0);
+static_assert(kInteger.plan().directives == kInteger.plan().storing);
 
 // A char[8] without a width gets 7; a std::string's text is stored as a long
 // string; the suppressed directive stores nothing and has no step.
@@ -35,7 +36,7 @@ static_assert(kMixed.plan().steps[1].percent == 7 && kMixed.plan().steps[1].afte
 static_assert(kMixed.plan().steps[1].code == MakeCode(KindScanSet, 'l', 0));
 static_assert(kMixed.plan().steps[2].percent == 13 && kMixed.plan().steps[2].afterLetter == 17);
 static_assert(kMixed.plan().steps[2].width == 3 && kMixed.plan().steps[2].code == MakeCode(KindInteger, 'h', RadixDecimal));
-static_assert(!kMixed.plan().everyDirectiveStores);
+static_assert(kMixed.plan().directives == 4);
 // The stream engine still reads the text, with the width and the l written into a copy.
 static_assert(kMixed.plan().insertionCount == 2);
 
@@ -46,7 +47,7 @@ TEST(CompiledPlan, GivesEachStoringDirectiveAsTheParserReadsThePatternTheEngineW
   const auto steps = [](const auto& pattern) {
     std::vector<ConversionCode> codes;
     std::vector<std::int32_t> widths;
-    for (const detail::CheckedStep& s : pattern.plan().steps) {
+    for (const detail::CheckedStep& s : std::span(pattern.plan().steps, pattern.Arity)) {
       codes.push_back(s.code);
       widths.push_back(s.width);
     }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <string>
@@ -39,30 +40,27 @@ constexpr bool TakesInsertion() noexcept {
   return kind == ArgumentClass::CharArray || kind == ArgumentClass::StdString;
 }
 
-// What a call keeps of the binding: what it gives the engine beyond the
-// arguments' addresses, sized by the argument types so that a call of a
-// literal pattern carries a few words. K bounds the insertions (one at most
-// for each character array or std::string). The C-style calls keep each
-// storing directive's step, DeFormat each argument's plan.
-template <PatternSyntax Syntax, std::size_t N, std::size_t K>
+// What a DeFormat call keeps of the binding: what it gives the engine
+// beyond the arguments' addresses, sized by the argument types (K bounds the
+// insertions: one at most for each character array or std::string), so that
+// a call of a literal pattern does not build the whole binding in its frame.
+// A C-style call keeps the binding itself, which the compilers fold into the
+// call's few stores as they do not fold this one.
+template <std::size_t N, std::size_t K>
 struct CallPlan {
   std::size_t length = 0;
   std::int32_t storing = 0;
   std::size_t insertionCount = 0;
-  bool everyDirectiveStores = false;  // no directive without an argument (%*d)
   std::array<Insertion, K> insertions = {};
-  std::array<CheckedStep, Syntax == PatternSyntax::Scanf ? N : 0> steps = {};
-  std::array<ArgumentPlan, Syntax == PatternSyntax::DeFormat ? N : 0> arguments = {};
+  std::array<ArgumentPlan, N> arguments = {};
 
   static constexpr CallPlan Of(const ArgumentBinding<N>& binding) noexcept {
     CallPlan plan;
     plan.length = binding.length;
     plan.storing = binding.storing;
     plan.insertionCount = binding.insertionCount < K ? binding.insertionCount : K;
-    plan.everyDirectiveStores = binding.directives == binding.storing;
     for (std::size_t i = 0; i < plan.insertionCount; ++i) plan.insertions[i] = binding.insertions[i];
-    for (std::size_t k = 0; k < plan.steps.size(); ++k) plan.steps[k] = binding.steps[k];
-    for (std::size_t k = 0; k < plan.arguments.size(); ++k) plan.arguments[k] = binding.arguments[k];
+    for (std::size_t k = 0; k < N; ++k) plan.arguments[k] = binding.arguments[k];
     return plan;
   }
 };
@@ -77,32 +75,45 @@ template <PatternSyntax Syntax, class... T>
 class BasicPattern {
  public:
   static constexpr std::size_t Arity = sizeof...(T);
-  using Plan = CallPlan<Syntax, Arity, (std::size_t{TakesInsertion<T>()} + ... + 0)>;
+  using Plan = std::conditional_t<Syntax == PatternSyntax::Scanf, ArgumentBinding<Arity>,
+                                  CallPlan<Arity, (std::size_t{TakesInsertion<T>()} + ... + 0)>>;
 
   // NOLINTNEXTLINE(google-explicit-constructor): a literal converts to its checked pattern.
-  consteval BasicPattern(const char* text) : text_(text) {
-    const ArgumentBinding<Arity> binding = Analyze<Arity>(Syntax, text, Infos.data());
-    if (binding.issue.kind != IssueKind::None) pattern_error::ReportAtCompileTime<T...>(binding.issue, text);
-    plan_ = Plan::Of(binding);
-  }
+  consteval BasicPattern(const char* text) : text_(text), plan_(CheckedAtCompileTime(text)) {}
 
   // Throws EConvertError when the pattern does not fit the arguments.
   // NOLINTNEXTLINE(google-explicit-constructor)
-  BasicPattern(RuntimePattern runtime) : text_(runtime.text()) {
-    const ArgumentBinding<Arity> binding = Analyze<Arity>(Syntax, text_, Infos.data());
-    if (binding.issue.kind != IssueKind::None) {
-      const std::array<std::string, Arity> names = {ArgumentTypeName<T>()...};
-      throw EConvertError(
-          AnsiString(IssueMessage(binding.issue, std::string_view(text_, binding.length), names.data(), Arity)));
-    }
-    plan_ = Plan::Of(binding);
-  }
+  BasicPattern(RuntimePattern runtime) : text_(runtime.text()), plan_(CheckedAtRunTime(runtime.text())) {}
 
   constexpr const char* text() const noexcept { return text_; }
   constexpr const Plan& plan() const noexcept { return plan_; }
 
  private:
   static constexpr std::array<ArgumentInfo, Arity> Infos = {ArgumentInfoOf<T>()...};
+
+  static consteval Plan CheckedAtCompileTime(const char* text) {
+    const ArgumentBinding<Arity> binding = Analyze<Arity>(Syntax, text, Infos.data());
+    if (binding.issue.kind != IssueKind::None) pattern_error::ReportAtCompileTime<T...>(binding.issue, text);
+    return Kept(binding);
+  }
+
+  static Plan CheckedAtRunTime(const char* text) {
+    const ArgumentBinding<Arity> binding = Analyze<Arity>(Syntax, text, Infos.data());
+    if (binding.issue.kind != IssueKind::None) {
+      const std::array<std::string, Arity> names = {ArgumentTypeName<T>()...};
+      throw EConvertError(
+          AnsiString(IssueMessage(binding.issue, std::string_view(text, binding.length), names.data(), Arity)));
+    }
+    return Kept(binding);
+  }
+
+  static constexpr Plan Kept(const ArgumentBinding<Arity>& binding) noexcept {
+    if constexpr (Syntax == PatternSyntax::Scanf) {
+      return binding;
+    } else {
+      return Plan::Of(binding);
+    }
+  }
 
   const char* text_;
   Plan plan_;
@@ -234,9 +245,9 @@ template <class Plan, class Run>
   for (std::size_t i = 0; i < plan.insertionCount; ++i) total += plan.insertions[i].length;
   char local[256];
   if (total >= sizeof local)
-    return WithHeapText(text, plan.length, total, plan.insertions.data(), plan.insertionCount, run);
-  BuildEngineText(local, text, plan.length, plan.insertions.data(), plan.insertionCount);
-  return run(EngineText{local, total, plan.insertions.data(), plan.insertionCount});
+    return WithHeapText(text, plan.length, total, std::data(plan.insertions), plan.insertionCount, run);
+  BuildEngineText(local, text, plan.length, std::data(plan.insertions), plan.insertionCount);
+  return run(EngineText{local, total, std::data(plan.insertions), plan.insertionCount});
 }
 
 // Runs run(destinations) over the arguments' addresses, finishing the
@@ -261,46 +272,52 @@ template <class Run, class... T>
 // scan over text: the bounded engine for a view, the zero-terminated one
 // otherwise. Inlined into the caller, where the plan of a literal pattern is
 // a constant: what the plan does not ask for (insertions, slots) is then
-// compiled out. A call of a pattern made here has the engine read the
-// pattern text as the plan has it (a copy with the insertions made, when
-// there are any): handing the storing directives' steps to the engine
-// would first store the plan in the caller's frame, which costs more than
-// the engine's reading of a type letter. A pattern compiled once (kept, so
-// its steps are in memory already) hands them over: steps is true.
+// compiled out, and the engine reads the pattern text as the plan has it (a
+// copy with the insertions made, when there are any). Handing the engine
+// the storing directives' steps instead would first store the plan in the
+// caller's frame, which costs more than the engine's reading of the type
+// letters; a pattern compiled once keeps its plan, and ScanSteps hands them
+// over.
 template <class... T>
 [[gnu::always_inline]] inline ScanResult ScanText(const BasicPattern<PatternSyntax::Scanf, T...>& pattern,
-                                                  const char* input, std::size_t length, bool bounded, bool steps,
-                                                  T&... out) {
-  const auto& plan = pattern.plan();
-  const auto finish = [&](const ScanfTextStop& stop, std::size_t patternStop) {
-    ScanResult r;
-    r.count = stop.count == 0 && stop.inputEnded ? -1 : stop.count;
-    r.input_stop = static_cast<std::size_t>(stop.input - input);
-    r.pattern_stop = patternStop;
-    r.stored = stop.destinationsUsed;
-    r.storing = plan.storing;
-    return r;
-  };
-  if (steps) {
-    const char* const text = pattern.text();
-    const CheckedText checked{text, plan.steps.data(), plan.steps.size(), plan.everyDirectiveStores};
-    const ScanfTextStop stop = WithSlots(
-        [&](std::span<void* const> destinations) {
-          return bounded ? ScanfStepsBounded(input, length, checked, destinations)
-                         : ScanfSteps(input, checked, destinations);
-        },
-        out...);
-    return finish(stop, static_cast<std::size_t>(stop.pattern - text));
-  }
-  return WithEngineText(pattern.text(), plan, [&](const EngineText& engine) {
+                                                  const char* input, std::size_t length, bool bounded, T&... out) {
+  return WithEngineText(pattern.text(), pattern.plan(), [&](const EngineText& engine) {
     const ScanfTextStop stop = WithSlots(
         [&](std::span<void* const> destinations) {
           return bounded ? ScanfTextBounded(input, length, engine.data, destinations)
                          : ScanfText(input, engine.data, destinations);
         },
         out...);
-    return finish(stop, engine.Original(static_cast<std::size_t>(stop.pattern - engine.data)));
+    ScanResult r;
+    r.count = stop.count == 0 && stop.inputEnded ? -1 : stop.count;
+    r.input_stop = static_cast<std::size_t>(stop.input - input);
+    r.pattern_stop = engine.Original(static_cast<std::size_t>(stop.pattern - engine.data));
+    r.stored = stop.destinationsUsed;
+    r.storing = pattern.plan().storing;
+    return r;
   });
+}
+
+// The same with the engine taking the storing directives from the plan's
+// steps and reading the pattern as written.
+template <class... T>
+[[gnu::always_inline]] inline ScanResult ScanSteps(const BasicPattern<PatternSyntax::Scanf, T...>& pattern,
+                                                   const char* input, std::size_t length, bool bounded, T&... out) {
+  const auto& plan = pattern.plan();
+  const CheckedText checked{pattern.text(), plan.steps, sizeof...(T), plan.directives == plan.storing};
+  const ScanfTextStop stop = WithSlots(
+      [&](std::span<void* const> destinations) {
+        return bounded ? ScanfStepsBounded(input, length, checked, destinations)
+                       : ScanfSteps(input, checked, destinations);
+      },
+      out...);
+  ScanResult r;
+  r.count = stop.count == 0 && stop.inputEnded ? -1 : stop.count;
+  r.input_stop = static_cast<std::size_t>(stop.input - input);
+  r.pattern_stop = static_cast<std::size_t>(stop.pattern - checked.pattern);
+  r.stored = stop.destinationsUsed;
+  r.storing = plan.storing;
+  return r;
 }
 
 template <class... T>
@@ -320,7 +337,8 @@ template <class... T>
     // when the scan went past it (the engine stops on the percent sign of one
     // that meets the end of the stream).
     r.stored = count > 0 ? count : 0;
-    for (const CheckedStep& step : pattern.plan().steps) {
+    for (std::size_t k = 0; k < sizeof...(T); ++k) {
+      const CheckedStep& step = pattern.plan().steps[k];
       if (KindOf(step.code) == KindCount && step.afterLetter <= r.pattern_stop) ++r.stored;
     }
     return r;
