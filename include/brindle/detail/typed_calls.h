@@ -44,8 +44,10 @@ constexpr bool TakesInsertion() noexcept {
 // beyond the arguments' addresses, sized by the argument types (K bounds the
 // insertions: one at most for each character array or std::string), so that
 // a call of a literal pattern does not build the whole binding in its frame.
-// A C-style call keeps the binding itself, which the compilers fold into the
-// call's few stores as they do not fold this one.
+// Kept where the call inserts nothing; a C-style call, and a DeFormat call
+// that inserts a width, keep the binding itself, which the compilers fold
+// into the call's few stores as they do not fold this one (measured in
+// bench/README.md, the typed layer).
 template <std::size_t N, std::size_t K>
 struct CallPlan {
   std::size_t length = 0;
@@ -75,8 +77,9 @@ template <PatternSyntax Syntax, class... T>
 class BasicPattern {
  public:
   static constexpr std::size_t Arity = sizeof...(T);
-  using Plan = std::conditional_t<Syntax == PatternSyntax::Scanf, ArgumentBinding<Arity>,
-                                  CallPlan<Arity, (std::size_t{TakesInsertion<T>()} + ... + 0)>>;
+  static constexpr std::size_t Insertable = (std::size_t{TakesInsertion<T>()} + ... + 0);
+  using Plan = std::conditional_t<Syntax == PatternSyntax::DeFormat && Insertable == 0, CallPlan<Arity, 0>,
+                                  ArgumentBinding<Arity>>;
 
   // NOLINTNEXTLINE(google-explicit-constructor): a literal converts to its checked pattern.
   consteval BasicPattern(const char* text) : text_(text), plan_(CheckedAtCompileTime(text)) {}
@@ -108,7 +111,7 @@ class BasicPattern {
   }
 
   static constexpr Plan Kept(const ArgumentBinding<Arity>& binding) noexcept {
-    if constexpr (Syntax == PatternSyntax::Scanf) {
+    if constexpr (std::is_same_v<Plan, ArgumentBinding<Arity>>) {
       return binding;
     } else {
       return Plan::Of(binding);
