@@ -40,28 +40,24 @@ constexpr bool TakesInsertion() noexcept {
   return kind == ArgumentClass::CharArray || kind == ArgumentClass::StdString;
 }
 
-// What a DeFormat call keeps of the binding: what it gives the engine
-// beyond the arguments' addresses, sized by the argument types (K bounds the
-// insertions: one at most for each character array or std::string), so that
-// a call of a literal pattern does not build the whole binding in its frame.
-// Kept where the call inserts nothing; a C-style call, and a DeFormat call
-// that inserts a width, keep the binding itself, which the compilers fold
-// into the call's few stores as they do not fold this one (measured in
-// bench/README.md, the typed layer).
-template <std::size_t N, std::size_t K>
+// What a DeFormat call that inserts nothing keeps of the binding: what it
+// gives the engine beyond the arguments' addresses, so that a call of a
+// literal pattern does not build the whole binding in its frame. A C-style
+// call, and a DeFormat call that inserts a width, keep the binding itself,
+// which the compilers fold into the call's few stores as they do not fold a
+// compact plan with insertions (measured in bench/README.md, the typed layer).
+template <std::size_t N>
 struct CallPlan {
+  static constexpr std::size_t insertionCount = 0;
+  static constexpr std::array<Insertion, 0> insertions = {};
   std::size_t length = 0;
   std::int32_t storing = 0;
-  std::size_t insertionCount = 0;
-  std::array<Insertion, K> insertions = {};
   std::array<ArgumentPlan, N> arguments = {};
 
   static constexpr CallPlan Of(const ArgumentBinding<N>& binding) noexcept {
     CallPlan plan;
     plan.length = binding.length;
     plan.storing = binding.storing;
-    plan.insertionCount = binding.insertionCount < K ? binding.insertionCount : K;
-    for (std::size_t i = 0; i < plan.insertionCount; ++i) plan.insertions[i] = binding.insertions[i];
     for (std::size_t k = 0; k < N; ++k) plan.arguments[k] = binding.arguments[k];
     return plan;
   }
@@ -78,8 +74,8 @@ class BasicPattern {
  public:
   static constexpr std::size_t Arity = sizeof...(T);
   static constexpr std::size_t Insertable = (std::size_t{TakesInsertion<T>()} + ... + 0);
-  using Plan = std::conditional_t<Syntax == PatternSyntax::DeFormat && Insertable == 0, CallPlan<Arity, 0>,
-                                  ArgumentBinding<Arity>>;
+  using Plan =
+      std::conditional_t<Syntax == PatternSyntax::DeFormat && Insertable == 0, CallPlan<Arity>, ArgumentBinding<Arity>>;
 
   // NOLINTNEXTLINE(google-explicit-constructor): a literal converts to its checked pattern.
   consteval BasicPattern(const char* text) : text_(text), plan_(CheckedAtCompileTime(text)) {}
