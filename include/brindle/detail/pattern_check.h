@@ -7,9 +7,9 @@
 // held to it, and the binding records what a call does beyond passing
 // addresses (a width for a character array where the pattern gives none, a
 // long-string store for std::string) and, for the C-style engines, each
-// storing directive as the engine reads it with those additions made. A call
-// keeps of it only its CallPlan. Installed only because <brindle/scan.h>
-// needs it.
+// storing directive as the engine reads it with those additions made
+// (brindle/detail/typed_calls.h says what a call keeps of it). Installed only
+// because <brindle/scan.h> needs it.
 
 #include <cstddef>
 #include <cstdint>
