@@ -285,7 +285,8 @@ namespace detail {
 // A text compile takes at run time: anything that reads as a string view
 // (a null pointer as ""), but not an array, which a literal is.
 template <class Text>
-concept RunTimeText = !std::is_array_v<std::remove_cvref_t<Text>> && std::is_convertible_v<const Text&, std::string_view>;
+concept RunTimeText =
+    !std::is_array_v<std::remove_cvref_t<Text>> && std::is_convertible_v<const Text&, std::string_view>;
 
 template <PatternSyntax Syntax, class... T, class Text>
 CheckedPattern<Syntax, T...> CompileAtRunTime(const Text& text) {

@@ -81,7 +81,8 @@ void ReadScanf(CompiledPattern::Reading& r) {
     Describe(d, PatternSyntax::Scanf, text, code, width, q);
     if (code > 0) d.argument = argument++;
     if (code == InvalidCode) {
-      SetIssue(r, PatternIssueKind::InvalidDirective, d, detail::RefusedDirectiveLength(text, d.offset, q), At(text, q));
+      SetIssue(r, PatternIssueKind::InvalidDirective, d, detail::RefusedDirectiveLength(text, d.offset, q),
+               At(text, q));
       d.length = r.issue.length;
     } else if (KindOf(code) == KindScanSet) {
       detail::ReadScanfSet(step.setCode, q, limit, step.set);
@@ -191,7 +192,8 @@ void ReadDeFormat(CompiledPattern::Reading& r) {
     Describe(d, PatternSyntax::DeFormat, text, code, d.width_from_argument ? 0 : step.width, q);
     if (step.prefixRefused || code == InvalidCode) {
       d.code = InvalidCode;
-      SetIssue(r, PatternIssueKind::InvalidDirective, d, detail::RefusedDirectiveLength(text, d.offset, q), At(text, q));
+      SetIssue(r, PatternIssueKind::InvalidDirective, d, detail::RefusedDirectiveLength(text, d.offset, q),
+               At(text, q));
       d.length = r.issue.length;
     } else {
       if (KindOf(code) == KindScanSet) {

@@ -1,4 +1,4 @@
-// Tests of patterns checked once: compile and compile_deformat run as scan and deformat do, and a literal's plan is a constant.
+// Tests of patterns checked once: compile and compile_deformat run as scan and deformat do; a literal plan is constant
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,7 +35,8 @@ static_assert(kMixed.plan().steps[0].width == 7 && kMixed.plan().steps[0].code =
 static_assert(kMixed.plan().steps[1].percent == 7 && kMixed.plan().steps[1].afterLetter == 9);
 static_assert(kMixed.plan().steps[1].code == MakeCode(KindScanSet, 'l', 0));
 static_assert(kMixed.plan().steps[2].percent == 13 && kMixed.plan().steps[2].afterLetter == 17);
-static_assert(kMixed.plan().steps[2].width == 3 && kMixed.plan().steps[2].code == MakeCode(KindInteger, 'h', RadixDecimal));
+static_assert(kMixed.plan().steps[2].width == 3);
+static_assert(kMixed.plan().steps[2].code == MakeCode(KindInteger, 'h', RadixDecimal));
 static_assert(kMixed.plan().directives == 4);
 // The stream engine still reads the text, with the width and the l written into a copy.
 static_assert(kMixed.plan().insertionCount == 2);
@@ -123,7 +124,8 @@ TEST(Compiled, ChecksOnceAndRunsAsScanOnEveryLine) {
 // directives, scan sets, counts, characters, arrays that get their width and
 // strings that get a long-string store.
 TEST(Compiled, GivesWhatScanGivesWhetherTheStepsOrTheTextAreRead) {
-  const char* const patterns[] = {"%s %*d%n %3c %[a-z]x", "%*[^,],%s%n%c%*s %[0-9]", "%2s%*2s%n%3c %[a-c]", "%%%s%%%n%c%[%]"};
+  const char* const patterns[] = {"%s %*d%n %3c %[a-z]x", "%*[^,],%s%n%c%*s %[0-9]", "%2s%*2s%n%3c %[a-c]",
+                                  "%%%s%%%n%c%[%]"};
   const char* const inputs[] = {"word 12 abcdef xyz", "skip,these 42", "aabbcccd e", "", "%w%", "  ab", "x,yy z 9"};
   for (const char* pattern : patterns) {
     const auto compiled = compile<char[6], std::int32_t, char[3], std::string>(std::string_view(pattern));

@@ -1,4 +1,4 @@
-// Brindle - checking a pattern against its argument types: how the arguments bind to its directives, and the issue when they do not
+// Brindle - checking a pattern against its argument types: how they bind to its directives, or why they do not
 #pragma once
 
 // The typed layer's check, run in constant evaluation for a literal pattern

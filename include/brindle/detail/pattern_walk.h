@@ -86,7 +86,8 @@ constexpr StoredType StoredTypeOf(PatternSyntax syntax, ConversionCode code) noe
     case KindInteger: return bySize(modifier);
     case KindReal: return real(ModifierOf(SizedReal(syntax, code)));
     // DeFormat reads n as a real with thousands; the C-style engines store the count.
-    case KindCount: return syntax == PatternSyntax::Scanf ? bySize(modifier) : real(ModifierOf(SizedReal(syntax, code)));
+    case KindCount:
+      return syntax == PatternSyntax::Scanf ? bySize(modifier) : real(ModifierOf(SizedReal(syntax, code)));
     case KindChar: return StoredType::Chars;
     case KindString:
     case KindScanSet: return text(modifier);
