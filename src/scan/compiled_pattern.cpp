@@ -16,20 +16,6 @@ namespace {
 
 std::size_t At(const char* text, const char* p) noexcept { return static_cast<std::size_t>(p - text); }
 
-// The text of a refused directive runs through the character that made it
-// invalid: the parsers leave the cursor on it, on the character before it (a
-// character that is no type letter) or on the pattern's end. The typed
-// layer's messages quote the same text.
-std::size_t RefusedLength(const char* text, std::size_t offset, const char* p) noexcept {
-  const char* last = p;
-  if (*p != '\0' && detail::TypeLetters.CodeWithoutModifier[static_cast<unsigned char>(*p)] == InvalidCode &&
-      p[1] != '\0')
-    ++last;
-  const char* stop = *last == '\0' ? last : last + 1;
-  if (stop < text + offset + 1) stop = text + offset + 1;
-  return static_cast<std::size_t>(stop - text) - offset;
-}
-
 // Whether a directive's field starts after white space: numbers, strings and
 // currency amounts skip it; characters, scan sets and counts do not. DeFormat
 // reads n as a real.
@@ -95,7 +81,8 @@ void ReadScanf(CompiledPattern::Reading& r) {
     Describe(d, PatternSyntax::Scanf, text, code, width, q);
     if (code > 0) d.argument = argument++;
     if (code == InvalidCode) {
-      SetIssue(r, PatternIssueKind::InvalidDirective, d, RefusedLength(text, d.offset, q), At(text, q));
+      SetIssue(r, PatternIssueKind::InvalidDirective, d, detail::RefusedDirectiveLength(text, d.offset, q),
+               At(text, q));
       d.length = r.issue.length;
     } else if (KindOf(code) == KindScanSet) {
       detail::ReadScanfSet(step.setCode, q, limit, step.set);
@@ -205,7 +192,8 @@ void ReadDeFormat(CompiledPattern::Reading& r) {
     Describe(d, PatternSyntax::DeFormat, text, code, d.width_from_argument ? 0 : step.width, q);
     if (step.prefixRefused || code == InvalidCode) {
       d.code = InvalidCode;
-      SetIssue(r, PatternIssueKind::InvalidDirective, d, RefusedLength(text, d.offset, q), At(text, q));
+      SetIssue(r, PatternIssueKind::InvalidDirective, d, detail::RefusedDirectiveLength(text, d.offset, q),
+               At(text, q));
       d.length = r.issue.length;
     } else {
       if (KindOf(code) == KindScanSet) {

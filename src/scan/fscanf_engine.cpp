@@ -7,6 +7,7 @@
 
 #include "brindle/conversion.h"
 #include "brindle/detail/directive_rules.h"
+#include "brindle/detail/pattern_walk.h"
 #include "brindle/number_scan.h"
 #include "brindle/sscanf.h"
 #include "scan/field_sinks.h"
@@ -337,7 +338,7 @@ std::int32_t StreamScanner<Reader>::Run() {
         break;
       case KindReal:
         // A real without a modifier is stored as a Single.
-        if (ModifierOf(code) == 0) code = MakeCode(kind, 'h', FlagsOf(code));
+        code = detail::SizedReal(detail::PatternSyntax::Scanf, code);
         stop = ConvertNumber(width, code, destination, '.', count,
                              [](std::int32_t c) { return IsRealChar(c); }) < 1;
         break;

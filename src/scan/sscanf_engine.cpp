@@ -95,7 +95,7 @@ template <class Belongs>
     case KindReal:
       // A real without a modifier is a 4-byte Single here; the decimal
       // separator is always the full stop and no grouping is accepted.
-      if (ModifierOf(code) == 0) code |= MakeCode(0, 'h', 0);
+      code = detail::SizedReal(PatternSyntax::Scanf, code);
       return ScanNumber(in, width, code, destination, '.', '\0') >= 1;
     case KindScanSet:
       // An empty run is not a failure: it stores empty text and counts.
@@ -214,6 +214,39 @@ class TextDirectives {
   const char* limit_ = nullptr;
 };
 
+// A checked call's directives: the storing ones read before the call (the
+// steps, in pattern order), any other from the text as TextDirectives reads
+// it. EveryDirective: the steps are all the pattern's directives, each taken
+// in turn.
+template <bool EveryDirective>
+class CheckedDirectives : public TextDirectives {
+ public:
+  explicit CheckedDirectives(const detail::CheckedText& pattern) noexcept
+      : text_(pattern.pattern), next_(pattern.steps), end_(pattern.steps + pattern.count) {}
+  ConversionCode Read(const char*& pattern, std::int32_t& width) noexcept {
+    if constexpr (EveryDirective) {
+      // The pattern has as many directives as steps: it is the text they were read from.
+      const detail::CheckedStep& step = *next_++;
+      pattern = text_ + step.afterLetter;
+      width = step.width;
+      return step.code;
+    } else {
+      if (next_ != end_ && pattern == text_ + next_->percent + 1) {
+        const detail::CheckedStep& step = *next_++;
+        pattern = text_ + step.afterLetter;
+        width = step.width;
+        return step.code;
+      }
+      return TextDirectives::Read(pattern, width);
+    }
+  }
+
+ private:
+  const char* text_;
+  const detail::CheckedStep* next_;
+  const detail::CheckedStep* end_;
+};
+
 class CompiledDirectives {
  public:
   CompiledDirectives(const char* text, const ScanfStep* steps) noexcept : text_(text), next_(steps) {}
@@ -326,27 +359,43 @@ namespace detail {
 namespace {
 
 // The engine's loop over text of either kind, with where it stopped.
-template <class Input>
+template <class Input, class Directives>
 ScanfTextStop RunScanfText(const char* input, const char* pattern, std::span<void* const> destinations,
-                           const Input& text) {
+                           const Input& text, Directives&& directives) {
   ScanfTextStop stop{0, 0, input, pattern, false};
   std::size_t used = 0;
-  TextDirectives directives;
   stop.count = ScanDirectives(stop.input, stop.pattern, destinations, text, directives, used);
   stop.destinationsUsed = static_cast<std::int32_t>(used);
   stop.inputEnded = text.AtEnd(stop.input);
   return stop;
 }
 
+template <class Input>
+ScanfTextStop RunScanfSteps(const char* input, const CheckedText& pattern, std::span<void* const> destinations,
+                            const Input& text) {
+  if (pattern.everyDirective)
+    return RunScanfText(input, pattern.pattern, destinations, text, CheckedDirectives<true>(pattern));
+  return RunScanfText(input, pattern.pattern, destinations, text, CheckedDirectives<false>(pattern));
+}
+
 }  // namespace
 
 ScanfTextStop ScanfText(const char* input, const char* pattern, std::span<void* const> destinations) {
-  return RunScanfText(input, pattern, destinations, ZeroTerminatedInput{});
+  return RunScanfText(input, pattern, destinations, ZeroTerminatedInput{}, TextDirectives{});
 }
 
 ScanfTextStop ScanfTextBounded(const char* input, std::size_t length, const char* pattern,
                                std::span<void* const> destinations) {
-  return RunScanfText(input, pattern, destinations, BoundedInput{input + length});
+  return RunScanfText(input, pattern, destinations, BoundedInput{input + length}, TextDirectives{});
+}
+
+ScanfTextStop ScanfSteps(const char* input, const CheckedText& pattern, std::span<void* const> destinations) {
+  return RunScanfSteps(input, pattern, destinations, ZeroTerminatedInput{});
+}
+
+ScanfTextStop ScanfStepsBounded(const char* input, std::size_t length, const CheckedText& pattern,
+                                std::span<void* const> destinations) {
+  return RunScanfSteps(input, pattern, destinations, BoundedInput{input + length});
 }
 
 }  // namespace detail

@@ -32,15 +32,12 @@ using table::SlotForm;
 
 constexpr std::int32_t MaxArguments = 4096;
 
-std::string InQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 std::string Label(const PatternDirective& d, std::string_view pattern) {
-  return "directive " + std::to_string(d.number) + " " + InQuotes(pattern.substr(d.offset, d.length));
+  return detail::DirectiveLabel(d.number, pattern.substr(d.offset, d.length));
 }
 
 [[noreturn]] void RefuseIssue(const PatternIssue& issue, std::string_view pattern, PatternSyntax syntax) {
-  const std::string label =
-      "directive " + std::to_string(issue.directive) + " " + InQuotes(pattern.substr(issue.offset, issue.length));
+  const std::string label = detail::DirectiveLabel(issue.directive, pattern.substr(issue.offset, issue.length));
   const std::size_t last = issue.offset + (issue.length > 0 ? issue.length - 1 : 0);
   switch (issue.what) {
     case PatternIssueKind::ScanSetNotClosed:

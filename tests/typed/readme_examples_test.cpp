@@ -81,6 +81,20 @@ TEST(ReadmeExamples, DeformatReadsSettingsGivenFirstAndAnAsteriskWidth) {
   EXPECT_EQ(id, 12345);
 }
 
+TEST(ReadmeExamples, ACompiledPatternIsCheckedOnceAndRunsOnEveryLine) {
+  const std::string text = "%d %s";   // from a configuration file, say
+  auto p = brindle::compile<std::int32_t, std::string>(text);
+  std::int32_t day = 0;
+  std::string month;
+  for (std::string_view line : {"12 March", "3 May"}) {
+    if (!p.scan(line, day, month).all_stored()) break;
+  }
+  // day == 3, month == "May"; compile<double, std::string>(text) throws as runtime_pattern does
+  EXPECT_EQ(day, 3);
+  EXPECT_EQ(month, "May");
+  EXPECT_THROW(((void)brindle::compile<double, std::string>(text)), brindle::EConvertError);
+}
+
 TEST(ReadmeExamples, ListDirectivesGivesEachDirectiveAndWhatItStores) {
   std::vector<brindle::PatternDirective> list =
       brindle::ListDirectives("%d %*s %5[a-z]", brindle::PatternSyntax::Scanf);

@@ -140,7 +140,7 @@ TEST(Scan, GivesAnArrayWiderThanAnyWidthTheWidestTheEngineTakes) {
   constexpr auto plan = [](detail::ArgumentInfo info) {
     return detail::Analyze<1>(PatternSyntax::Scanf, "%s", &info);
   };
-  const detail::PatternPlan<1> p = plan(huge);
+  const detail::ArgumentBinding<1> p = plan(huge);
   EXPECT_EQ(p.issue.kind, detail::IssueKind::None);
   ASSERT_EQ(p.insertionCount, 1);
   EXPECT_EQ(std::string_view(p.insertions[0].text, p.insertions[0].length), "2147483647");

@@ -1,12 +1,15 @@
-// Brindle - checking a pattern against its argument types: the plan a call follows, and the issue when none fits
+// Brindle - checking a pattern against its argument types: how they bind to its directives, or why they do not
 #pragma once
 
 // The typed layer's check, run in constant evaluation for a literal pattern
 // and at run time for runtime_pattern: the walk (pattern_walk.h) gives what
 // each directive stores and which argument it reads; here every argument is
-// held to it, and the plan records what a call does beyond passing addresses
-// (a width for a character array where the pattern gives none, a long-string
-// store for std::string). Installed only because <brindle/scan.h> needs it.
+// held to it, and the binding records what a call does beyond passing
+// addresses (a width for a character array where the pattern gives none, a
+// long-string store for std::string) and, for the C-style engines, each
+// storing directive as the engine reads it with those additions made
+// (brindle/detail/typed_calls.h says what a call keeps of it). Installed only
+// because <brindle/scan.h> needs it.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <type_traits>
 
 #include "brindle/detail/pattern_walk.h"
+#include "brindle/detail/scan_cores.h"
 #include "brindle/real48.h"
 #include "brindle/strings.h"
 
@@ -112,14 +116,18 @@ struct Insertion {
   char text[11] = {};  // a width up to 2^31 - 1 has 10 digits
 };
 
+// How N arguments bind to a pattern's directives: the check's result.
 template <std::size_t N>
-struct PatternPlan {
+struct ArgumentBinding {
   static constexpr std::size_t Slots = N == 0 ? 1 : N;
   std::size_t length = 0;
   std::int32_t storing = 0;  // directives that store
   std::size_t insertionCount = 0;
   ArgumentPlan arguments[Slots] = {};
   Insertion insertions[Slots] = {};
+  // C-style: the storing directives in pattern order, which is argument order.
+  CheckedStep steps[Slots] = {};
+  std::int32_t directives = 0;  // every directive, storing or not
   Issue issue = {};
 };
 
@@ -244,9 +252,26 @@ constexpr bool FitDestination(const WalkedDirective& d, const ArgumentInfo& a, A
   return false;
 }
 
+// A storing C-style directive as the engine's parser reads it once the
+// insertion is made: digits give the width (the array's room, widthLimit),
+// an l before the letter makes the store a long string's.
+constexpr CheckedStep StepOf(const WalkedDirective& d, const Insertion& insertion, std::int32_t widthLimit) noexcept {
+  CheckedStep step;
+  step.percent = d.offset;
+  step.afterLetter = d.letterAt + 1;
+  step.code = d.code;
+  step.width = d.width;
+  if (insertion.length == 1 && insertion.text[0] == 'l') {
+    step.code |= MakeCode(0, 'l', 0);
+  } else if (insertion.length != 0) {
+    step.width = widthLimit;
+  }
+  return step;
+}
+
 // Records that directive d reads argument k; an argument is read once.
 template <std::size_t N>
-constexpr bool Claim(PatternPlan<N>& plan, const WalkedDirective& d, std::int32_t k) noexcept {
+constexpr bool Claim(ArgumentBinding<N>& plan, const WalkedDirective& d, std::int32_t k) noexcept {
   ArgumentPlan& arg = plan.arguments[k];
   if (arg.role != ArgumentRole::None) {
     DirectiveIssue(plan.issue, IssueKind::ArgumentReadTwice, d, k);
@@ -261,7 +286,7 @@ constexpr bool Claim(PatternPlan<N>& plan, const WalkedDirective& d, std::int32_
 
 // An asterisk reads an int.
 template <std::size_t N>
-constexpr bool FitInteger(PatternPlan<N>& plan, const WalkedDirective& d, std::int32_t k,
+constexpr bool FitInteger(ArgumentBinding<N>& plan, const WalkedDirective& d, std::int32_t k,
                           const ArgumentInfo& a) noexcept {
   if (!Claim(plan, d, k)) return false;
   plan.arguments[k].role = ArgumentRole::Integer;
@@ -271,15 +296,16 @@ constexpr bool FitInteger(PatternPlan<N>& plan, const WalkedDirective& d, std::i
   return false;
 }
 
-// The check itself: the plan for a pattern read by syntax with arguments of
-// the types infos describe, or the first issue.
+// The check itself: the binding of arguments of the types infos describe to
+// a pattern read by syntax, or the first issue.
 template <std::size_t N>
-constexpr PatternPlan<N> Analyze(PatternSyntax syntax, const char* pattern, const ArgumentInfo* infos) noexcept {
-  PatternPlan<N> plan;
+constexpr ArgumentBinding<N> Analyze(PatternSyntax syntax, const char* pattern, const ArgumentInfo* infos) noexcept {
+  ArgumentBinding<N> plan;
   PatternWalker walker(syntax, pattern, static_cast<std::int64_t>(N));
   plan.length = walker.Length();
   WalkedDirective d;
   while (walker.Next(d, plan.issue)) {
+    ++plan.directives;
     // In the engine's order: the asterisk's width, the precision, the destination.
     if (d.widthArgument >= 0 && !FitInteger(plan, d, d.widthArgument, infos[d.widthArgument])) return plan;
     if (d.precisionArgument >= 0 && !FitInteger(plan, d, d.precisionArgument, infos[d.precisionArgument]))
@@ -295,6 +321,7 @@ constexpr PatternPlan<N> Analyze(PatternSyntax syntax, const char* pattern, cons
     if (!FitDestination(d, infos[d.argument], arg, insertion, widthLimit, limitExpects, plan.issue))
       return plan;
     if (insertion.length != 0) plan.insertions[plan.insertionCount++] = insertion;
+    if (syntax == PatternSyntax::Scanf) plan.steps[d.argument] = StepOf(d, insertion, widthLimit);
     if (d.widthArgument >= 0 && widthLimit > 0) {
       ArgumentPlan& width = plan.arguments[d.widthArgument];
       width.widthLimit = widthLimit;
@@ -375,11 +402,15 @@ inline std::string ExpectationText(Expectation expected, std::int64_t size) {
 // The longest pattern a message quotes.
 inline constexpr std::size_t QuotedPatternLimit = 4096;
 
+// How every message names a directive: its number and its text, quoted.
+inline std::string DirectiveLabel(std::int32_t number, std::string_view text) {
+  return "directive " + std::to_string(number) + " \"" + std::string(text) + "\"";
+}
+
 // The message for an issue, in the words the compile-time report uses.
 inline std::string IssueMessage(const Issue& issue, std::string_view pattern, const std::string* typeNames,
                                 std::size_t given) {
-  const std::string directive = "directive " + std::to_string(issue.directive) + " \"" +
-                                std::string(pattern.substr(issue.offset, issue.length)) + "\"";
+  const std::string directive = DirectiveLabel(issue.directive, pattern.substr(issue.offset, issue.length));
   const std::string argument =
       "argument " + std::to_string(issue.argument + 1) +
       (issue.argument >= 0 && static_cast<std::size_t>(issue.argument) < given

@@ -38,6 +38,27 @@ enum class StoredType : std::uint8_t {
   AnsiString,   // %ls, %l[: a new string assigned to an AnsiString variable
 };
 
+// A real's size without a modifier: a Single ('h') for the C-style engines,
+// an Extended ('L') for DeFormat. Returns the code of a real directive with
+// that modifier added when it has none.
+constexpr ConversionCode SizedReal(PatternSyntax syntax, ConversionCode code) noexcept {
+  if (ModifierOf(code) != 0) return code;
+  return code | MakeCode(0, syntax == PatternSyntax::Scanf ? 'h' : 'L', 0);
+}
+
+// The text of a refused directive, from its percent sign at offset, runs
+// through the character that made it invalid: the parsers leave the cursor p
+// on it, on the character before it (a character that is no type letter), or
+// on the pattern's end. Every report of a refused directive quotes this text.
+constexpr std::size_t RefusedDirectiveLength(const char* pattern, std::size_t offset, const char* p) noexcept {
+  const char* last = p;
+  if (*p != '\0' && TypeLetters.CodeWithoutModifier[static_cast<unsigned char>(*p)] == InvalidCode && p[1] != '\0')
+    ++last;
+  const char* stop = *last == '\0' ? last : last + 1;
+  if (stop < pattern + offset + 1) stop = pattern + offset + 1;
+  return static_cast<std::size_t>(stop - pattern) - offset;
+}
+
 // The store rule of each engine for a directive's code.
 constexpr StoredType StoredTypeOf(PatternSyntax syntax, ConversionCode code) noexcept {
   if (code < 0) return StoredType::None;
@@ -63,11 +84,10 @@ constexpr StoredType StoredTypeOf(PatternSyntax syntax, ConversionCode code) noe
   };
   switch (KindOf(code)) {
     case KindInteger: return bySize(modifier);
-    // A real without a modifier is a Single for the C-style engines and an
-    // Extended for DeFormat.
-    case KindReal: return real(modifier != 0 ? modifier : syntax == PatternSyntax::Scanf ? 'h' : 'L');
+    case KindReal: return real(ModifierOf(SizedReal(syntax, code)));
     // DeFormat reads n as a real with thousands; the C-style engines store the count.
-    case KindCount: return syntax == PatternSyntax::Scanf ? bySize(modifier) : real(modifier != 0 ? modifier : 'L');
+    case KindCount:
+      return syntax == PatternSyntax::Scanf ? bySize(modifier) : real(ModifierOf(SizedReal(syntax, code)));
     case KindChar: return StoredType::Chars;
     case KindString:
     case KindScanSet: return text(modifier);
@@ -191,16 +211,8 @@ class PatternWalker {
     }
   }
 
-  // The text of a refused directive runs through the character that made it
-  // invalid: the parsers leave the cursor on it, on the character before it
-  // (a character that is no type letter), or on the pattern's end.
   constexpr std::size_t Refused(std::size_t offset, const char* p) const noexcept {
-    const char* last = p;
-    if (*p != '\0' && TypeLetters.CodeWithoutModifier[static_cast<unsigned char>(*p)] == InvalidCode && p[1] != '\0')
-      ++last;
-    const char* stop = *last == '\0' ? last : last + 1;
-    if (stop < pattern_ + offset + 1) stop = pattern_ + offset + 1;
-    return static_cast<std::size_t>(stop - pattern_) - offset;
+    return RefusedDirectiveLength(pattern_, offset, p);
   }
 
   constexpr bool Fail(Issue& issue, IssueKind kind) noexcept {

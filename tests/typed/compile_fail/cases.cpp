@@ -17,6 +17,10 @@ void Case() {
   brindle::Currency amount = 0;
   (void)brindle::scan("1.5 2 Bart 3", "%lf %hd %s %d", real, half, name, first);
   (void)brindle::deformat("1 $2.50", "%0:d %M", first, amount);
+  const auto compiled = brindle::compile<std::int32_t, double>("%d %lf");
+  (void)compiled.scan("1 2.5", first, real);
+  const auto compiledDeFormat = brindle::compile_deformat<std::int32_t>("%d");
+  (void)compiledDeFormat.deformat("1", first);
 #elif defined(CASE_FLOAT_DIRECTIVE_WITH_DOUBLE)
   // The README's example.
   double d = 0;
@@ -52,6 +56,20 @@ void Case() {
   int value = 0;
   auto pattern = brindle::runtime_pattern(brindle::AnsiString("%d"));
   (void)brindle::deformat("5", pattern, value);
+#elif defined(CASE_COMPILE_WITH_TYPES_THAT_DO_NOT_FIT)
+  // Checked once, at compile time, against the types given.
+  (void)brindle::compile<std::int32_t, float>("%d %lf");
+#elif defined(CASE_COMPILE_DEFORMAT_WITH_TYPES_THAT_DO_NOT_FIT)
+  (void)brindle::compile_deformat<std::int32_t, std::int32_t>("%d %s");
+#elif defined(CASE_COMPILED_PATTERN_RUN_WITH_OTHER_TYPES)
+  // Run with the types it was checked against, and no others.
+  const auto compiled = brindle::compile<std::int32_t>("%d");
+  short half = 0;
+  (void)compiled.scan("1", half);
+#elif defined(CASE_COMPILED_SCAN_PATTERN_RUN_AS_DEFORMAT)
+  const auto compiled = brindle::compile<std::int32_t>("%d");
+  std::int32_t value = 0;
+  (void)compiled.deformat("1", value);
 #else
 #error "no CASE_ given"
 #endif

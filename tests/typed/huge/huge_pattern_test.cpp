@@ -44,7 +44,7 @@ TEST(HugePattern, InsertsEachWidthAtItsOwnDirectivePastFourGibibytes) {
   ASSERT_EQ(plan.insertionCount, 2u);
   EXPECT_EQ(plan.insertions[0].at, 1u);
   EXPECT_EQ(plan.insertions[1].at, FourGiB + 1);
-  EXPECT_EQ(plan.arguments[1].directiveOffset, FourGiB);
+  EXPECT_EQ(plan.steps[1].percent, FourGiB);
 
   const ScanResult r = scan("abcdefghij klm", checked, first.text, second.text);
   EXPECT_EQ(r.count, 2);
