@@ -395,7 +395,7 @@ TEST(ReadmeExamples, EveryCppAndCMakeBlockOfTheReadmeIsRunByATest) {
     std::string files;
     int blocks;
   };
-  for (const Kind& kind : {Kind{"```cpp\n", "_test.cpp", 18}, Kind{"```cmake\n", "CMakeLists.txt", 2}}) {
+  for (const Kind& kind : {Kind{"```cpp\n", "_test.cpp", 19}, Kind{"```cmake\n", "CMakeLists.txt", 2}}) {
     SCOPED_TRACE(kind.fence);
     const std::vector<std::vector<std::string>> sources = SourcesEndingWith(tests, kind.files);
     ASSERT_FALSE(sources.empty());
