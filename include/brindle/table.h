@@ -39,7 +39,7 @@ namespace brindle {
 // it exactly; Extended is a long double (16 bytes, the 80-bit value in the
 // first ten).
 enum class ColumnType : std::uint8_t {
-  Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Extended, Currency, Text,
+  Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Extended, Currency, Text
 };
 
 // Bytes per value of a numeric column type; 0 for Text.

@@ -15,6 +15,7 @@ namespace brindle {
 namespace table {
 
 // How a destination holds what its directive stores.
+// clang-format off
 enum class SlotForm : std::uint8_t {
   Unused,  // a DeFormat argument no directive stores into
   Int8, Int16, Int32, Int64, Real48, Single, Double, Extended, Currency,
@@ -23,6 +24,7 @@ enum class SlotForm : std::uint8_t {
   ShortText,  // %hs, %h[
   LongText,   // %ls, %l[
 };
+// clang-format on
 
 // A directive of the pattern as written, and where it lies in the pattern the engine runs.
 struct PlannedDirective {

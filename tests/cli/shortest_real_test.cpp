@@ -79,6 +79,7 @@ void ExpectTexts(std::initializer_list<std::pair<const char*, const char*>> case
 }
 
 TEST(ShortestReal, WritesTheTableOfValuesInEcmaScriptNotation) {
+  // clang-format off
   ExpectTexts<double>({
       {"0.0003", "0.0003"}, {"3e-04", "0.0003"}, {"-0.0003", "-0.0003"}, {"123456789012", "123456789012"},
       {"1e-7", "1e-7"}, {"1.5e-7", "1.5e-7"}, {"0.000001", "0.000001"}, {"0.0000015", "0.0000015"},
@@ -101,6 +102,7 @@ TEST(ShortestReal, WritesTheTableOfValuesInEcmaScriptNotation) {
       {"0.30000000000000004", "0.30000000000000004"}, {"1e4000", "1e+4000"}, {"1e-4000", "1e-4000"},
       {"1.18973149535723176502e4932", "1.189731495357231765e+4932"}, {"-0", "-0"},
   });
+  // clang-format on
 }
 
 template <class Real>

@@ -537,12 +537,14 @@ TEST_F(FormatTest, ArbitraryPatternsGiveATextOrAConvertErrorAndNothingElse) {
   static char pchar[] = "pchar %s";
   static ShortString shortText;
   AssignShortString(shortText, "short");
+  // clang-format off
   const std::vector<TVarRec> args = {
       I(3),      TVarRec::FromExtended(&tiny), I(-7), TVarRec::FromExtended(&huge), TVarRec::FromCurrency(&money),
       I(40),     TVarRec::FromInt64(&wide),    TVarRec::FromAnsiString(text),     TVarRec::FromPChar(pchar),
       I(0),      TVarRec::FromShortString(&shortText), TVarRec::FromChar('c'),    TVarRec::FromPointer(&wide),
       I(5000),   TVarRec::FromBoolean(true),
   };
+  // clang-format on
   const std::string alphabet = "%%%%:-.*0123456789dDuUxXeEfFgGnNmMpPsSq a";
   std::mt19937 random(99);
   int formatted = 0;

@@ -414,6 +414,7 @@ TEST_F(FileStreamTest, MixedOperationsOnAFileGiveWhatTheyGiveOnAMemoryStream) {
     std::size_t initialSize;
     std::vector<StreamOp> ops;
   };
+  // clang-format off
   const Scenario scenarios[] = {
       {"reads across the first fill, the whole buffer and the end",
        150000,
@@ -452,6 +453,7 @@ TEST_F(FileStreamTest, MixedOperationsOnAFileGiveWhatTheyGiveOnAMemoryStream) {
        0,
        {{'r', 1}, {'z'}, {'s', 0, soEnd}, {'w', 0, soBeginning, "new"}, {'s', 0}, {'r', 10}}},
   };
+  // clang-format on
   for (const auto& scenario : scenarios) {
     SCOPED_TRACE(scenario.name);
     ExpectFileActsAsMemory(PathOf("mixed.bin"), NumberedBytes(scenario.initialSize, 7), scenario.ops);
