@@ -286,9 +286,15 @@ TEST(CompiledPattern, RunsTextFieldsAndWhiteSpaceAcrossWordBoundariesWithinTheVi
             }
             const std::int32_t words = suppressed ? 0 : twoWords && !second.empty() ? 2 : 1;
             EXPECT_EQ(stop.count, words);
-            if (!suppressed) EXPECT_EQ(std::string(mine[0]), word);
-            if (words == 2) EXPECT_EQ(std::string(mine[1]), second);
-            if (!twoWords) EXPECT_EQ(mineCount, end < zeroTerminated.size() ? static_cast<std::int32_t>(end) : -7);
+            if (!suppressed) {
+              EXPECT_EQ(std::string(mine[0]), word);
+            }
+            if (words == 2) {
+              EXPECT_EQ(std::string(mine[1]), second);
+            }
+            if (!twoWords) {
+              EXPECT_EQ(mineCount, end < zeroTerminated.size() ? static_cast<std::int32_t>(end) : -7);
+            }
           }
           ++cases;
         }
