@@ -143,7 +143,7 @@ namespace {
 //
 // Each also steps over a run: RunAtLeast(p, width, least) over at most width
 // characters whose codes are least or more (%s's text: 33, %c's: 1), and
-// SkipSpace(p) over white space. A bounded input reads a run's first eight
+// SkipSpace(p) over white space. A bounded input reads a field's first eight
 // characters one at a time and the rest eight at a time while at least eight
 // are left before its end; a zero-terminated one reads one at a time, as
 // nothing says how far past its zero it may read.
@@ -211,17 +211,11 @@ struct BoundedInput {
     }
     return ZeroTerminatedInput::RunAtLeast(p, width, least);
   }
+  // White space one character at a time: the runs between fields are
+  // mostly none or one blank, where reading a word cost the short fields'
+  // scans about 6 % (compiled %d and the compiled record, in bench/).
   const char* SkipSpace(const char* p) const noexcept {
-    for (const char* const head = end - p < kHead ? end : p + kHead; p != head; ++p) {
-      if (!IsScanfSpace(*p)) return p;
-    }
-    // White space is codes 1 to 32: a zero or a code of 33 or more ends it.
-    for (; end - p >= 8; p += 8) {
-      const std::uint64_t word = LoadWord(p);
-      const std::uint64_t stops = (~BytesAtLeast(word, 1) | BytesAtLeast(word, 33)) & kHighBits;
-      if (stops != 0) return p + BytesBefore(stops);
-    }
-    while (p != end && IsScanfSpace(*p)) ++p;
+    while (IsScanfSpace(Peek(p))) ++p;
     return p;
   }
 };
