@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,37 @@ const std::vector<std::string_view>& Records() {
     return out;
   }();
   return records;
+}
+
+// Long words: paths of 3 to 12 of the short words joined by '/', 10 to 130
+// characters, each kept with its zero for sscanf.
+const std::vector<std::string>& LongWords() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> out;
+    const TextList& in = TheInputs().words;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < 20000; ++i) {
+      std::string path;
+      for (std::size_t n = 3 + i % 10; n != 0; --n, next = (next + 1) % in.size()) {
+        path += '/';
+        path += in.begin[next];
+      }
+      out.push_back(path);
+    }
+    return out;
+  }();
+  return words;
+}
+
+template <class Call>
+void AddLongWords(const char* implementation, bool brindle, Call call) {
+  AddRaw({"compiled %s long", implementation, brindle}, [call](benchmark::State& state) {
+    const std::vector<std::string>& words = LongWords();
+    Cycle c(words.size());
+    const std::uint64_t before = AllocationCount();
+    for (auto _ : state) call(words[c.next()]);
+    Finish(state, before, 1);
+  });
 }
 
 template <class Call>
@@ -82,6 +114,42 @@ void RegisterRows() {
     fast_float::from_chars(b, e, v);
     benchmark::DoNotOptimize(v);
   });
+
+  static const brindle::CompiledPattern word("%255s", brindle::PatternSyntax::Scanf);
+  AddLongWords("brindle sscanf %s", true, [](const std::string& w) {
+    char out[256];
+    brindle::sscanf(w.c_str(), "%255s", {out});
+    benchmark::DoNotOptimize(out);
+  });
+  AddLongWords("brindle compiled %s", true, [](const std::string& w) {
+    char out[256];
+    void* const list[] = {out};
+    benchmark::DoNotOptimize(word.Scan(w, list));
+    benchmark::DoNotOptimize(out);
+  });
+  // The peer: the word copied up to a memchr for a blank (or the end), with its zero.
+  AddLongWords("memchr copy", false, [](const std::string& w) {
+    char out[256];
+    const void* stop = std::memchr(w.data(), ' ', w.size());
+    const std::size_t length =
+        stop != nullptr ? static_cast<std::size_t>(static_cast<const char*>(stop) - w.data()) : w.size();
+    std::memcpy(out, w.data(), length);
+    out[length] = '\0';
+    benchmark::DoNotOptimize(out);
+  });
+  AddCheck({"compiled %s long: compiled %s vs sscanf %s",
+            [] {
+              std::size_t bad = 0;
+              for (const std::string& w : LongWords()) {
+                char mine[256] = {}, peer[256] = {};
+                void* const list[] = {mine};
+                const brindle::PatternStop stop = word.Scan(w, list);
+                brindle::sscanf(w.c_str(), "%255s", {peer});
+                bad += stop.count != 1 || stop.input_stop != w.size() || std::memcmp(mine, peer, sizeof mine) != 0;
+              }
+              return bad;
+            },
+            LongWords().size()});
 
   AddRecords("brindle sscanf %d %lf %s", true, [](std::string_view r) {
     int n = 0;

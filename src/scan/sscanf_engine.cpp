@@ -1,6 +1,7 @@
 // Brindle - the sscanf engine: C scanf directives over a zero-terminated input, or over a bounded one
 #include "brindle/sscanf.h"
 
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -20,10 +21,6 @@ namespace {
 
 // White space for the C-style engines: codes 1 to 32. The terminating zero is not.
 constexpr bool IsScanfSpace(char c) noexcept { return IsSpace(SpaceRule::Scanf, c); }
-
-void SkipSpace(const char*& cursor) noexcept {
-  while (IsScanfSpace(*cursor)) ++cursor;
-}
 
 // memmove for the short runs a field usually is: every byte is loaded
 // before any is stored, so overlapping runs move as memmove moves them.
@@ -74,22 +71,25 @@ template <class Belongs>
 }
 
 // Converts the field at in for a directive whose code is valid or -1, with
-// the white space before it already skipped and a width that is never 0.
+// the white space before it already skipped and a width that is never 0
+// (cut by text to the characters left before a bounded input's end).
 // Returns false when the scan ends here.
 // Inlined into each instantiation of the loop.
+template <class Input>
 [[gnu::always_inline]] inline bool ConvertField(const char*& in, const char* start, ConversionCode code,
-                                                std::int32_t width, void* destination, const ScanSet& set) {
+                                                std::int32_t width, void* destination, const ScanSet& set,
+                                                const Input& text) {
   if (code == InvalidCode) return false;
   const char* const field = in;
   switch (KindOf(code)) {
     case KindString:
-      in = RunOf(field, width, [](char c) { return static_cast<unsigned char>(c) > 32; });
+      in = text.RunAtLeast(field, width, 33);
       if (code > 0) StoreText(ModifierOf(code), destination, field, static_cast<std::int32_t>(in - field));
       return true;
     case KindInteger:
       return ScanNumber(in, width, code, destination, '\0', '\0') >= 1;
     case KindChar:
-      in = RunOf(field, width, [](char c) { return c != '\0'; });
+      in = text.RunAtLeast(field, width, 1);
       if (code > 0) MoveBytes(static_cast<char*>(destination), field, static_cast<std::size_t>(in - field));
       return true;
     case KindReal:
@@ -140,11 +140,48 @@ namespace {
 // one at its end as well, or at a zero before it, so that both read the same
 // characters of the same text. A field's width is cut to the characters left,
 // so that nothing the scanners read lies past the end.
+//
+// Each also steps over a run: RunAtLeast(p, width, least) over at most width
+// characters whose codes are least or more (%s's text: 33, %c's: 1), and
+// SkipSpace(p) over white space. A bounded input reads a field's first eight
+// characters one at a time and the rest eight at a time while at least eight
+// are left before its end; a zero-terminated one reads one at a time, as
+// nothing says how far past its zero it may read.
 struct ZeroTerminatedInput {
   static bool AtEnd(const char* p) noexcept { return *p == '\0'; }
   static char Peek(const char* p) noexcept { return *p; }
   static std::int32_t FieldWidth(const char*, std::int32_t width) noexcept { return width; }
+  static const char* RunAtLeast(const char* p, std::int32_t width, unsigned least) noexcept {
+    return RunOf(p, width, [least](char c) { return static_cast<unsigned char>(c) >= least; });
+  }
+  static const char* SkipSpace(const char* p) noexcept {
+    while (IsScanfSpace(*p)) ++p;
+    return p;
+  }
 };
+
+// Eight characters in one word, the first in its lowest byte.
+inline std::uint64_t LoadWord(const char* p) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101U;
+constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+
+// The high bit of each byte of word whose code is least or more, for least
+// from 1 to 128. Each byte's low seven bits plus 128 - least stay below 256,
+// so nothing carries from one byte into the next.
+constexpr std::uint64_t BytesAtLeast(std::uint64_t word, unsigned least) noexcept {
+  return (((word & ~kHighBits) + kEveryByte * (128 - least)) | word) & kHighBits;
+}
+
+// How many bytes come before the first one marked in mask (high bits), which is not 0.
+inline std::size_t BytesBefore(std::uint64_t mask) noexcept {
+  return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+}
 
 struct BoundedInput {
   const char* end;
@@ -153,6 +190,33 @@ struct BoundedInput {
   std::int32_t FieldWidth(const char* p, std::int32_t width) const noexcept {
     const std::ptrdiff_t left = end - p;
     return left < width ? static_cast<std::int32_t>(left) : width;
+  }
+  // The first kHead characters of a run are read one at a time: where a
+  // short run ends is then a branch the processor predicts and runs past,
+  // where a word's answer is a result the next field's reads wait for (read
+  // by words from its first character, the benchmark log's short fields
+  // and single blanks scanned about a fifth slower).
+  static constexpr std::int32_t kHead = 8;
+
+  // width is a FieldWidth here, so the words read lie before the end.
+  static const char* RunAtLeast(const char* p, std::int32_t width, unsigned least) noexcept {
+    const std::int32_t head = width < kHead ? width : kHead;
+    const char* const q = ZeroTerminatedInput::RunAtLeast(p, head, least);
+    if (q != p + head) return q;
+    p = q;
+    width -= head;
+    for (; width >= 8; p += 8, width -= 8) {
+      const std::uint64_t stops = ~BytesAtLeast(LoadWord(p), least) & kHighBits;
+      if (stops != 0) return p + BytesBefore(stops);
+    }
+    return ZeroTerminatedInput::RunAtLeast(p, width, least);
+  }
+  // White space one character at a time: the runs between fields are
+  // mostly none or one blank, where reading a word cost the short fields'
+  // scans about 6 % (compiled %d and the compiled record, in bench/).
+  const char* SkipSpace(const char* p) const noexcept {
+    while (IsScanfSpace(Peek(p))) ++p;
+    return p;
   }
 };
 
@@ -167,8 +231,8 @@ inline bool MatchLiteral(const char*& input, const char*& pattern, const Input& 
     const char p = *pat;
     if (p == '\0') break;
     if (IsScanfSpace(p)) {
-      SkipSpace(pat);
-      while (IsScanfSpace(text.Peek(in))) ++in;
+      pat = ZeroTerminatedInput::SkipSpace(pat);
+      in = text.SkipSpace(in);
       continue;
     }
     if (p == '%') {
@@ -294,17 +358,13 @@ template <class Input, class Directives>
 
     const ConversionCode kind = code == InvalidCode ? InvalidCode : KindOf(code);
     ScanSet set;
-    directives.Prepare(code, width, pat, set, [&] {
-      const char* p = in;
-      while (IsScanfSpace(text.Peek(p))) ++p;
-      in = p;
-    });
+    directives.Prepare(code, width, pat, set, [&] { in = text.SkipSpace(in); });
 
     if (text.AtEnd(in)) break;
     if (width == 0) width = INT32_MAX;
     width = text.FieldWidth(in, width);
 
-    if (!ConvertField(in, start, code, width, destination, directives.Members(set))) break;
+    if (!ConvertField(in, start, code, width, destination, directives.Members(set), text)) break;
 
     if (code > 0) {
       if (kind != KindCount) ++count;

@@ -1,12 +1,16 @@
 // Tests of CompiledPattern: a pattern read once into directives, literal runs and its issue, and run like the engines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "brindle/brindle.h"
+#include "guarded_page.h"
 
 namespace brindle {
 namespace {
@@ -204,6 +208,133 @@ TEST(CompiledPattern, ReadsAViewWithinItsBoundsAsATextThatEndsThere) {
   EXPECT_STREQ(second, "r");
   EXPECT_EQ(read.input_stop, 10u);
   EXPECT_EQ(read.pattern_stop, 5u);
+}
+
+// What "%<width>s" reads from text by the rule the engine documents: white
+// space (codes 1 to 32) skipped, then at most width characters of codes 33
+// and up (width 0: no limit), the run ending at a zero, a code of 32 or less
+// or the text's end. Returns the stored word, and where the run ended.
+std::string ModelTextField(std::string_view text, std::size_t width, std::size_t& end) {
+  std::size_t p = 0;
+  while (p < text.size() && static_cast<unsigned char>(text[p]) >= 1 && static_cast<unsigned char>(text[p]) <= 32) ++p;
+  const std::size_t field = p;
+  while (p < text.size() && static_cast<unsigned char>(text[p]) > 32 && (width == 0 || p - field < width)) ++p;
+  end = p;
+  return std::string(text.substr(field, p - field));
+}
+
+TEST(CompiledPattern, RunsTextFieldsAndWhiteSpaceAcrossWordBoundariesWithinTheView) {
+  GuardedPage page;
+  ASSERT_TRUE(page.Ready());
+  // Every kind of white space, and the codes either side of the rule's edges.
+  const char spaces[] = {' ', '\t', '\n', '\v', '\f', '\r', '\x01', '\x1f'};
+  const std::string_view letters("a!\x7f\x80\xffz~0", 8);  // codes 33 and up, signed and not
+  // What follows the word: nothing (the view ends mid-word), a white space,
+  // a zero, or a code below 33 followed by more text.
+  const std::string_view ends[] = {std::string_view(), " tail", std::string_view("\0tail", 5), "\x02more words"};
+  const char* const patterns[] = {"%s%n", "%*s%n", "%3s%n", "%8s%n", "%9s%n", "%16s%n", "%17s%n", "%s %n%s"};
+  std::size_t cases = 0;
+  for (const char space : spaces) {
+    for (std::size_t lead = 0; lead <= 17; ++lead) {
+      for (std::size_t length = 0; length <= 19; ++length) {
+        for (const std::string_view after : ends) {
+          std::string text(lead, space);
+          for (std::size_t i = 0; i < length; ++i) text += letters[(i + lead) % letters.size()];
+          text += after;
+          const std::string_view view = page.Place(text);
+          for (const char* pattern : patterns) {
+            SCOPED_TRACE(::testing::Message() << "pattern " << pattern << ", space " << int(space) << ", lead " << lead
+                                              << ", word " << length << ", after " << after.size());
+            char mine[2][64], peer[2][64];
+            std::int32_t mineCount = -7, peerCount = -7;
+            std::memset(mine, 0x5A, sizeof mine);
+            std::memset(peer, 0x5A, sizeof peer);
+            const bool suppressed = pattern[1] == '*';
+            void* const mineList[] = {suppressed ? static_cast<void*>(&mineCount) : mine[0],
+                                      suppressed ? nullptr : static_cast<void*>(&mineCount), mine[1]};
+            void* const peerList[] = {suppressed ? static_cast<void*>(&peerCount) : peer[0],
+                                      suppressed ? nullptr : static_cast<void*>(&peerCount), peer[1]};
+            const std::span<void* const> mineSpan(mineList, suppressed ? 1 : 3);
+            const std::span<void* const> peerSpan(peerList, suppressed ? 1 : 3);
+
+            const CompiledPattern compiled(pattern, PatternSyntax::Scanf);
+            const PatternStop stop = compiled.Scan(view, mineSpan);
+            const std::string copy(view);
+            const char* in = copy.c_str();
+            const char* pat = pattern;
+            const std::int32_t count = sscanfCore(in, pat, peerSpan);
+            EXPECT_EQ(stop.count, count);
+            EXPECT_EQ(stop.input_stop, static_cast<std::size_t>(in - copy.c_str()));
+            EXPECT_EQ(stop.pattern_stop, static_cast<std::size_t>(pat - pattern));
+            EXPECT_EQ(std::memcmp(mine, peer, sizeof mine), 0);
+            EXPECT_EQ(mineCount, peerCount);
+
+            // The fields against the rule itself. A %n at the input's end
+            // stores nothing: the scan ends there.
+            const bool twoWords = std::strchr(pattern, ' ') != nullptr;
+            const std::size_t width = std::isdigit(static_cast<unsigned char>(pattern[1]))
+                                          ? static_cast<std::size_t>(std::atoi(pattern + 1))
+                                          : 0;
+            const std::string_view zeroTerminated(copy.c_str());
+            std::size_t end = 0, secondEnd = 0;
+            const std::string word = ModelTextField(zeroTerminated, width, end);
+            const std::string second = ModelTextField(zeroTerminated.substr(end), 0, secondEnd);
+            if (word.empty()) {
+              EXPECT_EQ(stop.count, 0);  // the input ended before the field
+              EXPECT_EQ(stop.input_stop, end);
+              continue;
+            }
+            const std::int32_t words = suppressed ? 0 : twoWords && !second.empty() ? 2 : 1;
+            EXPECT_EQ(stop.count, words);
+            if (!suppressed) {
+              EXPECT_EQ(std::string(mine[0]), word);
+            }
+            if (words == 2) {
+              EXPECT_EQ(std::string(mine[1]), second);
+            }
+            if (!twoWords) {
+              EXPECT_EQ(mineCount, end < zeroTerminated.size() ? static_cast<std::int32_t>(end) : -7);
+            }
+          }
+          ++cases;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(cases, 8u * 18 * 20 * 4);
+}
+
+TEST(CompiledPattern, StopsACharacterRunAtAZeroOrTheViewsEndWithinItsWidth) {
+  GuardedPage page;
+  ASSERT_TRUE(page.Ready());
+  for (std::size_t length = 0; length <= 19; ++length) {
+    for (std::size_t zeroAt = 0; zeroAt <= length; ++zeroAt) {
+      for (const std::size_t width : {1u, 7u, 8u, 9u, 16u, 17u, 24u}) {
+        std::string text(length, 'c');
+        for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(1 + i * 37 % 255);  // codes 1 to 255
+        if (zeroAt < length) text[zeroAt] = '\0';
+        const std::string_view view = page.Place(text);
+        const std::string pattern = "%" + std::to_string(width) + "c%n";
+        SCOPED_TRACE(pattern + " over " + std::to_string(length) + ", zero at " + std::to_string(zeroAt));
+        char chars[32];
+        std::int32_t consumed = -7;
+        std::memset(chars, 0x5A, sizeof chars);
+        void* const list[] = {chars, &consumed};
+        const PatternStop stop = CompiledPattern(pattern, PatternSyntax::Scanf).Scan(view, list);
+        const std::size_t run = std::min({zeroAt, length, width});
+        if (zeroAt == 0 || length == 0) {
+          EXPECT_EQ(stop.count, 0);
+          EXPECT_EQ(stop.input_stop, 0u);
+          continue;
+        }
+        EXPECT_EQ(stop.count, 1);
+        EXPECT_EQ(std::memcmp(chars, text.data(), run), 0);
+        EXPECT_EQ(static_cast<unsigned char>(chars[run]), 0x5Au);  // no zero added, nothing past the run
+        EXPECT_EQ(stop.input_stop, run);
+        EXPECT_EQ(consumed, run < length && text[run] != '\0' ? static_cast<std::int32_t>(run) : -7);
+      }
+    }
+  }
 }
 
 TEST(CompiledPattern, RunsDeFormatLikeDeFormatCoreWithTheSettingsGiven) {

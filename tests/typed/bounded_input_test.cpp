@@ -1,7 +1,5 @@
 // Tests that scan and deformat read a view only within its bounds: inputs end at a page that cannot be read.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,45 +9,10 @@
 
 #include "brindle/scan.h"
 #include "format_settings_scope.h"
+#include "guarded_page.h"
 
 namespace brindle {
 namespace {
-
-// One readable page followed by one that cannot be read at all, so that a
-// read past a text placed at the end of the first faults at once, with or
-// without a sanitizer.
-class GuardedPage {
- public:
-  GuardedPage() : size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
-    void* block = mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) return;
-    base_ = static_cast<char*>(block);
-    if (mprotect(base_ + size_, size_, PROT_NONE) != 0) {
-      munmap(base_, 2 * size_);
-      base_ = nullptr;
-    }
-  }
-  ~GuardedPage() {
-    if (base_ != nullptr) munmap(base_, 2 * size_);
-  }
-  GuardedPage(const GuardedPage&) = delete;
-  GuardedPage& operator=(const GuardedPage&) = delete;
-
-  bool Ready() const { return base_ != nullptr; }
-
-  // The text copied so that its last character is the page's last byte; the
-  // bytes before it are digits, so that a read backwards would show too.
-  std::string_view Place(std::string_view text) {
-    std::memset(base_, '7', size_);
-    char* at = base_ + size_ - text.size();
-    std::memcpy(at, text.data(), text.size());
-    return {at, text.size()};
-  }
-
- private:
-  std::size_t size_;
-  char* base_ = nullptr;
-};
 
 // Every kind of destination the rows store into, rendered for comparison.
 struct Values {
