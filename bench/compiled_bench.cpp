@@ -133,6 +133,7 @@ void RegisterRows() {
     const void* stop = std::memchr(w.data(), ' ', w.size());
     const std::size_t length =
         stop != nullptr ? static_cast<std::size_t>(static_cast<const char*>(stop) - w.data()) : w.size();
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the zero is written on the next line
     std::memcpy(out, w.data(), length);
     out[length] = '\0';
     benchmark::DoNotOptimize(out);
