@@ -130,10 +130,10 @@ void RegisterRows() {
   // The peer: the word copied up to a memchr for a blank (or the end), with its zero.
   AddLongWords("memchr copy", false, [](const std::string& w) {
     char out[256];
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a search of bytes, which no terminator ends
     const void* stop = std::memchr(w.data(), ' ', w.size());
     const std::size_t length =
         stop != nullptr ? static_cast<std::size_t>(static_cast<const char*>(stop) - w.data()) : w.size();
-    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the zero is written on the next line
     std::memcpy(out, w.data(), length);
     out[length] = '\0';
     benchmark::DoNotOptimize(out);
