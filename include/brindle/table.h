@@ -38,9 +38,11 @@ namespace brindle {
 // count of ten-thousandths); a 6-byte Real arrives as the Double that holds
 // it exactly; Extended is a long double (16 bytes, the 80-bit value in the
 // first ten).
+// clang-format off
 enum class ColumnType : std::uint8_t {
-  Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Extended, Currency, Text
+  Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Extended, Currency, Text,
 };
+// clang-format on
 
 // Bytes per value of a numeric column type; 0 for Text.
 BRINDLE_API std::size_t ColumnValueSize(ColumnType type) noexcept;
