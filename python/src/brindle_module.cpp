@@ -396,9 +396,14 @@ class DistinctTexts {
         s.size = static_cast<std::uint32_t>(t.size());
         s.id = static_cast<std::uint32_t>(texts_.size());
         texts_.push_back(t);
+        starts_.push_back(static_cast<std::uint32_t>(copies_.size()));
+        copies_.append(t);
         return s.id;
       }
-      if (s.hash == h && s.size == t.size() && SameShort(t, texts_[s.id], ends)) return s.id;
+      if (s.hash == h && s.size == t.size() &&
+          SameShort(t, std::string_view(copies_.data() + starts_[s.id], t.size()), ends)) {
+        return s.id;
+      }
     }
   }
   const std::vector<std::string_view>& texts() const noexcept { return texts_; }
@@ -421,7 +426,11 @@ class DistinctTexts {
     }
   }
   std::vector<Slot> slots_;
-  std::vector<std::string_view> texts_;
+  std::vector<std::string_view> texts_;  // where the texts are in the column
+  // Their copies side by side, compared with in place of the column's
+  // bytes: those lie anywhere in it, these in a few cache lines.
+  std::string copies_;
+  std::vector<std::uint32_t> starts_;
 };
 
 // Each row's number among the column's distinct short texts (OwnObject for
