@@ -272,8 +272,13 @@ class Pattern {
 constexpr const char* PatternCapsule = "brindle._brindle.Pattern";
 
 PyObject* FastScan(PyObject* self, PyObject* text) {
-  auto* pattern = static_cast<std::shared_ptr<Pattern>*>(PyCapsule_GetPointer(self, PatternCapsule));
-  if (pattern == nullptr) return nullptr;
+  // The capsule's context is its pointer too: reading it skips the name
+  // check (a strcmp a line) that the pointer's reader makes.
+  auto* pattern = static_cast<std::shared_ptr<Pattern>*>(PyCapsule_GetContext(self));
+  if (pattern == nullptr) {
+    if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "scan: the pattern is gone");
+    return nullptr;
+  }
   try {
     return (*pattern)->Scan(text).release().ptr();
   } catch (py::error_already_set& e) {
@@ -294,6 +299,10 @@ py::object BoundScan(const std::shared_ptr<Pattern>& pattern) {
     delete static_cast<std::shared_ptr<Pattern>*>(PyCapsule_GetPointer(c, PatternCapsule));
   });
   if (capsule == nullptr) throw py::error_already_set();
+  if (PyCapsule_SetContext(capsule, PyCapsule_GetPointer(capsule, PatternCapsule)) != 0) {
+    Py_DECREF(capsule);
+    throw py::error_already_set();
+  }
   PyObject* f = PyCFunction_New(&FastScanDef, capsule);
   Py_DECREF(capsule);
   if (f == nullptr) throw py::error_already_set();
