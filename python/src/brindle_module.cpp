@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -456,11 +457,25 @@ TextIndex IndexTexts(const brindle::TableColumn& column, unsigned jobs) {
   const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(jobs, column.rows / MinPiece));
   const std::size_t per = (column.rows + pieces - 1) / std::max<std::size_t>(1, pieces);
   std::vector<DistinctTexts> local(pieces);
+  // A job on every piece, on a thread each; what one throws (memory running
+  // out) is thrown here once all have ended.
   const auto each = [&](const auto& job) {
     if (pieces == 1) return job(std::size_t{0});
+    std::vector<std::exception_ptr> failed(pieces);
     std::vector<std::thread> threads;
-    for (std::size_t p = 0; p < pieces; ++p) threads.emplace_back(job, p);
+    for (std::size_t p = 0; p < pieces; ++p) {
+      threads.emplace_back([&job, &failed, p]() {
+        try {
+          job(p);
+        } catch (...) {
+          failed[p] = std::current_exception();
+        }
+      });
+    }
     for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& e : failed) {
+      if (e) std::rethrow_exception(e);
+    }
   };
   // Each piece numbers its own texts...
   each([&](std::size_t p) {
