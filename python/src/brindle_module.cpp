@@ -5,11 +5,15 @@
 
 #include <brindle/brindle.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace py = pybind11;
@@ -151,9 +155,12 @@ py::object ValueObject(const brindle::TableValue& v, bool asStr) {
       static const py::object Decimal = py::module_::import("decimal").attr("Decimal");
       return Decimal(v.integer).attr("scaleb")(-4);
     }
-    case ColumnType::Text:
-      if (asStr && IsAscii(v.text)) return py::reinterpret_steal<py::object>(NewStr(v.text));
-      return TextObject(v.text, asStr);
+    case ColumnType::Text: {
+      if (!asStr) return TextObject(v.text, false);
+      PyObject* s = NewStr(v.text);
+      if (s == nullptr) throw py::error_already_set();
+      return py::reinterpret_steal<py::object>(s);
+    }
   }
   return py::none();
 }
@@ -205,7 +212,8 @@ class Pattern {
     const std::size_t stored = std::min(columns.size(), static_cast<std::size_t>(std::max(stop.stored, 0)));
     py::list values(static_cast<py::ssize_t>(stored));
     for (std::size_t k = 0; k < stored; ++k) {
-      PyList_SET_ITEM(values.ptr(), static_cast<Py_ssize_t>(k), ValueObject(scanner_->Value(k), isStr).release().ptr());
+      PyList_SET_ITEM(values.ptr(), static_cast<Py_ssize_t>(k),
+                      ValueObject(scanner_->Value(k), isStr).release().ptr());
     }
     const std::int32_t count = deformat_ ? stop.count : stop.ScanfResult();
     // Offsets in characters of a str, bytes of bytes.
@@ -265,8 +273,13 @@ class Pattern {
 constexpr const char* PatternCapsule = "brindle._brindle.Pattern";
 
 PyObject* FastScan(PyObject* self, PyObject* text) {
-  auto* pattern = static_cast<std::shared_ptr<Pattern>*>(PyCapsule_GetPointer(self, PatternCapsule));
-  if (pattern == nullptr) return nullptr;
+  // The capsule's context is its pointer too: reading it skips the name
+  // check (a strcmp a line) that the pointer's reader makes.
+  auto* pattern = static_cast<std::shared_ptr<Pattern>*>(PyCapsule_GetContext(self));
+  if (pattern == nullptr) {
+    if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "scan: the pattern is gone");
+    return nullptr;
+  }
   try {
     return (*pattern)->Scan(text).release().ptr();
   } catch (py::error_already_set& e) {
@@ -287,6 +300,10 @@ py::object BoundScan(const std::shared_ptr<Pattern>& pattern) {
     delete static_cast<std::shared_ptr<Pattern>*>(PyCapsule_GetPointer(c, PatternCapsule));
   });
   if (capsule == nullptr) throw py::error_already_set();
+  if (PyCapsule_SetContext(capsule, PyCapsule_GetPointer(capsule, PatternCapsule)) != 0) {
+    Py_DECREF(capsule);
+    throw py::error_already_set();
+  }
   PyObject* f = PyCFunction_New(&FastScanDef, capsule);
   Py_DECREF(capsule);
   if (f == nullptr) throw py::error_already_set();
@@ -324,61 +341,195 @@ py::array NumericArray(brindle::TableColumn& column) {
 }
 
 // A text column as an object array. Columns of logs repeat their texts (a
-// method, a host, a status word), so each column keeps the objects it made
-// for short texts and hands out the same one again, as pandas' categorical
-// readers do; the objects are immutable, so sharing them changes nothing.
-py::array TextArray(const brindle::TableColumn& column, bool asStr) {
-  constexpr std::size_t ShortText = 32;
-  // An open-addressed table of the texts kept, half full at most.
-  constexpr std::size_t Slots = 1 << 17;
-  constexpr std::size_t MaxKept = Slots / 2;
-  struct Kept {
+// method, a host, a status word), so each column makes one object per
+// distinct short text and hands out the same one again, as pandas'
+// categorical readers do; the objects are immutable, so sharing them
+// changes nothing. Finding the distinct texts needs no Python, so it runs
+// without the GIL on the threads the read used, pieces of the rows each;
+// only making the objects and filling the cells holds it.
+constexpr std::size_t ShortText = 32;             // longer texts get an object each
+constexpr std::size_t MaxShared = std::size_t{1} << 16;  // distinct texts shared per column, at most
+constexpr std::uint32_t OwnObject = 0xFFFFFFFFu;  // a row's text not shared
+
+// A text's first and last eight bytes (fewer of a shorter one, each byte
+// once at least), read with fixed-size loads only.
+struct Ends {
+  std::uint64_t first = 0, last = 0;
+};
+Ends EndsOf(std::string_view t) noexcept {
+  const char* p = t.data();
+  const std::size_t n = t.size();
+  Ends e;
+  if (n >= 8) {
+    std::memcpy(&e.first, p, 8);
+    std::memcpy(&e.last, p + n - 8, 8);
+  } else if (n >= 4) {
+    std::uint32_t a = 0, b = 0;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    e.first = a;
+    e.last = b;
+  } else if (n > 0) {
+    e.first = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+              static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+  }
+  return e;
+}
+
+std::uint64_t HashOf(const Ends& e, std::size_t n) noexcept {
+  std::uint64_t h = (e.first ^ (e.last * 0x9E3779B97F4A7C15ull) ^ n) * 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 29);
+}
+
+// Two texts of the same length at most ShortText, equal: their ends, then the middle.
+bool SameShort(std::string_view a, std::string_view b, const Ends& ea) noexcept {
+  const Ends eb = EndsOf(b);
+  if (ea.first != eb.first || ea.last != eb.last) return false;
+  return a.size() <= 16 || std::memcmp(a.data() + 8, b.data() + 8, a.size() - 16) == 0;
+}
+
+// The distinct short texts of some rows: an open-addressed table, half full
+// at most, grown as they come.
+class DistinctTexts {
+ public:
+  // The text's number among the distinct ones, or OwnObject once MaxShared are held.
+  std::uint32_t Find(std::string_view t) {
+    if (2 * (texts_.size() + 1) > slots_.size()) Grow();
+    const Ends ends = EndsOf(t);
+    const std::uint64_t h = HashOf(ends, t.size());
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.id == OwnObject) {
+        if (texts_.size() == MaxShared) return OwnObject;
+        s.hash = h;
+        s.size = static_cast<std::uint32_t>(t.size());
+        s.id = static_cast<std::uint32_t>(texts_.size());
+        texts_.push_back(t);
+        starts_.push_back(static_cast<std::uint32_t>(copies_.size()));
+        copies_.append(t);
+        return s.id;
+      }
+      if (s.hash == h && s.size == t.size() &&
+          SameShort(t, std::string_view(copies_.data() + starts_[s.id], t.size()), ends)) {
+        return s.id;
+      }
+    }
+  }
+  const std::vector<std::string_view>& texts() const noexcept { return texts_; }
+
+ private:
+  struct Slot {
     std::uint64_t hash = 0;
-    std::string_view text;
-    PyObject* object = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t id = OwnObject;
   };
-  std::vector<Kept> kept;
-  std::size_t keptCount = 0;
-  const auto hashOf = [](std::string_view t) noexcept {
-    // The first and last eight bytes and the length, mixed (a text of at most 32 bytes).
-    std::uint64_t a = 0, b = 0;
-    std::memcpy(&a, t.data(), std::min<std::size_t>(8, t.size()));
-    if (t.size() > 8) std::memcpy(&b, t.data() + t.size() - std::min<std::size_t>(8, t.size() - 8), std::min<std::size_t>(8, t.size() - 8));
-    std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull) ^ t.size()) * 0xFF51AFD7ED558CCDull;
-    return h ^ (h >> 29);
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.id == OwnObject) continue;
+      std::size_t i = s.hash & mask;
+      while (slots_[i].id != OwnObject) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::vector<std::string_view> texts_;  // where the texts are in the column
+  // Their copies side by side, compared with in place of the column's
+  // bytes: those lie anywhere in it, these in a few cache lines.
+  std::string copies_;
+  std::vector<std::uint32_t> starts_;
+};
+
+// Each row's number among the column's distinct short texts (OwnObject for
+// the rest), and those texts. Runs without the GIL.
+struct TextIndex {
+  std::vector<std::string_view> distinct;
+  std::vector<std::uint32_t> ids;
+};
+
+TextIndex IndexTexts(const brindle::TableColumn& column, unsigned jobs) {
+  TextIndex index;
+  index.ids.resize(column.rows);
+  constexpr std::size_t MinPiece = std::size_t{1} << 16;
+  const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(jobs, column.rows / MinPiece));
+  const std::size_t per = (column.rows + pieces - 1) / std::max<std::size_t>(1, pieces);
+  std::vector<DistinctTexts> local(pieces);
+  // A job on every piece, on a thread each; what one throws (memory running
+  // out) is thrown here once all have ended.
+  const auto each = [&](const auto& job) {
+    if (pieces == 1) return job(std::size_t{0});
+    std::vector<std::exception_ptr> failed(pieces);
+    std::vector<std::thread> threads;
+    for (std::size_t p = 0; p < pieces; ++p) {
+      threads.emplace_back([&job, &failed, p]() {
+        try {
+          job(p);
+        } catch (...) {
+          failed[p] = std::current_exception();
+        }
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& e : failed) {
+      if (e) std::rethrow_exception(e);
+    }
   };
+  // Each piece numbers its own texts...
+  each([&](std::size_t p) {
+    const std::size_t end = std::min(column.rows, (p + 1) * per);
+    for (std::size_t r = p * per; r < end; ++r) {
+      const std::string_view t = column.Text(r);
+      index.ids[r] = t.size() <= ShortText ? local[p].Find(t) : OwnObject;
+    }
+  });
+  if (pieces == 1) {
+    index.distinct = local[0].texts();
+    return index;
+  }
+  // ...then the pieces' numbers become the column's.
+  DistinctTexts all;
+  std::vector<std::vector<std::uint32_t>> renumber(pieces);
+  for (std::size_t p = 0; p < pieces; ++p) {
+    for (const std::string_view t : local[p].texts()) renumber[p].push_back(all.Find(t));
+  }
+  index.distinct = all.texts();
+  each([&](std::size_t p) {
+    const std::size_t end = std::min(column.rows, (p + 1) * per);
+    for (std::size_t r = p * per; r < end; ++r) {
+      if (index.ids[r] != OwnObject) index.ids[r] = renumber[p][index.ids[r]];
+    }
+  });
+  return index;
+}
+
+py::array TextArray(const brindle::TableColumn& column, bool asStr, unsigned jobs) {
+  const auto make = [asStr](std::string_view t) {
+    PyObject* o = asStr ? NewStr(t) : PyBytes_FromStringAndSize(t.data(), static_cast<Py_ssize_t>(t.size()));
+    if (o == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(o);
+  };
+  TextIndex index;
+  {
+    py::gil_scoped_release released;
+    index = IndexTexts(column, jobs);
+  }
+  std::vector<py::object> shared;
+  shared.reserve(index.distinct.size());
+  for (const std::string_view t : index.distinct) shared.push_back(make(t));
 
   py::array out(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(column.rows)}, nullptr);
   auto** cells = static_cast<PyObject**>(out.mutable_data());
   for (std::size_t r = 0; r < column.rows; ++r) {
-    const std::string_view t = column.Text(r);
+    const std::uint32_t id = index.ids[r];
     PyObject* item = nullptr;
-    Kept* slot = nullptr;
-    if (t.size() <= ShortText) {
-      if (kept.empty()) kept.resize(Slots);
-      const std::uint64_t h = hashOf(t);
-      for (std::size_t i = h & (Slots - 1);; i = (i + 1) & (Slots - 1)) {
-        Kept& k = kept[i];
-        if (k.object == nullptr) {
-          slot = &k;
-          slot->hash = h;
-          break;
-        }
-        if (k.hash == h && k.text == t) {
-          item = k.object;
-          Py_INCREF(item);
-          break;
-        }
-      }
-    }
-    if (item == nullptr) {
-      item = asStr ? NewStr(t) : PyBytes_FromStringAndSize(t.data(), static_cast<Py_ssize_t>(t.size()));
-      if (item == nullptr) throw py::error_already_set();
-      if (slot != nullptr && keptCount < MaxKept) {
-        slot->text = t;
-        slot->object = item;
-        ++keptCount;
-      }
+    if (id != OwnObject) {
+      item = shared[id].ptr();
+      Py_INCREF(item);
+    } else {
+      item = make(column.Text(r)).release().ptr();
     }
     Py_XDECREF(cells[r]);
     cells[r] = item;
@@ -417,11 +568,12 @@ py::dict ReadTable(const py::object& source, const std::string& pattern, bool de
     table = brindle::ReadTable(bytes, name, *plan, options);
   }
 
+  const unsigned threads = jobs != 0 ? jobs : std::max(1u, std::thread::hardware_concurrency());
   py::list names, arrays, types, stops;
   for (brindle::TableColumn& c : table.columns) {
     names.append(c.name);
     types.append(brindle::ColumnTypeName(c.type));
-    arrays.append(c.type == ColumnType::Text ? py::object(TextArray(c, asStr)) : py::object(NumericArray(c)));
+    arrays.append(c.type == ColumnType::Text ? py::object(TextArray(c, asStr, threads)) : py::object(NumericArray(c)));
   }
   for (const brindle::TableStop& s : table.stops) {
     stops.append(py::make_tuple(s.source, s.line, s.column, s.directive, s.diagnostic));

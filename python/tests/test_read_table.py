@@ -188,3 +188,22 @@ def test_text_columns_give_each_row_its_own_text_when_texts_repeat_and_when_they
     t = brindle.read_table("".join("%s %d\n" % (w, k) for k, w in enumerate(words)).encode(), "%s %d", jobs=3)
     assert t["1:%s"].tolist() == words
     assert t["2:%d"].tolist() == list(range(len(words)))
+
+
+@pytest.mark.parametrize("jobs", [1, 4])
+@pytest.mark.parametrize("text", ["str", "bytes"])
+def test_text_columns_tell_apart_repeated_texts_that_differ_only_inside(jobs, text):
+    # Texts of every length up to past the shared ones' limit, each length in variants alike in their
+    # first and last eight bytes and differing at one byte between; enough rows for several pieces.
+    variants = []
+    for n in range(1, 35):
+        for k in range(4):
+            chars = ["a"] * n
+            chars[n // 2] = "bcde"[k]
+            variants.append("".join(chars))
+    words = [variants[(i * 31) % len(variants)] for i in range(140000)] + ["caf\u00e9", "caf\u00e9"]
+    data = "".join("%s %d\n" % (w, k) for k, w in enumerate(words)).encode()
+    t = brindle.read_table(data, "%s %d", jobs=jobs, text=text)
+    expected = words if text == "str" else [w.encode() for w in words]
+    assert t["1:%s"].tolist() == expected
+    assert t["2:%d"].tolist() == list(range(len(words)))
