@@ -158,8 +158,7 @@ TEST(ReadmeExamples, DeFormatReadsIntoTypedDestinations) {
   brindle::Extended price = 0;
   brindle::AnsiString name("..........");          // written in its own block, up to its length
   brindle::DeFormat("7 x 1,234.50 widget", "%d x %n %s",   // 3: 7, 1234.5, "widget"
-                    {TVarRec::FromPointer(&count), TVarRec::FromExtended(&price),
-                     TVarRec::FromAnsiString(name)});
+                    {TVarRec::FromPointer(&count), TVarRec::FromExtended(&price), TVarRec::FromAnsiString(name)});
   EXPECT_EQ(count, 7);
   EXPECT_EQ(price, 1234.5L);
   EXPECT_EQ(name, "widget");
@@ -233,8 +232,10 @@ TEST(ReadmeExamples, FscanfReadsAStreamAndAnyDescriptorThroughTHandleStream) {
     const StandardInputFrom file(numbers);
     ASSERT_TRUE(file.Opened());
     {
-      brindle::THandleStream in(STDIN_FILENO);      // the descriptor stays open; Position() counts bytes read
+      // clang-format off
+      brindle::THandleStream in(STDIN_FILENO);  // the descriptor stays open; Position() counts bytes read
       while (brindle::fscanf(in, "%d", {&x}) == 1) { /* ... */ }
+      // clang-format on
       EXPECT_EQ(in.Position(), 5);
     }
     last = x;
@@ -318,12 +319,19 @@ TEST(ReadmeExamples, SuggestPatternsGroupsTheLinesAndProvesThePattern) {
 }
 
 // The lines of a text with their leading blanks taken off, the blank ones dropped.
+// The non-blank lines of text, each without its indent and with every run
+// of blanks as one: the README lays out its comments by hand, the sources as
+// clang-format does.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     const std::size_t first = line.find_first_not_of(' ');
-    if (first != std::string::npos) lines.push_back(line.substr(first));
+    if (first == std::string::npos) continue;
+    std::string kept;
+    for (std::size_t k = first; k < line.size(); ++k)
+      if (line[k] != ' ' || line[k - 1] != ' ') kept += line[k];
+    lines.push_back(kept);
   }
   return lines;
 }

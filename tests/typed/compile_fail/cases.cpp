@@ -24,7 +24,7 @@ void Case() {
 #elif defined(CASE_FLOAT_DIRECTIVE_WITH_DOUBLE)
   // The README's example.
   double d = 0;
-  auto r = brindle::scan("1.5", "%f", d);        // %f stores a float
+  auto r = brindle::scan("1.5", "%f", d);  // %f stores a float
 #elif defined(CASE_INT_DIRECTIVE_WITH_SHORT)
   short half = 0;
   (void)brindle::scan("1", "%d", half);
