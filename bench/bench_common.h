@@ -28,11 +28,11 @@ struct RecordBuffer {
 
 // Everything the workloads read, generated once per run from a fixed seed.
 struct Inputs {
-  TextList integers;       // 1e5 random 32-bit integers
-  TextList shortIntegers;  // 1e5 integers of 1 to 10 digits, each length as likely
-  TextList reals;          // 1e5 random doubles printed with 17 significant digits
-  TextList shortReals;     // 1e5 short decimals: 1 to 4 digits, a point, 1 to 4 digits
-  TextList words;          // 1e5 short lower-case words
+  TextList integers;         // 1e5 random 32-bit integers
+  TextList shortIntegers;    // 1e5 integers of 1 to 10 digits, each length as likely
+  TextList reals;            // 1e5 random doubles printed with 17 significant digits
+  TextList shortReals;       // 1e5 short decimals: 1 to 4 digits, a point, 1 to 4 digits
+  TextList words;            // 1e5 short lower-case words
   std::string integerLines;  // the integers, one per line: the stream workloads' bytes
   std::string realLines;     // the reals, one per line
 };

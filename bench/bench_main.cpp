@@ -38,10 +38,10 @@ namespace {
 
 // The driver's own options (Google Benchmark takes the rest).
 struct Options {
-  int rounds = 7;           // rounds per process
-  int processes = 5;        // processes started afresh, one after another
+  int rounds = 7;              // rounds per process
+  int processes = 5;           // processes started afresh, one after another
   double sliceSeconds = 0.02;  // the time one row runs in one round
-  std::string childOutput;  // set in a process started by the driver: where its samples go
+  std::string childOutput;     // set in a process started by the driver: where its samples go
   bool checks = true;
 };
 Options options;
@@ -181,7 +181,8 @@ std::vector<Sample> RunRounds(int process) {
 void WriteSamples(const std::vector<Sample>& samples, const std::string& path) {
   std::ofstream out(path);
   out.precision(17);
-  for (const Sample& s : samples) out << s.round << '\t' << s.nsPerValue << '\t' << s.allocsPerCall << '\t' << s.name << '\n';
+  for (const Sample& s : samples)
+    out << s.round << '\t' << s.nsPerValue << '\t' << s.allocsPerCall << '\t' << s.name << '\n';
 }
 
 std::vector<Sample> ReadSamples(const std::string& path, int process) {
@@ -349,34 +350,33 @@ std::vector<Goal> Goals(const std::string& largestCursor) {
       {"%d short at least 4x faster than glibc sscanf", "int %d short", "glibc sscanf %d", "int %d short",
        "brindle sscanf %d", 4, 0},
       {"%d within 1.25x of std::from_chars", "int %d", "brindle sscanf %d", "int %d", "std::from_chars", 0, 1.25},
-      {"%d short against std::from_chars", "int %d short", "brindle sscanf %d", "int %d short", "std::from_chars",
-       0, 1.25, false},
-      {"%lf at least 3x faster than glibc sscanf", "real %lf", "glibc sscanf %lf", "real %lf", "brindle sscanf %lf",
-       3, 0},
+      {"%d short against std::from_chars", "int %d short", "brindle sscanf %d", "int %d short", "std::from_chars", 0,
+       1.25, false},
+      {"%lf at least 3x faster than glibc sscanf", "real %lf", "glibc sscanf %lf", "real %lf", "brindle sscanf %lf", 3,
+       0},
       {"%lf short at least 3x faster than glibc sscanf", "real %lf short", "glibc sscanf %lf", "real %lf short",
        "brindle sscanf %lf", 3, 0},
       {"%lf within 1.5x of fast_float", "real %lf", "brindle sscanf %lf", "real %lf", "fast_float", 0, 1.5},
-      {"%lf short within 1.5x of fast_float", "real %lf short", "brindle sscanf %lf", "real %lf short",
-       "fast_float", 0, 1.5},
+      {"%lf short within 1.5x of fast_float", "real %lf short", "brindle sscanf %lf", "real %lf short", "fast_float", 0,
+       1.5},
       {"%Lf at least 2x faster than glibc strtold", "real %Lf", "strtold", "real %Lf", "brindle sscanf %Lf", 2, 0},
       {"%s at least 2.5x faster than glibc sscanf", "word %s", "glibc sscanf %s", "word %s", "brindle sscanf %s", 2.5,
        0},
       {"%[a-z] at least 2.5x faster than glibc sscanf", "word %[a-z]", "glibc sscanf %[a-z]", "word %[a-z]",
        "brindle sscanf %[a-z]", 2.5, 0},
-      {"DeFormat %d within 1.2x of sscanf %d", "int %d", "brindle DeFormat %d", "int %d", "brindle sscanf %d", 0,
-       1.2},
+      {"DeFormat %d within 1.2x of sscanf %d", "int %d", "brindle DeFormat %d", "int %d", "brindle sscanf %d", 0, 1.2},
       {"fscanf memory stream at least 2x glibc fmemopen", "stream memory %d", "glibc fscanf fmemopen",
        "stream memory %d", "brindle fscanf TMemoryStream", 2, 0},
       {"fscanf memory stream within 2x of sscanf %d", "stream memory %d", "brindle fscanf TMemoryStream", "int %d",
        "brindle sscanf %d", 0, 2},
-      {"fscanf file stream at least 2x glibc fscanf on a FILE", "stream file %d", "glibc fscanf FILE",
-       "stream file %d", "brindle fscanf TFileStream", 2, 0},
+      {"fscanf file stream at least 2x glibc fscanf on a FILE", "stream file %d", "glibc fscanf FILE", "stream file %d",
+       "brindle fscanf TFileStream", 2, 0},
       {"fscanf file stream within 1.5x of a memory stream", "stream file %d", "brindle fscanf TFileStream",
        "stream file %d", "brindle fscanf TMemoryStream", 0, 1.5},
-      {"scan(\"%d\") within 1.05x of sscanf(\"%d\")", "typed %d", "brindle scan %d", "typed %d",
-       "brindle sscanf %d", 0, 1.05},
-      {"deformat(string_view, \"%d\") within 1.2x of scan(\"%d\")", "typed %d", "brindle deformat %d",
-       "typed %d", "brindle scan %d", 0, 1.2},
+      {"scan(\"%d\") within 1.05x of sscanf(\"%d\")", "typed %d", "brindle scan %d", "typed %d", "brindle sscanf %d", 0,
+       1.05},
+      {"deformat(string_view, \"%d\") within 1.2x of scan(\"%d\")", "typed %d", "brindle deformat %d", "typed %d",
+       "brindle scan %d", 0, 1.2},
       {"typed scan(view, \"%d\") within 1.05x of std::from_chars", "typed %d", "brindle scan %d", "typed %d",
        "std::from_chars", 0, 1.05},
       {"typed scan(view, \"%d\") short within 1.1x of std::from_chars", "typed %d short", "brindle scan %d",
@@ -397,8 +397,8 @@ std::vector<Goal> Goals(const std::string& largestCursor) {
       // read over and over, which the branch predictor learns, so its time
       // per value is lower than any buffer of fresh records can give with the
       // same instructions per record.
-      {"sscanfCore time per value linear (" + largestCursor + " vs 1MB)", "cursor " + largestCursor, "brindle sscanfCore", "cursor 1MB",
-       "brindle sscanfCore", 0, 1.5},
+      {"sscanfCore time per value linear (" + largestCursor + " vs 1MB)", "cursor " + largestCursor,
+       "brindle sscanfCore", "cursor 1MB", "brindle sscanfCore", 0, 1.5},
       // Numbers glued by their signs: each call's time stays that of its own
       // number as the run behind it grows a hundredfold.
       {"fscanf glued signs time per value linear (1M vs 10k)", "glued %d 1M", "brindle fscanf TMemoryStream",
@@ -428,8 +428,11 @@ int PrintGoals(const SampleTable& table, const std::string& largestCursor) {
     }
     const bool met = g.atLeast > 0 ? s->median >= g.atLeast : s->median <= g.atMost;
     if (!met && g.goal) ++unmet;
-    std::printf("%-50s %7.2fx %13s %-22s %9s  %s\n", g.text.c_str(), s->median, Range(*s).c_str(),
-                perProcess.c_str(), g.goal ? target : "", !g.goal ? "(no goal)" : met ? "met" : "NOT MET");
+    std::printf("%-50s %7.2fx %13s %-22s %9s  %s\n", g.text.c_str(), s->median, Range(*s).c_str(), perProcess.c_str(),
+                g.goal ? target : "",
+                !g.goal ? "(no goal)"
+                : met   ? "met"
+                        : "NOT MET");
   }
   std::printf("(median and range of the per-round ratios over %d round(s) in each of %d process(es); per process: "
               "each process's median)\n",

@@ -85,13 +85,12 @@ void RegisterRows() {
     brindle::sscanf(b, "%d", {&v});
     benchmark::DoNotOptimize(v);
   });
-  AddOver("compiled %d short", "brindle compiled %d", true, &Inputs::shortIntegers,
-          [](const char* b, const char* e) {
-            int v = 0;
-            void* const out[] = {&v};
-            benchmark::DoNotOptimize(integer.Scan(std::string_view(b, static_cast<std::size_t>(e - b)), out));
-            benchmark::DoNotOptimize(v);
-          });
+  AddOver("compiled %d short", "brindle compiled %d", true, &Inputs::shortIntegers, [](const char* b, const char* e) {
+    int v = 0;
+    void* const out[] = {&v};
+    benchmark::DoNotOptimize(integer.Scan(std::string_view(b, static_cast<std::size_t>(e - b)), out));
+    benchmark::DoNotOptimize(v);
+  });
   AddOver("compiled %d short", "std::from_chars", false, &Inputs::shortIntegers, [](const char* b, const char* e) {
     int v = 0;
     std::from_chars(b, e, v);
@@ -132,8 +131,8 @@ void RegisterRows() {
     char out[256];
     // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a search of bytes, which no terminator ends
     const void* stop = std::memchr(w.data(), ' ', w.size());
-    const std::size_t length =
-        stop != nullptr ? static_cast<std::size_t>(static_cast<const char*>(stop) - w.data()) : w.size();
+    const std::size_t length = stop != nullptr ? static_cast<std::size_t>(static_cast<const char*>(stop) - w.data())
+                                               : w.size();
     std::memcpy(out, w.data(), length);
     out[length] = '\0';
     benchmark::DoNotOptimize(out);

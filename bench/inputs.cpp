@@ -119,8 +119,7 @@ RecordBuffer Records(std::size_t bytes) {
   b.text.reserve(bytes + 64);
   char line[128];
   while (true) {
-    int n = std::snprintf(line, sizeof line, "%d %.17g %s\n", integer(random), Real(random),
-                          Word(random).c_str());
+    int n = std::snprintf(line, sizeof line, "%d %.17g %s\n", integer(random), Real(random), Word(random).c_str());
     if (b.text.size() + static_cast<std::size_t>(n) > bytes && b.records > 0) break;
     b.text.append(line, static_cast<std::size_t>(n));
     ++b.records;

@@ -36,7 +36,8 @@ void RegisterIntegers(const char* workload, const TextList& in, bool withDeForma
     brindle::sscanf(in.begin[c.next()], "%d", {&v});
     benchmark::DoNotOptimize(v);
   });
-  AddCheck({std::string(workload) + ": sscanf %d vs strtol", [&in] {
+  AddCheck({std::string(workload) + ": sscanf %d vs strtol",
+            [&in] {
               std::size_t bad = 0;
               for (std::size_t i = 0; i < in.size(); ++i) {
                 int v = 0;
@@ -54,7 +55,8 @@ void RegisterIntegers(const char* workload, const TextList& in, bool withDeForma
       brindle::DeFormat((*texts)[c.next()], *pattern, {brindle::TVarRec::FromPointer(&v)});
       benchmark::DoNotOptimize(v);
     });
-    AddCheck({std::string(workload) + ": DeFormat %d vs strtol", [&in, texts, pattern] {
+    AddCheck({std::string(workload) + ": DeFormat %d vs strtol",
+              [&in, texts, pattern] {
                 std::size_t bad = 0;
                 for (std::size_t i = 0; i < in.size(); ++i) {
                   int v = 0;
@@ -97,10 +99,8 @@ void RegisterReals(const char* workload, const TextList& in, const char* pattern
                 T v = 0;
                 brindle::sscanf(in.begin[i], pattern, {&v});
                 T peer;
-                if constexpr (sizeof(T) == 8)
-                  peer = std::strtod(in.begin[i], nullptr);
-                else
-                  peer = std::strtold(in.begin[i], nullptr);
+                if constexpr (sizeof(T) == 8) peer = std::strtod(in.begin[i], nullptr);
+                else peer = std::strtold(in.begin[i], nullptr);
                 bad += std::memcmp(&v, &peer, sizeof(T) == 8 ? 8 : 10) != 0;
               }
               return bad;

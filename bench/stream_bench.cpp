@@ -41,7 +41,8 @@ std::string TemporaryFileOf(const std::string& text) {
   if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::perror("write");
   close(fd);
   static std::vector<std::string> made;
-  if (made.empty()) std::atexit([] {
+  if (made.empty())
+    std::atexit([] {
       for (const std::string& file : made) std::remove(file.c_str());
     });
   made.push_back(name);

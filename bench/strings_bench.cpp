@@ -88,8 +88,7 @@ void AddDestroy(const Entry& entry, T original) {
 void RegisterStringBenchmarks() {
   const Entry copy{"string copy", "brindle AnsiString", true, Batch};
   AddCopy(copy, brindle::AnsiString(SampleText));
-  AddCopy({copy.workload, "std::shared_ptr<std::string>", false, Batch},
-          std::make_shared<std::string>(SampleText));
+  AddCopy({copy.workload, "std::shared_ptr<std::string>", false, Batch}, std::make_shared<std::string>(SampleText));
   AddCopy({copy.workload, "std::string", false, Batch}, std::string(SampleText));
 
   const Entry destroy{"string destroy", "brindle AnsiString", true, Batch};

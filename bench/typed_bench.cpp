@@ -15,9 +15,7 @@
 namespace bench {
 namespace {
 
-std::string_view View(const char* begin, const char* end) {
-  return {begin, static_cast<std::size_t>(end - begin)};
-}
+std::string_view View(const char* begin, const char* end) { return {begin, static_cast<std::size_t>(end - begin)}; }
 
 // The rows the number parsers' peers are held to, each used on two input lists.
 void ScanInteger(const char* b, const char* e) {

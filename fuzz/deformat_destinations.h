@@ -22,8 +22,9 @@ using brindle::TVarRec;
 constexpr std::size_t MaxInput = 255;
 constexpr std::size_t BlockBytes = 264;
 
-constexpr std::array<std::int32_t, 16> StarValues = {0, 1, 2, 3, 5, 8, 17, 255, 256, -1, -2, -255,
-                                                     2147483647, -2147483647 - 1, 1000000, 4};
+constexpr std::array<std::int32_t, 16> StarValues = {0,       1,   2,  3,  5,    8,          17,
+                                                     255,     256, -1, -2, -255, 2147483647, -2147483647 - 1,
+                                                     1000000, 4};
 
 class DestinationList {
  public:

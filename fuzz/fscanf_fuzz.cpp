@@ -22,8 +22,8 @@ namespace {
 
 void RunOnce(std::string_view bytes, std::int64_t start, const char* pattern, std::span<void* const> list) {
   brindle::TMemoryStream stream;
-  if (!bytes.empty() && stream.Write(bytes.data(), static_cast<std::int32_t>(bytes.size())) !=
-                            static_cast<std::int32_t>(bytes.size()))
+  if (!bytes.empty() &&
+      stream.Write(bytes.data(), static_cast<std::int32_t>(bytes.size())) != static_cast<std::int32_t>(bytes.size()))
     Finding("TMemoryStream took fewer bytes than it was given");
   stream.Seek(start, brindle::soBeginning);
 

@@ -360,7 +360,8 @@ bool ReadsBackCurrency(const std::string& text, std::int64_t value) {
 bool ReadsBack(const ReadField& read, const FieldValue& stored, OutputFormat format) {
   const std::string& t = read.Text;
   const bool json = format == OutputFormat::JsonLines;
-  if (stored.Kind == ValueKind::Text) return t == (json ? AsUtf8(stored.Text) : std::string(stored.Text)) && (!json || read.Quoted);
+  if (stored.Kind == ValueKind::Text)
+    return t == (json ? AsUtf8(stored.Text) : std::string(stored.Text)) && (!json || read.Quoted);
   if (t.empty()) return false;
   // JSON gives a number as a number, and only the four words as strings.
   const bool word = t == "INF" || t == "-INF" || t == "NAN" || t == "-NAN";
@@ -421,8 +422,12 @@ void RandomFields(FuzzedDataProvider& data) {
     switch (data.ConsumeIntegralInRange(0, 7)) {
       case 0: fields.push_back(FieldValue::OfSigned(data.ConsumeIntegral<std::int64_t>())); break;
       case 1: fields.push_back(FieldValue::OfUnsigned(data.ConsumeIntegral<std::uint64_t>())); break;
-      case 2: fields.push_back(FieldValue::OfSingle(std::bit_cast<float>(data.ConsumeIntegral<std::uint32_t>()))); break;
-      case 3: fields.push_back(FieldValue::OfDouble(std::bit_cast<double>(data.ConsumeIntegral<std::uint64_t>()))); break;
+      case 2:
+        fields.push_back(FieldValue::OfSingle(std::bit_cast<float>(data.ConsumeIntegral<std::uint32_t>())));
+        break;
+      case 3:
+        fields.push_back(FieldValue::OfDouble(std::bit_cast<double>(data.ConsumeIntegral<std::uint64_t>())));
+        break;
       case 4: {
         // A valid x87 value: the integer bit set wherever the exponent is not 0.
         std::uint64_t significand = data.ConsumeIntegral<std::uint64_t>();

@@ -89,29 +89,30 @@ class ScanfDestinations {
       std::size_t bytes = 0;
       enum { Fixed, Chars, Text, ShortText, LongText, Invalid } kind = Fixed;
       switch (letter) {
-        case 'D': case 'I': case 'O': case 'U': case 'X': case 'N':
-          bytes = modifier == 'H' ? 1 : modifier == 'h' ? 2 : modifier == 'L' ? 8 : 4;
-          break;
+        case 'D':
+        case 'I':
+        case 'O':
+        case 'U':
+        case 'X':
+        case 'N': bytes = modifier == 'H' ? 1 : modifier == 'h' ? 2 : modifier == 'L' ? 8 : 4; break;
         case 'P':
           bytes = 4;
           if (modifier) kind = Invalid;
           break;
-        case 'E': case 'F': case 'G':
-          bytes = modifier == 'H' ? 6 : modifier == 'l' ? 8 : modifier == 'L' ? 10 : 4;
-          break;
+        case 'E':
+        case 'F':
+        case 'G': bytes = modifier == 'H' ? 6 : modifier == 'l' ? 8 : modifier == 'L' ? 10 : 4; break;
         case 'M':
           bytes = 8;
           if (modifier) kind = Invalid;
           break;
-        case 'C':
-          kind = modifier ? Invalid : Chars;
-          break;
-        case 'S': case '[':
+        case 'C': kind = modifier ? Invalid : Chars; break;
+        case 'S':
+        case '[':
           if (modifier == 'H' || modifier == 'L') kind = Invalid;
           else kind = modifier == 'h' ? ShortText : modifier == 'l' ? LongText : Text;
           break;
-        default:
-          kind = Invalid;
+        default: kind = Invalid;
       }
       if (kind == Invalid) {
         pattern_ += digits;

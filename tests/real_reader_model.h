@@ -38,7 +38,7 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // significand in [1, 2) and its power of two, taken from 5^n (10^n = 5^n *
 // 2^n exactly, and 5^n still fits the format).
 struct PowerTable {
-  std::vector<long double> exact;  // 0..4932
+  std::vector<long double> exact;        // 0..4932
   std::vector<long double> significand;  // 4933..5119, in [1, 2)
   std::vector<int> exponent;
 
@@ -113,7 +113,7 @@ enum class Reading {
 
 // The real reader as written. remaining < 0 means no bound.
 inline int RealDigits(const char*& cursor, std::int64_t remaining, std::int32_t scale, char decimalSeparator,
-                    char thousandSeparator, long double& value, Reading reading = Reading::DroppedDigitsMoved) {
+                      char thousandSeparator, long double& value, Reading reading = Reading::DroppedDigitsMoved) {
   if (remaining == 0) return 0;
   Mode mode;
   if (remaining < 0) remaining = std::numeric_limits<std::int64_t>::max();

@@ -21,8 +21,8 @@ namespace brindle {
 // last try stopped. Throws EOverflow for an amount outside the Currency range
 // (ScanNumber's rule), also when negating the smallest Currency.
 BRINDLE_API int ScanCurrencyAmount(const char*& input, std::int32_t width, Currency* destination,
-                       const char* currencySymbol, int positiveLayout, int negativeLayout,
-                       char decimalSeparator, char thousandSeparator);
+                                   const char* currencySymbol, int positiveLayout, int negativeLayout,
+                                   char decimalSeparator, char thousandSeparator);
 
 // ScanCurrencyAmount with settings' CurrencyString, CurrencyFormat,
 // NegCurrFormat, DecimalSeparator and ThousandSeparator in place of the five

@@ -32,21 +32,22 @@ namespace brindle {
 // M directive reads FormatSettings' CurrencyString, CurrencyFormat and
 // NegCurrFormat at the call, with the same two separators.
 BRINDLE_API std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const char*& pattern,
-                          std::int32_t patternLength, std::span<const TVarRec> destinations,
-                          char decimalSeparator, char thousandSeparator);
+                                      std::int32_t patternLength, std::span<const TVarRec> destinations,
+                                      char decimalSeparator, char thousandSeparator);
 
 // DeFormatCore with every setting taken from settings: its separators for
 // numbers, and its CurrencyString, CurrencyFormat and NegCurrFormat for an
 // upper-case M. FormatSettings is not read: for a thread with settings of its
 // own. Otherwise exactly the engine above, called with settings' separators.
 BRINDLE_API std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const char*& pattern,
-                          std::int32_t patternLength, std::span<const TVarRec> destinations,
-                          const TFormatSettings& settings);
+                                      std::int32_t patternLength, std::span<const TVarRec> destinations,
+                                      const TFormatSettings& settings);
 
 // DeFormatCore over whole strings with FormatSettings as it is at the call.
 // Returns the number of values stored; the final cursors are dropped.
 BRINDLE_API std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::span<const TVarRec> args);
-BRINDLE_API std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::initializer_list<TVarRec> args);
+BRINDLE_API std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern,
+                                  std::initializer_list<TVarRec> args);
 
 // DeFormat with settings in place of FormatSettings, which it does not read.
 BRINDLE_API std::int32_t DeFormat(const AnsiString& input, const AnsiString& pattern, std::span<const TVarRec> args,

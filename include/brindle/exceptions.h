@@ -24,11 +24,11 @@ class BRINDLE_API Exception : public std::exception {
 };
 
 // NOLINTBEGIN(bugprone-macro-parentheses): Base names the base class, which a parenthesis would not
-#define BRINDLE_EXCEPTION_CLASS(Name, Base)                                  \
-  class BRINDLE_API Name : public Base {                                                 \
-   public:                                                                   \
-    using Base::Base;                                                        \
-    const char* ClassName() const noexcept override { return #Name; }        \
+#define BRINDLE_EXCEPTION_CLASS(Name, Base)                           \
+  class BRINDLE_API Name : public Base {                              \
+   public:                                                            \
+    using Base::Base;                                                 \
+    const char* ClassName() const noexcept override { return #Name; } \
   }
 // NOLINTEND(bugprone-macro-parentheses)
 

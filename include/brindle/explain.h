@@ -50,42 +50,40 @@ enum class StepOutcome : std::uint8_t {
 // What a directive stored, read back by its own type.
 struct StoredValue {
   StoredType type = StoredType::None;
-  char letter = 0;           // the directive's type letter: whether an integer reads back signed
-  std::uint64_t bits = 0;    // integers (zero-extended) and Currency
-  Extended real = 0;         // the reals, widened exactly
-  std::string text;          // Chars, Text, ShortString, AnsiString: the characters stored
+  char letter = 0;         // the directive's type letter: whether an integer reads back signed
+  std::uint64_t bits = 0;  // integers (zero-extended) and Currency
+  Extended real = 0;       // the reals, widened exactly
+  std::string text;        // Chars, Text, ShortString, AnsiString: the characters stored
 };
 
 // One literal run or directive of the pattern, as the run met it. Offsets
 // count bytes from the start of the pattern and of the input.
 struct ExplainedStep {
-  std::int32_t directive = -1;        // index into CompiledPattern::directives(); -1 for a literal run
+  std::int32_t directive = -1;  // index into CompiledPattern::directives(); -1 for a literal run
   std::size_t pattern_offset = 0;
   std::size_t pattern_length = 0;
   StepOutcome outcome = StepOutcome::NotReached;
-  std::size_t input_from = 0;         // where the input cursor stood when the run reached the step
-  std::size_t field_from = 0;         // after the white space the step skipped (input_from when none)
-  std::size_t input_to = 0;           // where the step left the input cursor (where the run stopped, for the
-                                      // step that ended it; for an exception, field_from)
-  std::size_t pattern_stop = 0;       // a literal run that ended the run: the pattern character it stopped on
-  bool stored = false;                // the directive stored value
+  std::size_t input_from = 0;    // where the input cursor stood when the run reached the step
+  std::size_t field_from = 0;    // after the white space the step skipped (input_from when none)
+  std::size_t input_to = 0;      // where the step left the input cursor (where the run stopped, for the
+                                 // step that ended it; for an exception, field_from)
+  std::size_t pattern_stop = 0;  // a literal run that ended the run: the pattern character it stopped on
+  bool stored = false;           // the directive stored value
   StoredValue value;
 
   bool IsDirective() const noexcept { return directive >= 0; }
 };
 
 struct Explanation {
-  std::vector<ExplainedStep> steps;   // every literal run and directive, in pattern order
-  std::size_t stopped_step = 0;       // the step that ended the run; steps.size() when the pattern ran to its end
-  PatternStop stop;                   // the run of the whole pattern as Scan / DeFormat gives it (zero when it raised)
-  bool raised = false;                // the run raised; the class name and message follow
+  std::vector<ExplainedStep> steps;  // every literal run and directive, in pattern order
+  std::size_t stopped_step = 0;      // the step that ended the run; steps.size() when the pattern ran to its end
+  PatternStop stop;                  // the run of the whole pattern as Scan / DeFormat gives it (zero when it raised)
+  bool raised = false;               // the run raised; the class name and message follow
   std::string exception_class;
   std::string exception_message;
 
   // The step that ended the run, or nullptr when the whole pattern was carried out.
-  const ExplainedStep* Stopped() const noexcept {
-    return stopped_step < steps.size() ? &steps[stopped_step] : nullptr;
-  }
+  const ExplainedStep* Stopped() const noexcept { return stopped_step < steps.size() ? &steps[stopped_step] : nullptr; }
 };
 
 // Explains a run of a Scanf pattern over input with the destinations as

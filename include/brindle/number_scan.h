@@ -35,7 +35,7 @@ BRINDLE_API int ScanDecimalDigits(const char*& cursor, std::uint64_t* value, std
 // was read or a group lacks a digit (the cursor then rests where reading
 // stopped; width 0 leaves it unmoved). Does not throw or allocate.
 BRINDLE_API int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAdjustment,
-                   char decimalSeparator, char thousandSeparator, Extended& value);
+                               char decimalSeparator, char thousandSeparator, Extended& value);
 
 // Reads one number of the kind code describes (an optional sign, then an
 // integer with its radix prefixes, a real or "INF"/"NAN", or a currency
@@ -52,6 +52,6 @@ BRINDLE_API int ScanRealDigits(const char*& cursor, std::int32_t width, std::int
 // or NaN is stored into a Real, and when a currency amount lies outside the
 // 64-bit range; the destination is then untouched. Does not allocate.
 BRINDLE_API int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
-               char decimalSeparator, char thousandSeparator);
+                           char decimalSeparator, char thousandSeparator);
 
 }  // namespace brindle

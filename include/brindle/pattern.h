@@ -62,17 +62,17 @@ constexpr bool IsSpace(SpaceRule rule, char c) noexcept {
 
 // One directive of a pattern as its engine reads it.
 struct PatternDirective {
-  std::int32_t number;          // from 1, in pattern order; "%%" is not a directive
-  std::size_t offset;           // its percent sign, in the pattern
-  std::size_t length;           // its text, through the type letter or a scan set's ']'
-  ConversionCode code;          // as ParseScanfPrefix / ParseConversionType give it
-  std::int32_t width;           // written in it; 0 for none or an asterisk
-  StoredType stores;            // what it stores; StoredType::None for a suppressed one
-  std::int32_t argument;        // the argument it stores into, from 0; -1 for none
-  std::int32_t width_argument;  // DeFormat: the argument an asterisk width reads; -1 for none
-  std::int32_t precision_argument;  // DeFormat: the argument an asterisk precision passes over; -1
-  char letter = 0;              // the type letter as written ('[' for a scan set)
-  char modifier = 0;            // the size modifier it reads as: 0, 'H', 'h', 'l' or 'L' (l8 reads as H)
+  std::int32_t number;                // from 1, in pattern order; "%%" is not a directive
+  std::size_t offset;                 // its percent sign, in the pattern
+  std::size_t length;                 // its text, through the type letter or a scan set's ']'
+  ConversionCode code;                // as ParseScanfPrefix / ParseConversionType give it
+  std::int32_t width;                 // written in it; 0 for none or an asterisk
+  StoredType stores;                  // what it stores; StoredType::None for a suppressed one
+  std::int32_t argument;              // the argument it stores into, from 0; -1 for none
+  std::int32_t width_argument;        // DeFormat: the argument an asterisk width reads; -1 for none
+  std::int32_t precision_argument;    // DeFormat: the argument an asterisk precision passes over; -1
+  char letter = 0;                    // the type letter as written ('[' for a scan set)
+  char modifier = 0;                  // the size modifier it reads as: 0, 'H', 'h', 'l' or 'L' (l8 reads as H)
   SpaceRule skips = SpaceRule::None;  // the white space skipped before its field
   bool width_from_argument = false;   // DeFormat: an asterisk gives the width
   bool index_from_argument = false;   // DeFormat: an asterisk gives the argument index ("%*:d"); argument
@@ -103,11 +103,11 @@ struct PatternIssue {
 
 // Where a run of a compiled pattern stopped.
 struct PatternStop {
-  std::int32_t count = 0;         // as sscanfCore or DeFormatCore return it (never -1; %n not counted)
-  std::int32_t stored = 0;        // destinations stored into, %n's included
-  std::size_t input_stop = 0;     // offset of the input cursor
-  std::size_t pattern_stop = 0;   // offset of the pattern cursor
-  bool input_ended = false;       // the input cursor rests on the end of the input (or a zero byte, Scanf)
+  std::int32_t count = 0;        // as sscanfCore or DeFormatCore return it (never -1; %n not counted)
+  std::int32_t stored = 0;       // destinations stored into, %n's included
+  std::size_t input_stop = 0;    // offset of the input cursor
+  std::size_t pattern_stop = 0;  // offset of the pattern cursor
+  bool input_ended = false;      // the input cursor rests on the end of the input (or a zero byte, Scanf)
 
   // The result sscanf would give: -1 when nothing was stored and the input was used up.
   constexpr std::int32_t ScanfResult() const noexcept { return count == 0 && input_ended ? -1 : count; }
@@ -180,7 +180,7 @@ constexpr bool IsTypeLetter(char c) noexcept {
 // an argument, and a directive reading past the arguments allowed.
 enum class CheckIssueKind : std::uint8_t {
   None,
-  InvalidDirective,      // at: where the parser left its cursor
+  InvalidDirective,  // at: where the parser left its cursor
   ScanSetNotClosed,
   CurrencyNotConverted,  // %m or %M under the C-style syntax
   IndexFromArgument,     // DeFormat "%*:"
@@ -192,13 +192,13 @@ enum class CheckIssueKind : std::uint8_t {
 // One directive as the check walks it.
 struct CheckedDirective {
   std::int32_t number = 0;
-  std::size_t offset = 0;           // its percent sign
-  std::size_t length = 0;           // through the type letter or a scan set's ']'
-  std::int32_t argument = -1;       // the argument it stores into, -1 for none
-  std::size_t letter_at = 0;        // the type letter
-  std::size_t type_at = 0;          // DeFormat: where the modifier or letter begins once the prefix is
-                                    // read; 0 when the prefix itself was refused
-  std::size_t list_number_at = 0;   // DeFormat: the first '*' taking an index or width from the list; 0 for none
+  std::size_t offset = 0;          // its percent sign
+  std::size_t length = 0;          // through the type letter or a scan set's ']'
+  std::int32_t argument = -1;      // the argument it stores into, -1 for none
+  std::size_t letter_at = 0;       // the type letter
+  std::size_t type_at = 0;         // DeFormat: where the modifier or letter begins once the prefix is
+                                   // read; 0 when the prefix itself was refused
+  std::size_t list_number_at = 0;  // DeFormat: the first '*' taking an index or width from the list; 0 for none
 };
 
 struct CheckIssue {

@@ -178,8 +178,7 @@ template <class... T>
 // asterisk width or precision reads an int argument. Allocates nothing for
 // numeric, character and char-array directives.
 template <class... T>
-[[gnu::always_inline]] inline ScanResult deformat(std::string_view input, DeFormatPattern<T...> pattern,
-                                                  T&&... args) {
+[[gnu::always_inline]] inline ScanResult deformat(std::string_view input, DeFormatPattern<T...> pattern, T&&... args) {
   return detail::DeFormatText<T...>(pattern, input, nullptr, std::index_sequence_for<T...>{}, args...);
 }
 
@@ -194,34 +193,30 @@ template <class... T>
 // The values-returning forms: the types are given, the values come back
 // with the result, under the same checks.
 template <class... T>
-  requires(sizeof...(T) > 0)
-[[nodiscard]] ScanValues<T...> scan(std::string_view input, ScanPattern<T&...> pattern) {
+requires(sizeof...(T) > 0) [[nodiscard]] ScanValues<T...> scan(std::string_view input, ScanPattern<T&...> pattern) {
   return detail::ReturnValues<T...>([&](T&... v) { return scan<T&...>(input, pattern, v...); });
 }
 template <class... T>
-  requires(sizeof...(T) > 0)
-[[nodiscard]] ScanValues<T...> scan(const char* input, ScanPattern<T&...> pattern) {
+requires(sizeof...(T) > 0) [[nodiscard]] ScanValues<T...> scan(const char* input, ScanPattern<T&...> pattern) {
   return detail::ReturnValues<T...>([&](T&... v) { return scan<T&...>(input, pattern, v...); });
 }
 template <class... T>
-  requires(sizeof...(T) > 0)
-[[nodiscard]] ScanValues<T...> scan(const std::string& input, ScanPattern<T&...> pattern) {
+requires(sizeof...(T) > 0) [[nodiscard]] ScanValues<T...> scan(const std::string& input, ScanPattern<T&...> pattern) {
   return detail::ReturnValues<T...>([&](T&... v) { return scan<T&...>(input, pattern, v...); });
 }
 template <class... T>
-  requires(sizeof...(T) > 0)
-[[nodiscard]] ScanValues<T...> scan(TStream& stream, ScanPattern<T&...> pattern) {
+requires(sizeof...(T) > 0) [[nodiscard]] ScanValues<T...> scan(TStream& stream, ScanPattern<T&...> pattern) {
   return detail::ReturnValues<T...>([&](T&... v) { return scan<T&...>(stream, pattern, v...); });
 }
 template <class... T>
-  requires(sizeof...(T) > 0)
-[[nodiscard]] ScanValues<T...> deformat(std::string_view input, DeFormatPattern<T&...> pattern) {
+requires(sizeof...(T) > 0)
+    [[nodiscard]] ScanValues<T...> deformat(std::string_view input, DeFormatPattern<T&...> pattern) {
   return detail::ReturnValues<T...>([&](T&... v) { return deformat<T&...>(input, pattern, v...); });
 }
 template <class... T>
-  requires(sizeof...(T) > 0)
-[[nodiscard]] ScanValues<T...> deformat(const TFormatSettings& settings, std::string_view input,
-                                        DeFormatPattern<T&...> pattern) {
+requires(sizeof...(T) > 0)
+    [[nodiscard]] ScanValues<T...> deformat(const TFormatSettings& settings, std::string_view input,
+                                            DeFormatPattern<T&...> pattern) {
   return detail::ReturnValues<T...>([&](T&... v) { return deformat<T&...>(settings, input, pattern, v...); });
 }
 
@@ -243,36 +238,25 @@ class CheckedPattern {
   std::string_view text() const noexcept { return {pattern_.text(), pattern_.plan().length}; }
 
   // scan(input, pattern, out...) with this pattern (C scanf directives).
-  ScanResult scan(std::string_view input, T&... out) const
-    requires(Syntax == PatternSyntax::Scanf)
-  {
+  ScanResult scan(std::string_view input, T&... out) const requires(Syntax == PatternSyntax::Scanf) {
     return detail::ScanSteps<T&...>(pattern_, input.data(), input.size(), true, out...);
   }
-  ScanResult scan(const char* input, T&... out) const
-    requires(Syntax == PatternSyntax::Scanf)
-  {
+  ScanResult scan(const char* input, T&... out) const requires(Syntax == PatternSyntax::Scanf) {
     return detail::ScanSteps<T&...>(pattern_, input != nullptr ? input : "", 0, false, out...);
   }
-  ScanResult scan(const std::string& input, T&... out) const
-    requires(Syntax == PatternSyntax::Scanf)
-  {
+  ScanResult scan(const std::string& input, T&... out) const requires(Syntax == PatternSyntax::Scanf) {
     return detail::ScanSteps<T&...>(pattern_, input.c_str(), input.size(), false, out...);
   }
-  ScanResult scan(TStream& stream, T&... out) const
-    requires(Syntax == PatternSyntax::Scanf)
-  {
+  ScanResult scan(TStream& stream, T&... out) const requires(Syntax == PatternSyntax::Scanf) {
     return detail::ScanStream<T&...>(pattern_, stream, out...);
   }
 
   // deformat(input, pattern, out...) with this pattern (Format directives).
-  ScanResult deformat(std::string_view input, T&... out) const
-    requires(Syntax == PatternSyntax::DeFormat)
-  {
+  ScanResult deformat(std::string_view input, T&... out) const requires(Syntax == PatternSyntax::DeFormat) {
     return detail::DeFormatText<T&...>(pattern_, input, nullptr, std::index_sequence_for<T...>{}, out...);
   }
   ScanResult deformat(const TFormatSettings& settings, std::string_view input, T&... out) const
-    requires(Syntax == PatternSyntax::DeFormat)
-  {
+      requires(Syntax == PatternSyntax::DeFormat) {
     return detail::DeFormatText<T&...>(pattern_, input, &settings, std::index_sequence_for<T...>{}, out...);
   }
 
@@ -286,8 +270,8 @@ namespace detail {
 // A text compile takes at run time: anything that reads as a string view
 // (a null pointer as ""), but not an array, which a literal is.
 template <class Text>
-concept RunTimeText =
-    !std::is_array_v<std::remove_cvref_t<Text>> && std::is_convertible_v<const Text&, std::string_view>;
+concept RunTimeText = !std::is_array_v<std::remove_cvref_t<Text>> &&
+                      std::is_convertible_v<const Text&, std::string_view>;
 
 template <PatternSyntax Syntax, class... T, class Text>
 CheckedPattern<Syntax, T...> CompileAtRunTime(const Text& text) {

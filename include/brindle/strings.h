@@ -44,7 +44,7 @@ class BRINDLE_API AnsiString {
   AnsiString() noexcept = default;
   AnsiString(const char* text);  // NOLINT(google-explicit-constructor): platform strings convert freely
   AnsiString(const char* text, std::size_t length);
-  AnsiString(std::string_view text);  // NOLINT(google-explicit-constructor)
+  AnsiString(std::string_view text);                                           // NOLINT(google-explicit-constructor)
   AnsiString(const std::string& text) : AnsiString(std::string_view(text)) {}  // NOLINT
 
   AnsiString(const AnsiString& other) noexcept;

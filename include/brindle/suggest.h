@@ -40,9 +40,9 @@ struct SuggestOptions {
 
 // One storing directive of a suggested pattern.
 struct SuggestedField {
-  std::string directive;      // its text in the pattern, e.g. "%d" or "%[^]]"
-  std::string name;           // the column name it guesses: the key of key=value, key:value or "key": value;
-                              // empty when there is none
+  std::string directive;       // its text in the pattern, e.g. "%d" or "%[^]]"
+  std::string name;            // the column name it guesses: the key of key=value, key:value or "key": value;
+                               // empty when there is none
   std::size_t example_offset;  // where it reads in the group's example line
   std::size_t example_length;
 };

@@ -117,9 +117,9 @@ struct TableColumn {
 
 // A line that did not match.
 struct TableStop {
-  std::string source;        // the input's name
-  std::uint64_t line = 0;    // from 1, in that input
-  std::uint64_t column = 0;  // from 1, in bytes; one past the last byte when the line ran out
+  std::string source;          // the input's name
+  std::uint64_t line = 0;      // from 1, in that input
+  std::uint64_t column = 0;    // from 1, in bytes; one past the last byte when the line ran out
   std::int32_t directive = 0;  // the directive not carried out (or that the stopping text precedes); 0 after the last
   // "source:line:column: stopped at ...", the line and a caret under the column, each ended by LF,
   // exactly as brindle-scan shows it on standard error.
@@ -127,9 +127,9 @@ struct TableStop {
 };
 
 struct TableOptions {
-  unsigned jobs = 0;                 // threads; 0 for one per core
-  std::size_t max_diagnostics = 20;  // unmatched lines described in stops (all are counted)
-  bool stop_at_unmatched = false;    // end the read at the first line that does not match
+  unsigned jobs = 0;                          // threads; 0 for one per core
+  std::size_t max_diagnostics = 20;           // unmatched lines described in stops (all are counted)
+  bool stop_at_unmatched = false;             // end the read at the first line that does not match
   const TFormatSettings* settings = nullptr;  // DeFormat's separators and currency; FormatSettings when null
   std::size_t chunk_bytes = 1 << 20;          // the size of the pieces the threads take
 };

@@ -9,9 +9,8 @@
 namespace brindle {
 
 // The platform's VType codes.
-inline constexpr std::uint8_t vtInteger = 0, vtBoolean = 1, vtChar = 2, vtExtended = 3, vtString = 4,
-                              vtPointer = 5, vtPChar = 6, vtAnsiString = 11, vtCurrency = 12,
-                              vtInt64 = 16;
+inline constexpr std::uint8_t vtInteger = 0, vtBoolean = 1, vtChar = 2, vtExtended = 3, vtString = 4, vtPointer = 5,
+                              vtPChar = 6, vtAnsiString = 11, vtCurrency = 12, vtInt64 = 16;
 
 // One element of an argument list: a type code and one address-sized value.
 // Integers, Booleans and characters are held by value; everything else by

@@ -77,9 +77,11 @@ brindle::TFormatSettings SettingsOf(const py::object& settings) {
     } else if (name == "currency_format" || name == "neg_curr_format" || name == "currency_decimals") {
       const int v = value.cast<int>();
       const int limit = name == "currency_format" ? 3 : name == "neg_curr_format" ? 15 : 255;
-      if (v < 0 || v > limit) throw py::value_error("settings: " + name + " must be from 0 to " + std::to_string(limit));
-      (name == "currency_format" ? s.CurrencyFormat : name == "neg_curr_format" ? s.NegCurrFormat : s.CurrencyDecimals) =
-          static_cast<std::uint8_t>(v);
+      if (v < 0 || v > limit)
+        throw py::value_error("settings: " + name + " must be from 0 to " + std::to_string(limit));
+      (name == "currency_format"   ? s.CurrencyFormat
+       : name == "neg_curr_format" ? s.NegCurrFormat
+                                   : s.CurrencyDecimals) = static_cast<std::uint8_t>(v);
     } else {
       throw py::value_error("settings: unknown setting '" + name + "'");
     }
@@ -212,16 +214,14 @@ class Pattern {
     const std::size_t stored = std::min(columns.size(), static_cast<std::size_t>(std::max(stop.stored, 0)));
     py::list values(static_cast<py::ssize_t>(stored));
     for (std::size_t k = 0; k < stored; ++k) {
-      PyList_SET_ITEM(values.ptr(), static_cast<Py_ssize_t>(k),
-                      ValueObject(scanner_->Value(k), isStr).release().ptr());
+      PyList_SET_ITEM(values.ptr(), static_cast<Py_ssize_t>(k), ValueObject(scanner_->Value(k), isStr).release().ptr());
     }
     const std::int32_t count = deformat_ ? stop.count : stop.ScanfResult();
     // Offsets in characters of a str, bytes of bytes.
-    const std::size_t inputStop = isStr && !(PyUnicode_IS_ASCII(text.ptr()))
-                                      ? CharactersIn(bytes.substr(0, stop.input_stop))
-                                      : stop.input_stop;
-    const std::size_t patternStop =
-        patternAscii_ ? stop.pattern_stop : CharactersIn(std::string_view(text_).substr(0, stop.pattern_stop));
+    const std::size_t inputStop =
+        isStr && !(PyUnicode_IS_ASCII(text.ptr())) ? CharactersIn(bytes.substr(0, stop.input_stop)) : stop.input_stop;
+    const std::size_t patternStop = patternAscii_ ? stop.pattern_stop
+                                                  : CharactersIn(std::string_view(text_).substr(0, stop.pattern_stop));
     const bool matched = stored == columns.size() && stop.stored == static_cast<std::int32_t>(columns.size());
     py::object r = py::reinterpret_steal<py::object>(PyStructSequence_New(ScanResultType));
     if (!r) throw py::error_already_set();
@@ -347,9 +347,9 @@ py::array NumericArray(brindle::TableColumn& column) {
 // changes nothing. Finding the distinct texts needs no Python, so it runs
 // without the GIL on the threads the read used, pieces of the rows each;
 // only making the objects and filling the cells holds it.
-constexpr std::size_t ShortText = 32;             // longer texts get an object each
+constexpr std::size_t ShortText = 32;                    // longer texts get an object each
 constexpr std::size_t MaxShared = std::size_t{1} << 16;  // distinct texts shared per column, at most
-constexpr std::uint32_t OwnObject = 0xFFFFFFFFu;  // a row's text not shared
+constexpr std::uint32_t OwnObject = 0xFFFFFFFFu;         // a row's text not shared
 
 // A text's first and last eight bytes (fewer of a shorter one, each byte
 // once at least), read with fixed-size loads only.
@@ -613,7 +613,8 @@ PYBIND11_MODULE(_brindle, m) {
   py::class_<Pattern, std::shared_ptr<Pattern>>(m, "Pattern")
       .def(py::init<const std::string&, bool, py::object>(), py::arg("pattern"), py::arg("deformat") = false,
            py::arg("settings") = py::none())
-      .def("scan", &Pattern::Scan, py::arg("text"), "Runs the pattern over text (str or bytes) and returns a ScanResult.")
+      .def("scan", &Pattern::Scan, py::arg("text"),
+           "Runs the pattern over text (str or bytes) and returns a ScanResult.")
       .def("bound_scan", &BoundScan, "scan as a plain function bound to this pattern, for loops")
       .def("directives", &Pattern::Directives)
       .def("columns", &Pattern::Columns)

@@ -3,8 +3,7 @@
 
 namespace brindle::cli {
 
-ChunkPipeline::ChunkPipeline(unsigned jobs, ScanFunction scan)
-    : jobs_(jobs == 0 ? 1 : jobs), scan_(std::move(scan)) {
+ChunkPipeline::ChunkPipeline(unsigned jobs, ScanFunction scan) : jobs_(jobs == 0 ? 1 : jobs), scan_(std::move(scan)) {
   const std::size_t window = jobs_ == 1 ? 1 : 2 * std::size_t{jobs_};
   slots_.resize(window);
   states_.assign(window, State::Free);

@@ -17,11 +17,11 @@ namespace brindle::cli {
 
 // A line of a chunk that did not match, kept for its diagnostic.
 struct StoppedLine {
-  std::uint64_t LineIndex = 0;     // within the chunk, from 0
-  std::size_t LineOffset = 0;      // where the line starts in the chunk's bytes
+  std::uint64_t LineIndex = 0;  // within the chunk, from 0
+  std::size_t LineOffset = 0;   // where the line starts in the chunk's bytes
   std::size_t LineLength = 0;
-  std::size_t RecordsOffset = 0;   // how much of the chunk's records come before it
-  bool TooLong = false;            // longer than the limit, so not scanned
+  std::size_t RecordsOffset = 0;  // how much of the chunk's records come before it
+  bool TooLong = false;           // longer than the limit, so not scanned
   LineResult Result;
 };
 
@@ -65,7 +65,6 @@ class ChunkPipeline {
   ChunkPipeline(const ChunkPipeline&) = delete;
   ChunkPipeline& operator=(const ChunkPipeline&) = delete;
 
-
   // Runs until next returns false: next(chunk) fills a chunk (or throws),
   // emit(work) receives each scanned chunk in order. When inputWaits() says
   // that next would wait for its input, every chunk read so far is emitted
@@ -88,8 +87,8 @@ class ChunkPipeline {
   std::mutex mutex_;
   std::condition_variable workReady_;
   std::condition_variable workDone_;
-  std::uint64_t queued_ = 0;   // chunks handed to the workers so far
-  std::uint64_t taken_ = 0;    // chunks a worker has taken
+  std::uint64_t queued_ = 0;  // chunks handed to the workers so far
+  std::uint64_t taken_ = 0;   // chunks a worker has taken
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -104,8 +104,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->default_str("10")
       ->type_name("[=K]")
       ->check(Checked(ReadCount, " is not a whole number of lines"));
-  app.add_option("--max-line", maxLine,
-                 "The longest line to scan; a longer one is reported and skipped (default 256M)")
+  app.add_option("--max-line", maxLine, "The longest line to scan; a longer one is reported and skipped (default 256M)")
       ->type_name("BYTES")
       ->check(Checked(ReadSize, " is not a size from 1 byte to 1T"));
   app.add_flag("-q,--quiet", o.Quiet, "No progress bar, no summary");

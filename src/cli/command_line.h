@@ -14,8 +14,8 @@ struct CommandLine {
   ScanOptions Options;
   bool Suggest = false;  // --suggest: run SuggestOptions instead of the scan
   SuggestCommandOptions SuggestOptions;
-  std::string Out;   // what to print on standard output first (--help, --version)
-  std::string Err;   // what to print on standard error first (a usage error)
+  std::string Out;  // what to print on standard output first (--help, --version)
+  std::string Err;  // what to print on standard error first (a usage error)
 };
 
 // Reads argv. --help and --version fill Out and give status 0; a usage

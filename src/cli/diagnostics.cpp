@@ -25,13 +25,12 @@ void AppendCaretLines(std::string& out, std::string_view text, std::size_t colum
   out += CaretLines(text, column, indent);
 }
 
-void AppendStopDiagnostic(std::string& out, std::string_view source, std::uint64_t lineNumber,
-                          std::string_view line, const LineResult& result, const CommandPattern& plan) {
+void AppendStopDiagnostic(std::string& out, std::string_view source, std::uint64_t lineNumber, std::string_view line,
+                          const LineResult& result, const CommandPattern& plan) {
   out += StopDiagnostic(plan.Table(), source, lineNumber, line, result.Stop);
 }
 
-void AppendTooLongDiagnostic(std::string& out, std::string_view source, std::uint64_t lineNumber,
-                             std::uint64_t limit) {
+void AppendTooLongDiagnostic(std::string& out, std::string_view source, std::uint64_t lineNumber, std::uint64_t limit) {
   out += source;
   out += ':';
   AppendNumber(out, lineNumber);

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/line_scanner.h"
 #include "cli/command_pattern.h"
+#include "cli/line_scanner.h"
 
 namespace brindle::cli {
 
@@ -26,13 +26,12 @@ std::string DescribeStop(const LineResult& result, const CommandPattern& plan);
 // are shown as \xHH (a tab stays a tab, and the caret line keeps it, so the
 // caret lines up), and a line longer than 512 bytes is shown as the 512
 // around the column, with "..." at a cut end.
-void AppendStopDiagnostic(std::string& out, std::string_view source, std::uint64_t lineNumber,
-                          std::string_view line, const LineResult& result, const CommandPattern& plan);
+void AppendStopDiagnostic(std::string& out, std::string_view source, std::uint64_t lineNumber, std::string_view line,
+                          const LineResult& result, const CommandPattern& plan);
 
 // Appends "source:line: the line is longer than <limit> bytes (--max-line);
 // skipped", ended by LF.
-void AppendTooLongDiagnostic(std::string& out, std::string_view source, std::uint64_t lineNumber,
-                             std::uint64_t limit);
+void AppendTooLongDiagnostic(std::string& out, std::string_view source, std::uint64_t lineNumber, std::uint64_t limit);
 
 // Appends the echo of text and, under it, a caret at byte offset column, as
 // AppendStopDiagnostic shows them, each line starting with indent.

@@ -19,7 +19,7 @@ struct FieldValue {
     std::int64_t Signed = 0;
     std::uint64_t Unsigned;
     float Single;
-    double Double;          // Double and Real48
+    double Double;  // Double and Real48
     long double Extended;
     std::int64_t Currency;  // ten-thousandths
   };

@@ -81,7 +81,7 @@ class ReadInput final : public InputSource {
   FileDescriptor fd_;
   bool regular_;
   std::size_t maxLine_;
-  std::string carry_;       // bytes read past the last chunk's end
+  std::string carry_;         // bytes read past the last chunk's end
   std::uint64_t offset_ = 0;  // of the next chunk
   std::uint64_t read_ = 0;    // bytes read so far
   bool ended_ = false;
@@ -119,9 +119,8 @@ void ReadInput::Grow(Chunk& chunk, std::size_t filled, std::size_t limit) {
 void ReadInput::FailShrunk() {
   struct stat info {};
   const std::uint64_t now = ::fstat(fd_.Get(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-  throw InputError("'" + Name() + "' shrank from " + std::to_string(Size().value_or(0)) + " to " +
-                   std::to_string(now) + " bytes while it was read; only its lines before byte " +
-                   std::to_string(offset_) + " were scanned");
+  throw InputError("'" + Name() + "' shrank from " + std::to_string(Size().value_or(0)) + " to " + std::to_string(now) +
+                   " bytes while it was read; only its lines before byte " + std::to_string(offset_) + " were scanned");
 }
 
 bool ReadInput::Hand(Chunk& chunk, std::size_t end, std::size_t filled) {
@@ -171,7 +170,7 @@ bool ReadInput::NextChunk(Chunk& chunk, std::size_t nominal) {
   if (filled != 0) std::memcpy(chunk.Buffer.get(), carry_.data(), filled);
   carry_.clear();
 
-  std::size_t searched = 0;  // bytes searched for line ends so far
+  std::size_t searched = 0;   // bytes searched for line ends so far
   std::size_t lineStart = 0;  // just after the last line end found
   for (;;) {
     char* const buffer = chunk.Buffer.get();
@@ -208,8 +207,8 @@ bool ReadInput::NextChunk(Chunk& chunk, std::size_t nominal) {
     if (!regular_ && lineStart != 0 && !Readable()) return Hand(chunk, lineStart, filled);
 
     if (filled == chunk.Capacity) {
-      const std::size_t limit = SaturatingAdd(std::max(nominal, SaturatingAdd(lineStart, SaturatingAdd(maxLine_, 2))),
-                                              ReadAhead);
+      const std::size_t limit =
+          SaturatingAdd(std::max(nominal, SaturatingAdd(lineStart, SaturatingAdd(maxLine_, 2))), ReadAhead);
       Grow(chunk, filled, limit);
     }
     filled += ReadSome(chunk.Buffer.get() + filled, chunk.Capacity - filled);

@@ -15,7 +15,9 @@ TFormatSettings WithSeparators(char decimalSeparator, char thousandSeparator) {
 }  // namespace
 
 LineScanner::LineScanner(const CommandPattern& plan, char decimalSeparator, char thousandSeparator)
-    : plan_(plan), settings_(WithSeparators(decimalSeparator, thousandSeparator)), reader_(plan.Table(), &settings_),
+    : plan_(plan),
+      settings_(WithSeparators(decimalSeparator, thousandSeparator)),
+      reader_(plan.Table(), &settings_),
       read_(plan.Columns().size()) {}
 
 bool LineScanner::Scan(std::string_view line, LineResult& result) {

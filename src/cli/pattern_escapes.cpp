@@ -21,7 +21,10 @@ char Simple(char c) noexcept {
     case 'b': return '\b';
     case 'f': return '\f';
     case 'v': return '\v';
-    case '\\': case '\'': case '"': case '?': return c;
+    case '\\':
+    case '\'':
+    case '"':
+    case '?': return c;
     default: return 0;
   }
 }
@@ -56,7 +59,8 @@ std::string ReadPatternEscapes(std::string_view written) {
       std::size_t digits = 0;
       while (i + 1 < written.size() && HexValue(written[i + 1]) >= 0) {
         value = value * 16 + static_cast<unsigned>(HexValue(written[++i]));
-        if (value > 255) throw EscapeError("\\x" + std::string(written.substr(at + 2, i - at - 1)) + " is past 255", at);
+        if (value > 255)
+          throw EscapeError("\\x" + std::string(written.substr(at + 2, i - at - 1)) + " is past 255", at);
         ++digits;
       }
       if (digits == 0) throw EscapeError("\\x without a hexadecimal digit", at);
@@ -64,7 +68,8 @@ std::string ReadPatternEscapes(std::string_view written) {
       throw EscapeError(std::string("\\") + c + " is not an escape; write \\\\ for a backslash", at);
     }
     if (value > 255) throw EscapeError(std::string(written.substr(at, i + 1 - at)) + " is past 255", at);
-    if (value == 0) throw EscapeError(std::string(written.substr(at, i + 1 - at)) + " gives a zero byte, which ends a pattern", at);
+    if (value == 0)
+      throw EscapeError(std::string(written.substr(at, i + 1 - at)) + " gives a zero byte, which ends a pattern", at);
     pattern += static_cast<char>(value);
   }
   return pattern;

@@ -30,8 +30,8 @@ std::string DirectiveLabel(int number, std::string_view text) {
 
 // Why the type parser refused a directive whose type starts at typeStart and
 // where it left its cursor, as a message and the offset it is about.
-[[noreturn]] void RefuseType(std::string_view pattern, std::size_t start, std::size_t typeStart,
-                             std::size_t cursor, int number) {
+[[noreturn]] void RefuseType(std::string_view pattern, std::size_t start, std::size_t typeStart, std::size_t cursor,
+                             int number) {
   if (cursor >= pattern.size()) {
     throw PatternError(DirectiveLabel(number, pattern.substr(start)) + ": the pattern ends inside the directive",
                        pattern.size());
@@ -53,15 +53,15 @@ std::string DirectiveLabel(int number, std::string_view text) {
 
 // A width the walk refused: out of the range every width keeps.
 [[noreturn]] void RefuseWidth(std::string_view pattern, const CheckIssue& issue) {
-  throw PatternError(DirectiveLabel(issue.directive, pattern.substr(issue.offset, issue.length)) + ": " +
-                         WidthRule,
+  throw PatternError(DirectiveLabel(issue.directive, pattern.substr(issue.offset, issue.length)) + ": " + WidthRule,
                      issue.at);
 }
 
 // Refuses, worded for the command line, a scanf pattern that no line could match.
 void RefuseScanf(const std::string& pattern) {
   // A scanf pattern may have any number of storing directives.
-  const PatternCheck check = CheckPattern(CompiledPattern(pattern, Engine::Scanf), std::numeric_limits<std::int32_t>::max());
+  const PatternCheck check =
+      CheckPattern(CompiledPattern(pattern, Engine::Scanf), std::numeric_limits<std::int32_t>::max());
   const CheckIssue& issue = check.issue;
   for (std::size_t k = 0; k < check.directives.size(); ++k) {
     const CheckedDirective& w = check.directives[k];
@@ -80,16 +80,14 @@ void RefuseScanf(const std::string& pattern) {
       case CheckIssueKind::WidthOutOfRange: RefuseWidth(pattern, issue);
       case CheckIssueKind::InvalidDirective: RefuseType(pattern, start, typeStart, issue.at, number);
       case CheckIssueKind::ScanSetNotClosed:
-        throw PatternError(DirectiveLabel(number, pattern.substr(start)) + ": the scan set has no closing ']'",
-                           letter);
+        throw PatternError(DirectiveLabel(number, pattern.substr(start)) + ": the scan set has no closing ']'", letter);
       case CheckIssueKind::CurrencyNotConverted:
         throw PatternError(DirectiveLabel(number, pattern.substr(start, letter + 1 - start)) +
                                ": the scanf engine reads no currency amounts (DeFormat does: --deformat)",
                            letter);
       default:
         // No other refusal is open to a scanf pattern walked with room for every argument.
-        throw PatternError(DirectiveLabel(number, pattern.substr(issue.offset, issue.length)) + " is invalid",
-                           start);
+        throw PatternError(DirectiveLabel(number, pattern.substr(issue.offset, issue.length)) + " is invalid", start);
     }
   }
 }
@@ -134,16 +132,14 @@ void RefuseDeFormat(const std::string& pattern) {
                            start + 1);
       case CheckIssueKind::WidthOutOfRange: RefuseWidth(pattern, issue);
       case CheckIssueKind::ScanSetNotClosed:
-        throw PatternError(DirectiveLabel(number, pattern.substr(start)) + ": the scan set has no closing ']'",
-                           letter);
+        throw PatternError(DirectiveLabel(number, pattern.substr(start)) + ": the scan set has no closing ']'", letter);
       case CheckIssueKind::NeedsMoreArguments:
         throw PatternError(DirectiveLabel(number, pattern.substr(start, w.length)) + ": argument index " +
                                std::to_string(issue.argument) + " is out of range (0 to " +
                                std::to_string(MaxArguments - 1) + ")",
                            start + 1);
       default:
-        throw PatternError(DirectiveLabel(number, pattern.substr(issue.offset, issue.length)) + " is invalid",
-                           start);
+        throw PatternError(DirectiveLabel(number, pattern.substr(issue.offset, issue.length)) + " is invalid", start);
     }
 
     // The argument the directive stores into.

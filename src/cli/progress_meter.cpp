@@ -18,8 +18,12 @@ std::string Bytes(double n) {
     ++unit;
   }
   char text[32];
-  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : n < 10 ? "%.2f %s" : n < 100 ? "%.1f %s" : "%.0f %s", n,
-                Units[unit]);
+  std::snprintf(text, sizeof text,
+                unit == 0 ? "%.0f %s"
+                : n < 10  ? "%.2f %s"
+                : n < 100 ? "%.1f %s"
+                          : "%.0f %s",
+                n, Units[unit]);
   return text;
 }
 

@@ -22,7 +22,8 @@ namespace {
 // Whether two descriptors lead to the same file (2>&1, or one terminal):
 // then a diagnostic must come out between the records around it.
 bool SameFile(int a, int b) noexcept {
-  struct stat x {}, y {};
+  struct stat x {
+  }, y{};
   return ::fstat(a, &x) == 0 && ::fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
@@ -56,8 +57,9 @@ class RecordSink final : public LineReader::Sink {
   }
   bool Unmatched(std::string_view line, bool tooLong) override {
     Begin();
-    StoppedLine stopped{line_ - 1, static_cast<std::size_t>(line.data() - bytes_.data()), line.size(),
-                        output_.Records.Size(), tooLong, {}};
+    StoppedLine stopped{line_ - 1,   static_cast<std::size_t>(line.data() - bytes_.data()),
+                        line.size(), output_.Records.Size(),
+                        tooLong,     {}};
     if (!tooLong) {
       stopped.Result.Stop = state_.Scanner.Reader().Stop(line);
       stopped.Result.Column = stopped.Result.Stop.column;
@@ -94,7 +96,8 @@ class ScanSession {
     const char decimal = FormatSettings.DecimalSeparator, thousand = FormatSettings.ThousandSeparator;
     // One state per worker, and one for the explanations on this thread.
     for (unsigned k = 0; k <= jobs_; ++k) workers_.push_back(std::make_unique<WorkerState>(plan, decimal, thousand));
-    pipeline_ = std::make_unique<ChunkPipeline>(jobs_, [this](unsigned worker, ChunkWork& work) { Scan(worker, work); });
+    pipeline_ =
+        std::make_unique<ChunkPipeline>(jobs_, [this](unsigned worker, ChunkWork& work) { Scan(worker, work); });
   }
 
   int Run() {

@@ -20,10 +20,10 @@ struct ScanOptions {
   std::string Pattern;
   std::vector<std::string> Files;  // none: standard input; "-" is standard input too
   Engine EngineKind = Engine::Scanf;
-  bool Locale = false;             // load the separators and currency layouts from the user's locale first
+  bool Locale = false;  // load the separators and currency layouts from the user's locale first
   OutputFormat Format = OutputFormat::Tsv;
   bool Header = false;
-  unsigned Jobs = 0;               // threads; 0 for one per core
+  unsigned Jobs = 0;  // threads; 0 for one per core
   std::uint64_t ExplainLines = 0;
   bool Quiet = false;
   std::size_t ChunkBytes = DefaultChunkBytes;

@@ -266,7 +266,8 @@ char* WriteShortestReal48(char* out, double value) noexcept {
   for (int n = 1; n <= 17; ++n) {
     char scientific[40];
     const char* end = std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value),
-                                    std::chars_format::scientific, n - 1).ptr;
+                                    std::chars_format::scientific, n - 1)
+                          .ptr;
     char* const written = LayOut(text, std::signbit(value), DigitsOfScientific(scientific, end));
     *written = '\0';
     try {

@@ -52,10 +52,8 @@ void WriteGroup(const SuggestedGroup& g, bool json, std::string& out) {
 std::string ShellQuoted(std::string_view text) {
   std::string quoted = "'";
   for (const char c : text) {
-    if (c == '\'')
-      quoted += "'\\''";
-    else
-      quoted += c;
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
   }
   return quoted + "'";
 }
@@ -130,8 +128,8 @@ int RunSuggest(const SuggestCommandOptions& options, int outFd, int errFd) {
                   ": no suggested pattern reads this line\n" + Printable(lines[k]) + "\n";
       }
       if (suggestion.unread > shown) report += "... and " + std::to_string(suggestion.unread - shown) + " more\n";
-      report += "brindle-scan: " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
-                " read, " + std::to_string(suggestion.groups.size()) +
+      report += "brindle-scan: " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") + " read, " +
+                std::to_string(suggestion.groups.size()) +
                 (suggestion.groups.size() == 1 ? " pattern, " : " patterns, ") + std::to_string(suggestion.unread) +
                 (suggestion.unread == 1 ? " line" : " lines") + " no pattern reads\n";
       err.Write(report);

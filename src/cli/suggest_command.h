@@ -13,12 +13,12 @@ namespace brindle::cli {
 inline constexpr std::size_t DefaultSampleLines = 10000;
 
 struct SuggestCommandOptions {
-  std::vector<std::string> Files;  // none: standard input; "-" is standard input too
+  std::vector<std::string> Files;           // none: standard input; "-" is standard input too
   std::size_t Sample = DefaultSampleLines;  // lines read, over all inputs in order
   Engine EngineKind = Engine::Scanf;
-  bool Locale = false;  // DeFormat's separators from the user's locale
-  bool Json = false;    // one JSON object per group instead of text
-  bool Quiet = false;   // no summary
+  bool Locale = false;                             // DeFormat's separators from the user's locale
+  bool Json = false;                               // one JSON object per group instead of text
+  bool Quiet = false;                              // no summary
   std::size_t MaxLineBytes = DefaultMaxLineBytes;  // a longer line is skipped
 };
 

@@ -115,15 +115,15 @@ void RunStartupExercise() {
     s.SamplePattern = "Total price for %d pieces of %s is \r\n\t\t%f";
     Extended price = 12345.67L;
     AnsiString gold = "gold";
-    s.SampleText = Format(s.SamplePattern, {TVarRec::FromInteger(5), TVarRec::FromAnsiString(gold),
-                                            TVarRec::FromExtended(&price)});
+    s.SampleText = Format(s.SamplePattern,
+                          {TVarRec::FromInteger(5), TVarRec::FromAnsiString(gold), TVarRec::FromExtended(&price)});
     stream.Write(s.SampleText.data(), static_cast<std::int32_t>(s.SampleText.size()));
     stream.Seek(0, soBeginning);
     s.SampleCurrency = 0;
     s.SampleUnsigned = 0;
     s.SampleShortText.Length = 0;
-    s.SampleCount = fscanf(stream, s.SamplePattern.c_str(),
-                           {&s.SampleUnsigned, s.SampleShortText.Chars, &s.SampleSingle});
+    s.SampleCount =
+        fscanf(stream, s.SamplePattern.c_str(), {&s.SampleUnsigned, s.SampleShortText.Chars, &s.SampleSingle});
   }
 
   sscanf("45e6", "%e", {&s.SampleReal});

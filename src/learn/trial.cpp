@@ -36,10 +36,8 @@ BufferPlan PlanBuffer(const CompiledPattern& pattern) {
     if (d.width_from_argument || d.index_from_argument) break;
     if (d.stores == StoredType::None) continue;
     if (d.argument != 0) break;
-    if (d.stores == StoredType::AnsiString)
-      plan.storesLongString = true;
-    else
-      plan.storesOtherValue = true;
+    if (d.stores == StoredType::AnsiString) plan.storesLongString = true;
+    else plan.storesOtherValue = true;
   }
   return plan;
 }
@@ -52,8 +50,7 @@ PatternSyntax SyntaxOf(Engine engine) noexcept {
 // large enough that no store the input can produce passes its end.
 class ResultBuffer {
  public:
-  explicit ResultBuffer(std::size_t size)
-      : size_(size), words_(new std::max_align_t[WordsFor(size)]) {
+  explicit ResultBuffer(std::size_t size) : size_(size), words_(new std::max_align_t[WordsFor(size)]) {
     std::memset(words_.get(), 0, WordsFor(size) * sizeof(std::max_align_t));
   }
   ResultBuffer(const ResultBuffer&) = delete;
@@ -227,8 +224,8 @@ void RunTrial(std::int32_t trialNumber, Engine engine, const AnsiString& input, 
                       {TVarRec::FromAnsiString(className), TVarRec::FromAnsiString(message)}));
   } else if (result > 0) {
     appendLine(Format("%s returned %d", {TVarRec::FromAnsiString(routineName), TVarRec::FromInteger(result)}));
-    const AnsiString valueLine = Format("%s value stored is %s", {FromConstText(chosen.Name),
-                                                                 TVarRec::FromAnsiString(display.Pattern)});
+    const AnsiString valueLine =
+        Format("%s value stored is %s", {FromConstText(chosen.Name), TVarRec::FromAnsiString(display.Pattern)});
     appendLine(Format(valueLine, display.Args));
   }
 }
@@ -238,12 +235,9 @@ TrialExplanation ExplainTrial(Engine engine, const AnsiString& input, const Ansi
   TrialExplanation out{trial.Compiled, Explanation{}};
   out.Refused = trial.Refused;
   const std::string_view inputText(trial.InputText);
-  if (engine == Engine::Scanf)
-    out.Steps = Explain(out.Pattern, inputText, trial.ScanfDestinations);
-  else if (!trial.Refused)
-    out.Steps = Explain(out.Pattern, inputText, trial.DeFormatDestinations, FormatSettings);
-  else
-    out.Steps = Explain(out.Pattern, inputText, std::span<void* const>());  // steps only: nothing runs
+  if (engine == Engine::Scanf) out.Steps = Explain(out.Pattern, inputText, trial.ScanfDestinations);
+  else if (!trial.Refused) out.Steps = Explain(out.Pattern, inputText, trial.DeFormatDestinations, FormatSettings);
+  else out.Steps = Explain(out.Pattern, inputText, std::span<void* const>());  // steps only: nothing runs
   for (const PatternDirective& d : out.Pattern.directives()) {
     if (d.argument == 0 && d.stores != StoredType::None) {
       out.FirstStored = d.stores;

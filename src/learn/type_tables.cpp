@@ -125,7 +125,6 @@ constexpr std::array<DestinationType, 18> DestinationTypes = {{
 }};
 
 constinit const std::array<const char*, 18> TypeNames = ColumnOf<&DestinationType::Name>(DestinationTypes);
-constinit const std::array<const char*, 18> TypeSuggestions =
-    ColumnOf<&DestinationType::Suggestion>(DestinationTypes);
+constinit const std::array<const char*, 18> TypeSuggestions = ColumnOf<&DestinationType::Suggestion>(DestinationTypes);
 
 }  // namespace brindle::learn

@@ -26,22 +26,22 @@ struct NegativeCurrencyLayout {
 // CurrencyFormat (0-3) and NegCurrFormat (0-15).
 inline constexpr std::array<const char*, 4> PositiveCurrencyLayouts = {"%s%%m", "%%m%s", "%s %%m", "%%m %s"};
 inline constexpr std::array<NegativeCurrencyLayout, 16> NegativeCurrencyLayouts = {{
-    {"(%s%%m)", NegativeRule::NegateIfWholeMatch},   // 0  ($1)
-    {"-%s%%m", NegativeRule::Negate},                // 1  -$1
-    {"%s%%m", NegativeRule::Keep},                   // 2  $-1
-    {"%s%%m-", NegativeRule::NegateIfWholeMatch},    // 3  $1-
-    {"(%%m%s)", NegativeRule::Negate},               // 4  (1$)
-    {"%%m%s", NegativeRule::Keep},                   // 5  -1$
-    {"%%m-%s", NegativeRule::NegateIfWholeMatch},    // 6  1-$
-    {"%%m%s-", NegativeRule::NegateIfWholeMatch},    // 7  1$-
-    {"%%m %s", NegativeRule::Keep},                  // 8  -1 $
-    {"-%s %%m", NegativeRule::Negate},               // 9  -$ 1
-    {"%%m %s-", NegativeRule::NegateIfWholeMatch},   // 10 1 $-
-    {"%s %%m-", NegativeRule::NegateIfWholeMatch},   // 11 $ 1-
-    {"%s %%m", NegativeRule::Keep},                  // 12 $ -1
-    {"%%m- %s", NegativeRule::NegateIfWholeMatch},   // 13 1- $
-    {"(%s %%m)", NegativeRule::Negate},              // 14 ($ 1)
-    {"(%%m %s)", NegativeRule::Negate},              // 15 (1 $)
+    {"(%s%%m)", NegativeRule::NegateIfWholeMatch},  // 0  ($1)
+    {"-%s%%m", NegativeRule::Negate},               // 1  -$1
+    {"%s%%m", NegativeRule::Keep},                  // 2  $-1
+    {"%s%%m-", NegativeRule::NegateIfWholeMatch},   // 3  $1-
+    {"(%%m%s)", NegativeRule::Negate},              // 4  (1$)
+    {"%%m%s", NegativeRule::Keep},                  // 5  -1$
+    {"%%m-%s", NegativeRule::NegateIfWholeMatch},   // 6  1-$
+    {"%%m%s-", NegativeRule::NegateIfWholeMatch},   // 7  1$-
+    {"%%m %s", NegativeRule::Keep},                 // 8  -1 $
+    {"-%s %%m", NegativeRule::Negate},              // 9  -$ 1
+    {"%%m %s-", NegativeRule::NegateIfWholeMatch},  // 10 1 $-
+    {"%s %%m-", NegativeRule::NegateIfWholeMatch},  // 11 $ 1-
+    {"%s %%m", NegativeRule::Keep},                 // 12 $ -1
+    {"%%m- %s", NegativeRule::NegateIfWholeMatch},  // 13 1- $
+    {"(%s %%m)", NegativeRule::Negate},             // 14 ($ 1)
+    {"(%%m %s)", NegativeRule::Negate},             // 15 (1 $)
 }};
 
 // Walks a layout template: symbol() for each "%s", amount() for each "%%m",

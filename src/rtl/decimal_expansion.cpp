@@ -18,8 +18,8 @@ namespace {
 // from zero needs no digit beyond the first one dropped: a long expansion
 // such as the smallest denormal's 11514 digits is never produced in full.
 
-constexpr int MaxLimbs = 520;     // 32-bit limbs: the 16384 bits of the largest integer, or a
-                                  // 16445-bit fraction times 10^9
+constexpr int MaxLimbs = 520;  // 32-bit limbs: the 16384 bits of the largest integer, or a
+                               // 16445-bit fraction times 10^9
 
 class BigInteger {
  public:

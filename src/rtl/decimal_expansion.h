@@ -11,7 +11,7 @@ namespace brindle {
 // these routines expand an extended or a currency amount into its leading
 // decimal digits, exactly, and round them at the place a directive writes.
 
-constexpr int MaxDigits = 5000;   // the 4933 digits of the largest integer
+constexpr int MaxDigits = 5000;  // the 4933 digits of the largest integer
 // Digits past this many are never written: the result would be longer than
 // 4096 characters first.
 constexpr long long MaxUsefulDigits = 4200;
@@ -24,9 +24,7 @@ struct DecimalNumber {
   long long exponent = 0;
   char digits[MaxDigits];
 
-  char DigitAt(long long index) const noexcept {
-    return index >= 0 && index < count ? digits[index] : '0';
-  }
+  char DigitAt(long long index) const noexcept { return index >= 0 && index < count ? digits[index] : '0'; }
   void DropTrailingZeros() noexcept {
     while (count > 0 && digits[count - 1] == '0') --count;
   }

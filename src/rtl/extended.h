@@ -67,10 +67,8 @@ class FpuModeGuard {
   }
   static void LeaveExtendedMode(SavedMode saved) noexcept {
     if (((ReadX87StatusWord() ^ saved.Status) & X87FlagMask) != 0) {
-      if ((saved.Status & X87FlagMask) == 0)
-        ClearX87Flags();
-      else
-        RestoreX87Flags(saved.Status);
+      if ((saved.Status & X87FlagMask) == 0) ClearX87Flags();
+      else RestoreX87Flags(saved.Status);
     }
     if ((saved.Control & X87ModeFieldMask) != X87ExtendedMode) WriteX87ControlWord(saved.Control);
   }

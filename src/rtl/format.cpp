@@ -102,8 +102,8 @@ void PutIntegerPart(Output& out, const DecimalNumber& number, char thousandSepar
 }
 
 // -ddd.ddd with decimals digits after the separator (number not yet rounded).
-void PutFixed(Output& out, DecimalNumber& number, long long decimals, char decimalSeparator,
-              char thousandSeparator, bool withSign) {
+void PutFixed(Output& out, DecimalNumber& number, long long decimals, char decimalSeparator, char thousandSeparator,
+              bool withSign) {
   RoundDigits(number, number.exponent + decimals);
   if (withSign && number.negative && number.count != 0) out.Put('-');
   PutIntegerPart(out, number, thousandSeparator);
@@ -188,8 +188,8 @@ void PutCurrency(Output& out, DecimalNumber& number, long long decimals, const T
     layout = negative.Template;
     withSign = negative.Rule == NegativeRule::Keep;
   } else {
-    layout = PositiveCurrencyLayouts[settings.CurrencyFormat < PositiveCurrencyLayouts.size() ? settings.CurrencyFormat
-                                                                                             : 0];
+    layout =
+        PositiveCurrencyLayouts[settings.CurrencyFormat < PositiveCurrencyLayouts.size() ? settings.CurrencyFormat : 0];
   }
   ForEachLayoutPart(
       layout, [&] { out.Put(std::string_view(settings.CurrencyString)); },
@@ -326,25 +326,18 @@ class Formatter {
     switch (d.type) {
       case 'D':
       case 'U':
-      case 'X':
-        FormatIntegerArgument(d, arg);
-        return;
+      case 'X': FormatIntegerArgument(d, arg); return;
       case 'E':
       case 'F':
       case 'G':
       case 'N':
-      case 'M':
-        FormatRealArgument(d, arg);
-        return;
+      case 'M': FormatRealArgument(d, arg); return;
       case 'P':
         if (arg.VType != vtPointer) Invalid();
         PutInteger(out_, false, reinterpret_cast<std::uintptr_t>(arg.VPointer), 16, 2 * sizeof(void*));
         return;
-      case 'S':
-        FormatTextArgument(d, arg);
-        return;
-      default:
-        Invalid();
+      case 'S': FormatTextArgument(d, arg); return;
+      default: Invalid();
     }
   }
 
@@ -365,7 +358,8 @@ class Formatter {
                                     : static_cast<std::uint64_t>(static_cast<std::uint32_t>(value));
     if (d.type == 'D') {
       const bool negative = value < 0;
-      const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+      const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
+                                               : static_cast<std::uint64_t>(value);
       PutInteger(out_, negative, magnitude, 10, d.precision);
     } else {
       PutInteger(out_, false, bits, d.type == 'X' ? 16 : 10, d.precision);
@@ -376,7 +370,10 @@ class Formatter {
     const bool hasPrecision = d.precision >= 0;
     // e and g count significant digits, f n and m places after the point.
     const bool significant = d.type == 'E' || d.type == 'G';
-    long long precision = hasPrecision ? d.precision : d.type == 'M' ? settings_.CurrencyDecimals : significant ? 15 : 2;
+    long long precision = hasPrecision    ? d.precision
+                          : d.type == 'M' ? settings_.CurrencyDecimals
+                          : significant   ? 15
+                                          : 2;
     if (significant && precision < 1) precision = 1;
     // A fraction has at most 16445 places; a fixed form writes no more than MaxUsefulDigits.
     const DigitLimits limits = significant ? DigitLimits{std::numeric_limits<long long>::max(), precision + 1}
@@ -396,12 +393,8 @@ class Formatter {
       Invalid();
     }
     switch (d.type) {
-      case 'E':
-        PutScientific(out_, number, precision, settings_.DecimalSeparator);
-        return;
-      case 'G':
-        PutGeneral(out_, number, precision, settings_.DecimalSeparator);
-        return;
+      case 'E': PutScientific(out_, number, precision, settings_.DecimalSeparator); return;
+      case 'G': PutGeneral(out_, number, precision, settings_.DecimalSeparator); return;
       case 'F':
       case 'N':
         if (number.count != 0 && number.exponent > FixedIntegerDigitsLimit) {
@@ -437,11 +430,8 @@ class Formatter {
         if (arg.VString == nullptr) Invalid();
         text = {arg.VString->Chars, arg.VString->Length};
         break;
-      case vtChar:
-        text = {&arg.VChar, 1};
-        break;
-      default:
-        Invalid();
+      case vtChar: text = {&arg.VChar, 1}; break;
+      default: Invalid();
     }
     if (text.size() > limit) text = text.substr(0, limit);
     out_.Put(text);

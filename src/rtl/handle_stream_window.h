@@ -22,7 +22,9 @@ class HandleStreamWindow {
   std::int64_t Start() const noexcept { return stream_.bufferStart_; }
   std::size_t Index() const noexcept { return static_cast<std::size_t>(stream_.position_ - stream_.bufferStart_); }
   // index is at most Length().
-  void SetIndex(std::size_t index) noexcept { stream_.position_ = stream_.bufferStart_ + static_cast<std::int64_t>(index); }
+  void SetIndex(std::size_t index) noexcept {
+    stream_.position_ = stream_.bufferStart_ + static_cast<std::int64_t>(index);
+  }
 
   // Reads more bytes after the window's end, with the stream's position at
   // that end. The bytes from index keep on stay held and move to the front

@@ -61,5 +61,4 @@ template <typename Bits, int SignificandBits, int ExponentBits>
   return true;
 }
 
-
 }  // namespace brindle

@@ -80,7 +80,8 @@ TFormatSettings FormatSettingsFromLocaleConventions(const std::lconv& convention
   if (conventions.currency_symbol != nullptr && conventions.currency_symbol[0] != '\0') {
     settings.CurrencyString = conventions.currency_symbol;
   }
-  if (Given(conventions.frac_digits, 18)) settings.CurrencyDecimals = static_cast<std::uint8_t>(conventions.frac_digits);
+  if (Given(conventions.frac_digits, 18))
+    settings.CurrencyDecimals = static_cast<std::uint8_t>(conventions.frac_digits);
 
   if (Given(conventions.p_cs_precedes, 1) && Given(conventions.p_sep_by_space, 2)) {
     settings.CurrencyFormat = PositiveLayoutTable[static_cast<unsigned char>(conventions.p_cs_precedes)]
@@ -88,9 +89,9 @@ TFormatSettings FormatSettingsFromLocaleConventions(const std::lconv& convention
   }
   if (Given(conventions.n_cs_precedes, 1) && Given(conventions.n_sep_by_space, 2) &&
       Given(conventions.n_sign_posn, 4)) {
-    settings.NegCurrFormat = NegativeLayoutTable[static_cast<unsigned char>(conventions.n_cs_precedes)]
-                                                [static_cast<unsigned char>(conventions.n_sign_posn)]
-                                                [static_cast<unsigned char>(conventions.n_sep_by_space)];
+    settings.NegCurrFormat =
+        NegativeLayoutTable[static_cast<unsigned char>(conventions.n_cs_precedes)][static_cast<unsigned char>(
+            conventions.n_sign_posn)][static_cast<unsigned char>(conventions.n_sep_by_space)];
   }
   return settings;
 }

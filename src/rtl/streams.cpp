@@ -369,8 +369,7 @@ std::int32_t THandleStream::Write(const void* buffer, std::int32_t count) {
   std::int32_t done = 0;
   bool failed = false;
   while (done < count) {
-    const ssize_t n =
-        ::write(handle_, static_cast<const char*>(buffer) + done, static_cast<std::size_t>(count - done));
+    const ssize_t n = ::write(handle_, static_cast<const char*>(buffer) + done, static_cast<std::size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failed = n < 0;

@@ -149,8 +149,6 @@ void SetHandleLength(char* handle, std::int32_t newLength) noexcept {
   handle[newLength] = '\0';
 }
 
-std::ostream& operator<<(std::ostream& out, const AnsiString& text) {
-  return out << std::string_view(text);
-}
+std::ostream& operator<<(std::ostream& out, const AnsiString& text) { return out << std::string_view(text); }
 
 }  // namespace brindle

@@ -25,12 +25,9 @@ SpaceRule SkipsOf(PatternSyntax syntax, ConversionCode code) noexcept {
     case KindInteger:
     case KindReal:
     case KindString:
-    case KindCurrency:
-      return SpaceRuleOf(syntax);
-    case KindCount:
-      return syntax == PatternSyntax::DeFormat ? SpaceRule::DeFormat : SpaceRule::None;
-    default:
-      return SpaceRule::None;
+    case KindCurrency: return SpaceRuleOf(syntax);
+    case KindCount: return syntax == PatternSyntax::DeFormat ? SpaceRule::DeFormat : SpaceRule::None;
+    default: return SpaceRule::None;
   }
 }
 
@@ -129,8 +126,7 @@ struct ListElements {
 
 // An element of the list as an argument number; -1 for none.
 std::int32_t ArgumentNumber(std::int64_t element) noexcept {
-  return element >= 0 && element <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(element)
-                                                                             : -1;
+  return element >= 0 && element <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(element) : -1;
 }
 
 // A DeFormat pattern over its whole text (a zero is white space in it; the

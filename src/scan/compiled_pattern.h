@@ -15,29 +15,29 @@ namespace brindle {
 // A C-style directive as the scan meets it: what the prefix parser gave and
 // where it left the pattern cursor, then what the scan-set parser gave.
 struct ScanfStep {
-  ConversionCode code;         // as ParseScanfPrefix gives it; InvalidCode ends the scan
-  std::int32_t width;          // 0 for none
-  std::size_t afterLetter;    // the pattern cursor after the parse (an invalid code: where it was refused)
-  ConversionCode setCode;      // a scan set: code, or InvalidCode when it is not closed
-  std::size_t afterSet;       // the pattern cursor after the scan set's members
-  ScanSet set;                 // its members, without the zero byte
+  ConversionCode code;      // as ParseScanfPrefix gives it; InvalidCode ends the scan
+  std::int32_t width;       // 0 for none
+  std::size_t afterLetter;  // the pattern cursor after the parse (an invalid code: where it was refused)
+  ConversionCode setCode;   // a scan set: code, or InvalidCode when it is not closed
+  std::size_t afterSet;     // the pattern cursor after the scan set's members
+  ScanSet set;              // its members, without the zero byte
 };
 
 // A DeFormat directive. A prefix that takes a number from the list ('*')
 // is read when the run meets it, since what it does depends on the list;
 // every other prefix is read here.
 struct DeFormatStep {
-  bool fromList;               // an asterisk in the prefix
-  bool prefixRefused;          // a misplaced colon: the run ends with the cursor on it
-  bool setsIndex;              // the prefix gives the argument index
+  bool fromList;       // an asterisk in the prefix
+  bool prefixRefused;  // a misplaced colon: the run ends with the cursor on it
+  bool setsIndex;      // the prefix gives the argument index
   std::int32_t index;
-  std::int32_t width;          // 0 for none
-  std::size_t afterPrefix;    // the pattern cursor after the prefix (on a refused colon)
-  ConversionCode code;         // as ParseConversionType gives it; InvalidCode ends the run
-  std::size_t afterLetter;    // the pattern cursor after the letter (an invalid code: where it was refused)
-  bool setClosed;              // a scan set found its ']'
+  std::int32_t width;       // 0 for none
+  std::size_t afterPrefix;  // the pattern cursor after the prefix (on a refused colon)
+  ConversionCode code;      // as ParseConversionType gives it; InvalidCode ends the run
+  std::size_t afterLetter;  // the pattern cursor after the letter (an invalid code: where it was refused)
+  bool setClosed;           // a scan set found its ']'
   std::size_t afterSet;
-  ScanSet set;                 // as parsed: the zero byte may be a member here
+  ScanSet set;  // as parsed: the zero byte may be a member here
 };
 
 struct CompiledPattern::Reading {

@@ -77,20 +77,19 @@ std::int32_t RunLayout(const char*& input, std::int32_t width, Currency* destina
   const LayoutPattern built(layout, symbol);
   const char* pattern = built.text();
   const TVarRec destinations[1] = {TVarRec::FromPointer(destination)};
-  const std::int32_t count = DeFormatCore(input, width, pattern, built.length(), destinations, decimalSeparator,
-                                          thousandSeparator);
+  const std::int32_t count =
+      DeFormatCore(input, width, pattern, built.length(), destinations, decimalSeparator, thousandSeparator);
   atPatternEnd = pattern == built.text() + built.length();
   return count;
 }
 
 }  // namespace
 
-int ScanCurrencyAmount(const char*& input, std::int32_t width, Currency* destination,
-                       const char* currencySymbol, int positiveLayout, int negativeLayout,
-                       char decimalSeparator, char thousandSeparator) {
+int ScanCurrencyAmount(const char*& input, std::int32_t width, Currency* destination, const char* currencySymbol,
+                       int positiveLayout, int negativeLayout, char decimalSeparator, char thousandSeparator) {
   // A layout index outside the tables names no layout at all.
-  if (positiveLayout < 0 || positiveLayout >= static_cast<int>(PositiveCurrencyLayouts.size()) ||
-      negativeLayout < 0 || negativeLayout >= static_cast<int>(NegativeCurrencyLayouts.size())) {
+  if (positiveLayout < 0 || positiveLayout >= static_cast<int>(PositiveCurrencyLayouts.size()) || negativeLayout < 0 ||
+      negativeLayout >= static_cast<int>(NegativeCurrencyLayouts.size())) {
     return 0;
   }
   if (currencySymbol == nullptr) currencySymbol = "";
@@ -100,8 +99,8 @@ int ScanCurrencyAmount(const char*& input, std::int32_t width, Currency* destina
   const char* const start = input;
   const NegativeCurrencyLayout& negative = NegativeCurrencyLayouts[static_cast<std::size_t>(negativeLayout)];
   bool atPatternEnd = false;
-  if (RunLayout(input, width, destination, negative.Template, currencySymbol, decimalSeparator,
-                thousandSeparator, atPatternEnd) > 0) {
+  if (RunLayout(input, width, destination, negative.Template, currencySymbol, decimalSeparator, thousandSeparator,
+                atPatternEnd) > 0) {
     const bool negate = negative.Rule == NegativeRule::Negate ||
                         (negative.Rule == NegativeRule::NegateIfWholeMatch && atPatternEnd);
     if (negate) {
@@ -123,8 +122,7 @@ int ScanCurrencyAmount(const char*& input, std::int32_t width, Currency* destina
              : 0;
 }
 
-int ScanCurrencyAmount(const char*& input, std::int32_t width, Currency* destination,
-                       const TFormatSettings& settings) {
+int ScanCurrencyAmount(const char*& input, std::int32_t width, Currency* destination, const TFormatSettings& settings) {
   return ScanCurrencyAmount(input, width, destination, settings.CurrencyString.c_str(), settings.CurrencyFormat,
                             settings.NegCurrFormat, settings.DecimalSeparator, settings.ThousandSeparator);
 }

@@ -32,8 +32,7 @@ constexpr PowerOfTenTable MakePowerTable() {
     UInt128 highProduct = static_cast<UInt128>(high) * 10 + (lowProduct >> 64);
     int shift = 0;
     while ((highProduct >> (64 + shift)) != 0) ++shift;
-    low = static_cast<std::uint64_t>((highProduct << (64 - shift)) |
-                                     (static_cast<std::uint64_t>(lowProduct) >> shift));
+    low = static_cast<std::uint64_t>((highProduct << (64 - shift)) | (static_cast<std::uint64_t>(lowProduct) >> shift));
     high = static_cast<std::uint64_t>(highProduct >> shift);
     exponent += shift;
   }

@@ -11,8 +11,8 @@
 #include "brindle/detail/directive_rules.h"
 #include "brindle/format_settings.h"
 #include "brindle/number_scan.h"
-#include "rtl/string_blocks.h"
 #include "brindle/pattern.h"
+#include "rtl/string_blocks.h"
 #include "scan/compiled_pattern.h"
 #include "scan/deformat_steps.h"
 
@@ -53,13 +53,10 @@ bool StoreText(char modifier, const TVarRec& element, const char* text, std::siz
       if (element.VType != vtPointer) return false;
       static_cast<AnsiString*>(element.VPointer)->Assign(text, length);
       return true;
-    default:
-      break;
+    default: break;
   }
   switch (element.VType) {
-    case vtString:
-      AssignShortString(*element.VString, taken);
-      return true;
+    case vtString: AssignShortString(*element.VString, taken); return true;
     case vtPointer:
     case vtPChar: {
       char* out = static_cast<char*>(element.VPointer);
@@ -79,8 +76,7 @@ bool StoreText(char modifier, const TVarRec& element, const char* text, std::siz
       SetHandleLength(handle, static_cast<std::int32_t>(n));
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -157,9 +153,7 @@ class TextDirectives {
     code = ParseConversionType(run.Pattern);
     return code != InvalidCode;
   }
-  const ScanSet* ReadSet(DeFormatRun& run) {
-    return ParseScanSet(run.Pattern, run.PatternEnd, set_) ? &set_ : nullptr;
-  }
+  const ScanSet* ReadSet(DeFormatRun& run) { return ParseScanSet(run.Pattern, run.PatternEnd, set_) ? &set_ : nullptr; }
 
  private:
   ScanSet set_;
@@ -214,8 +208,7 @@ std::int32_t ScanDirectives(DeFormatRun& run, char decimalSeparator, char thousa
     // means the field is read and dropped.
     if (!InList(run, run.ArgIndex)) break;
     const TVarRec& element = run.Destinations[run.ArgIndex];
-    const bool hasDestination =
-        element.VType == vtInteger ? element.VInteger != 0 : element.VPointer != nullptr;
+    const bool hasDestination = element.VType == vtInteger ? element.VInteger != 0 : element.VPointer != nullptr;
     if (!hasDestination) code |= Suppressed;
     void* destination = hasDestination ? element.VPointer : nullptr;
     const bool storing = code > 0;
@@ -281,16 +274,16 @@ std::int32_t ScanDirectives(DeFormatRun& run, char decimalSeparator, char thousa
       case KindString:
         while (run.Input < fieldEnd && !IsWhite(*run.Input)) ++run.Input;
         if (storing) {
-          carriedOut = StoreText(ModifierOf(code), element, fieldStart,
-                                 static_cast<std::size_t>(run.Input - fieldStart));
+          carriedOut =
+              StoreText(ModifierOf(code), element, fieldStart, static_cast<std::size_t>(run.Input - fieldStart));
         }
         break;
 
       case KindScanSet:
         while (run.Input < fieldEnd && set->Contains(static_cast<unsigned char>(*run.Input))) ++run.Input;
         if (storing) {
-          carriedOut = StoreText(ModifierOf(code), element, fieldStart,
-                                 static_cast<std::size_t>(run.Input - fieldStart));
+          carriedOut =
+              StoreText(ModifierOf(code), element, fieldStart, static_cast<std::size_t>(run.Input - fieldStart));
         }
         break;
 
@@ -312,9 +305,7 @@ std::int32_t ScanDirectives(DeFormatRun& run, char decimalSeparator, char thousa
         }
         break;
 
-      default:
-        carriedOut = false;
-        break;
+      default: carriedOut = false; break;
     }
     if (!carriedOut) break;
 
@@ -335,8 +326,8 @@ DeFormatRun MakeRun(const char* input, std::int32_t inputLength, const char* pat
 }  // namespace
 
 std::int32_t DeFormatCore(const char*& input, std::int32_t inputLength, const char*& pattern,
-                          std::int32_t patternLength, std::span<const TVarRec> destinations,
-                          char decimalSeparator, char thousandSeparator) {
+                          std::int32_t patternLength, std::span<const TVarRec> destinations, char decimalSeparator,
+                          char thousandSeparator) {
   DeFormatRun run = MakeRun(input, inputLength, pattern, patternLength, destinations);
   TextDirectives directives;
   const std::int32_t count = ScanDirectives(run, decimalSeparator, thousandSeparator, FormatSettings, directives);

@@ -320,27 +320,25 @@ std::int32_t StreamScanner<Reader>::Run() {
     // Convert by kind.
     bool stop = false;
     switch (kind) {
-      case KindString:
-        CollectText(width, code, destination, [](std::int32_t c) { return c > 32; });
-        break;
+      case KindString: CollectText(width, code, destination, [](std::int32_t c) { return c > 32; }); break;
       case KindScanSet:
         CollectText(width, code, destination,
                     [&set](std::int32_t c) { return set.Contains(static_cast<unsigned char>(c)); });
         break;
       case KindChar: {
         CharSink sink(destination);
-        CollectField(width, [](std::int32_t) { return true; }, sink);
+        CollectField(
+            width, [](std::int32_t) { return true; }, sink);
         break;
       }
       case KindInteger:
-        stop = ConvertNumber(width, code, destination, '\0', count,
-                             [](std::int32_t c) { return IsIntegerChar(c); }) < 1;
+        stop = ConvertNumber(width, code, destination, '\0', count, [](std::int32_t c) { return IsIntegerChar(c); }) <
+               1;
         break;
       case KindReal:
         // A real without a modifier is stored as a Single.
         code = detail::SizedReal(detail::PatternSyntax::Scanf, code);
-        stop = ConvertNumber(width, code, destination, '.', count,
-                             [](std::int32_t c) { return IsRealChar(c); }) < 1;
+        stop = ConvertNumber(width, code, destination, '.', count, [](std::int32_t c) { return IsRealChar(c); }) < 1;
         break;
       case KindCount:
         StepBack();
@@ -416,8 +414,7 @@ std::int32_t fscanfCore(TStream& stream, const char*& pattern, std::span<void* c
       HandleReader reader(static_cast<THandleStream&>(stream));
       return Scan(reader, pattern, destinations);
     }
-    case ReaderKind::Virtual:
-      break;
+    case ReaderKind::Virtual: break;
   }
   StreamReader reader(stream);
   return Scan(reader, pattern, destinations);

@@ -24,8 +24,7 @@ constexpr std::uint64_t WidthBound(std::int32_t width) noexcept {
 // The width left for a field as the digit scanners take it: below zero for
 // no bound.
 constexpr std::int32_t FieldWidth(std::uint64_t remaining) noexcept {
-  return remaining > std::numeric_limits<std::int32_t>::max() ? std::int32_t{-1}
-                                                              : static_cast<std::int32_t>(remaining);
+  return remaining > std::numeric_limits<std::int32_t>::max() ? std::int32_t{-1} : static_cast<std::int32_t>(remaining);
 }
 
 // Digit values by character code: 0-15 for the hexadecimal digits of either
@@ -38,14 +37,10 @@ struct HexDigitTable {
 constexpr HexDigitTable MakeHexDigitTable() {
   HexDigitTable table{};
   for (int c = 0; c < 256; ++c) {
-    if (c >= '0' && c <= '9')
-      table.values[c] = static_cast<std::uint8_t>(c - '0');
-    else if (c >= 'A' && c <= 'F')
-      table.values[c] = static_cast<std::uint8_t>(c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f')
-      table.values[c] = static_cast<std::uint8_t>(c - 'a' + 10);
-    else
-      table.values[c] = 255;
+    if (c >= '0' && c <= '9') table.values[c] = static_cast<std::uint8_t>(c - '0');
+    else if (c >= 'A' && c <= 'F') table.values[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f') table.values[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+    else table.values[c] = 255;
   }
   return table;
 }
@@ -55,10 +50,8 @@ constexpr HexDigitTable HexDigits = MakeHexDigitTable();
 // Each radix's digit value of c, or a value of Radix or more for a non-digit.
 template <unsigned Radix>
 constexpr unsigned DigitValue(char c) noexcept {
-  if constexpr (Radix == 16)
-    return HexDigits.values[static_cast<unsigned char>(c)];
-  else
-    return static_cast<unsigned char>(c - '0');
+  if constexpr (Radix == 16) return HexDigits.values[static_cast<unsigned char>(c)];
+  else return static_cast<unsigned char>(c - '0');
 }
 
 // Folds the decimal digits at p, at most `bound` of them (bound > 0), into
@@ -169,14 +162,9 @@ void StoreCurrency(Extended value, void* destination) {
       // and, with RadixOctal, a leading 0 for octal.
       unsigned radix = 10;
       switch (code & (RadixHex | RadixDecimal | RadixOctal)) {
-        case RadixHex:
-          radix = 16;
-          break;
-        case RadixDecimal:
-          break;
-        case RadixOctal:
-          radix = 8;
-          break;
+        case RadixHex: radix = 16; break;
+        case RadixDecimal: break;
+        case RadixOctal: radix = 8; break;
         default:
           // A prefix is taken only where it lies wholly inside the field, so
           // nothing past the width (for DeFormat: past the input) is read.
@@ -197,7 +185,7 @@ void StoreCurrency(Extended value, void* destination) {
       // digit: it fails rather than read past its end.
       if (remaining <= 0) return 0;
       std::uint64_t value = 0;
-      const int read = radix == 10  ? ScanDigitRun<10>(cursor, &value, FieldWidth(remaining))
+      const int read = radix == 10   ? ScanDigitRun<10>(cursor, &value, FieldWidth(remaining))
                        : radix == 16 ? ScanDigitRun<16>(cursor, &value, FieldWidth(remaining))
                                      : ScanDigitRun<8>(cursor, &value, FieldWidth(remaining));
       if (!read) return 0;
@@ -216,8 +204,7 @@ void StoreCurrency(Extended value, void* destination) {
       return ScanCurrencyField(cursor, remaining, negative, store ? destination : nullptr, decimalSeparator,
                                thousandSeparator);
 
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -245,8 +232,8 @@ int ScanRealDigits(const char*& cursor, std::int32_t width, std::int32_t scaleAd
   return 1;
 }
 
-int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination,
-               char decimalSeparator, char thousandSeparator) {
+int ScanNumber(const char*& cursor, std::int32_t width, ConversionCode code, void* destination, char decimalSeparator,
+               char thousandSeparator) {
   // Decimal integers (%d, %u), the most common field of all, are read here
   // with the fewest steps and reals by ScanReal; every other field, and a
   // width of 0, by ScanAnyNumber.

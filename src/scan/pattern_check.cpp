@@ -36,7 +36,8 @@ PatternCheck CheckPattern(const CompiledPattern& pattern, std::int64_t arguments
     check.directives.push_back(
         CheckedDirective{w.number, w.offset, w.length, w.argument, w.letterAt, w.typeAt, w.listNumberAt});
     if (!read) {
-      check.issue = CheckIssue{KindOf(issue.kind), issue.directive, issue.offset, issue.length, issue.at, issue.argument};
+      check.issue =
+          CheckIssue{KindOf(issue.kind), issue.directive, issue.offset, issue.length, issue.at, issue.argument};
       break;
     }
   }

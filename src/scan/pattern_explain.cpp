@@ -265,7 +265,9 @@ void Explainer::ReadValue(ExplainedStep& step, const PatternDirective& d) const 
     case StoredType::Int16:
     case StoredType::Int32:
     case StoredType::Int64:
-    case StoredType::Currency: std::memcpy(&v.bits, bytes, d.stores == StoredType::Currency ? 8 : IntegerBytes(d.stores)); break;
+    case StoredType::Currency:
+      std::memcpy(&v.bits, bytes, d.stores == StoredType::Currency ? 8 : IntegerBytes(d.stores));
+      break;
     case StoredType::Real48: v.real = LoadReal48(bytes); break;
     case StoredType::Single: {
       float f;
@@ -334,10 +336,8 @@ Explanation Explainer::Run() {
   for (std::size_t s = 0; s < out.steps.size(); ++s) {
     ExplainedStep& step = out.steps[s];
     const PrefixRun after = RunPrefix(step.pattern_offset + step.pattern_length);
-    if (step.IsDirective())
-      ExplainDirective(step, directives[static_cast<std::size_t>(step.directive)], before, after);
-    else
-      ExplainLiteral(step, before, after);
+    if (step.IsDirective()) ExplainDirective(step, directives[static_cast<std::size_t>(step.directive)], before, after);
+    else ExplainLiteral(step, before, after);
     if (step.outcome != StepOutcome::CarriedOut) {
       out.stopped_step = s;
       break;
@@ -412,7 +412,8 @@ std::string StoredValueText(const StoredValue& value) {
     case StoredType::Extended: return ShortestText(value.real);
     case StoredType::Currency: {
       const auto amount = static_cast<std::int64_t>(value.bits);
-      const std::uint64_t magnitude = amount < 0 ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+      const std::uint64_t magnitude = amount < 0 ? 0 - static_cast<std::uint64_t>(amount)
+                                                 : static_cast<std::uint64_t>(amount);
       std::string text = amount < 0 ? "-" : "";
       text += DecimalText(magnitude / 10000);
       std::string decimals = DecimalText(magnitude % 10000 + 10000).substr(1);

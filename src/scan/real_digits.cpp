@@ -151,9 +151,8 @@ class RealAccumulator {
 
 }  // namespace
 
-int ScanRealDigitsWith(const char*& cursor, std::uint64_t bound, std::int32_t scaleAdjustment,
-                       char decimalSeparator, char thousandSeparator, LazyFpuModeGuard& guard,
-                       ExtendedBits& value) noexcept {
+int ScanRealDigitsWith(const char*& cursor, std::uint64_t bound, std::int32_t scaleAdjustment, char decimalSeparator,
+                       char thousandSeparator, LazyFpuModeGuard& guard, ExtendedBits& value) noexcept {
   if (bound == 0 || cursor == nullptr) return 0;
   std::uint64_t remaining = bound;
   if (thousandSeparator == '\0') {

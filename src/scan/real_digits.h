@@ -35,7 +35,8 @@ inline constexpr std::uint64_t PlainDigitLimit = 19;
 // with a single way out, which the branch predictor learns better than the
 // two of a loop taking pairs. Each character is read only once the one
 // before it is a digit, so never past the terminating zero.
-[[gnu::always_inline]] inline std::uint64_t FoldShortRun(const char* p, std::uint64_t bound, std::uint64_t& v) noexcept {
+[[gnu::always_inline]] inline std::uint64_t FoldShortRun(const char* p, std::uint64_t bound,
+                                                         std::uint64_t& v) noexcept {
   std::uint64_t i = 0;
   std::uint64_t w = v;
   for (; i + 4 <= bound; i += 4) {
@@ -118,7 +119,8 @@ inline bool ParsePlainReal(const char* cursor, std::uint64_t limit, char decimal
   if (i == PlainFieldLimit) return false;
 
   field.Whole = whole;
-  field.Power = static_cast<std::int64_t>(static_cast<std::int32_t>(exponent)) - static_cast<std::int64_t>(fractionDigits);
+  field.Power = static_cast<std::int64_t>(static_cast<std::int32_t>(exponent)) -
+                static_cast<std::int64_t>(fractionDigits);
   field.Length = i;
   return true;
 }

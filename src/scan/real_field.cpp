@@ -33,9 +33,7 @@ void StoreReal(ExtendedBits value, char modifier, void* destination, LazyFpuMode
       guard.Engage();
       StoreDouble(ExtendedOfBits(value), destination);
       break;
-    case 'L':
-      StoreExtendedBits(value, destination);
-      break;
+    case 'L': StoreExtendedBits(value, destination); break;
     default:  // a real without a size stores nothing
       break;
   }
@@ -86,8 +84,7 @@ int ScanReal(const char*& cursor, std::uint64_t bound, ConversionCode code, void
   // it is no INF or NAN) whose value the integer arithmetic gives and whose
   // store needs no x87 unit. Anything else, the general reader reads from
   // the start.
-  if (thousandSeparator == '\0' &&
-      (IsDecimalDigit(p[0]) || (p[0] == decimalSeparator && decimalSeparator != '\0'))) {
+  if (thousandSeparator == '\0' && (IsDecimalDigit(p[0]) || (p[0] == decimalSeparator && decimalSeparator != '\0'))) {
     PlainReal field;
     if (ParsePlainReal(p, std::min(remaining, PlainFieldLimit), decimalSeparator, field)) {
       if (!field.Read || destination == nullptr) {
@@ -115,8 +112,7 @@ int ScanReal(const char*& cursor, std::uint64_t bound, ConversionCode code, void
             if (stored) std::memcpy(destination, &encoded, sizeof encoded);
             break;
           }
-          default:
-            break;
+          default: break;
         }
         if (stored) {
           cursor = p + field.Length;

@@ -44,17 +44,12 @@ inline void PrepareScanfField(ConversionCode& code, std::int32_t& width, SkipSpa
     case KindInteger:
     case KindReal:
     case KindString:
-    case KindCurrency:
-      skipSpace();
-      break;
+    case KindCurrency: skipSpace(); break;
     case KindChar:
       if (width == 0) width = 1;
       break;
-    case KindScanSet:
-      readSet(code);
-      break;
-    default:
-      break;
+    case KindScanSet: readSet(code); break;
+    default: break;
   }
 }
 

@@ -86,8 +86,7 @@ template <class Input>
       in = text.RunAtLeast(field, width, 33);
       if (code > 0) StoreText(ModifierOf(code), destination, field, static_cast<std::int32_t>(in - field));
       return true;
-    case KindInteger:
-      return ScanNumber(in, width, code, destination, '\0', '\0') >= 1;
+    case KindInteger: return ScanNumber(in, width, code, destination, '\0', '\0') >= 1;
     case KindChar:
       in = text.RunAtLeast(field, width, 1);
       if (code > 0) MoveBytes(static_cast<char*>(destination), field, static_cast<std::size_t>(in - field));
@@ -122,9 +121,7 @@ void StoreScannedText(char modifier, void* destination, const char* source, std:
       AssignShortString(*static_cast<ShortString*>(destination),
                         std::string_view(source, static_cast<std::size_t>(length)));
       break;
-    case 'l':
-      static_cast<AnsiString*>(destination)->Assign(source, static_cast<std::size_t>(length));
-      break;
+    case 'l': static_cast<AnsiString*>(destination)->Assign(source, static_cast<std::size_t>(length)); break;
     default: {
       auto* text = static_cast<char*>(destination);
       if (length != 0) std::memmove(text, source, static_cast<std::size_t>(length));

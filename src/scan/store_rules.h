@@ -20,9 +20,7 @@ inline void StoreInteger(std::uint64_t value, char modifier, void* destination) 
       std::memcpy(destination, &narrow, sizeof narrow);
       break;
     }
-    case 'L':
-      std::memcpy(destination, &value, sizeof value);
-      break;
+    case 'L': std::memcpy(destination, &value, sizeof value); break;
     default: {
       const auto narrow = static_cast<std::uint32_t>(value);
       std::memcpy(destination, &narrow, sizeof narrow);

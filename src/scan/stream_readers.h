@@ -102,7 +102,9 @@ class HandleReader {
     if (Fill(index_) == 0) return EndOfStream;
     return bytes_[index_++];
   }
-  void Move(std::int64_t delta) noexcept { index_ = static_cast<std::size_t>(static_cast<std::int64_t>(index_) + delta); }
+  void Move(std::int64_t delta) noexcept {
+    index_ = static_cast<std::size_t>(static_cast<std::int64_t>(index_) + delta);
+  }
   std::int64_t Position() const noexcept { return window_.Start() + static_cast<std::int64_t>(index_); }
   // A number read in place is kept in the buffer while it is collected.
   void KeepFrom(std::int64_t) noexcept {}
@@ -207,7 +209,7 @@ class MemoryReader {
   template <class Accept, class Sink>
   std::int32_t Collect(std::int32_t& lookAhead, std::int32_t width, Accept accept, Sink& sink) {
     const unsigned char* const run = bytes_ + position_ - 1;  // the look-ahead character
-    const std::int64_t available = size_ - position_ + 1;      // the look-ahead and the bytes after it
+    const std::int64_t available = size_ - position_ + 1;     // the look-ahead and the bytes after it
     const std::int64_t bound = width < available ? width : available;
     std::int64_t taken = 0;
     if (bound > 0 && accept(lookAhead)) {

@@ -31,11 +31,11 @@ struct PlannedDirective {
   std::int32_t number = 0;
   std::size_t start = 0, end = 0;              // in the pattern as written
   std::size_t engineStart = 0, engineEnd = 0;  // in the engine's pattern
-  std::int32_t slot = -1;    // the destination it stores into, -1 for none
-  bool column = false;       // its values make a column
-  bool stored = false;       // the engine stores into slot (a suppressed field into a hidden one)
-  bool counted = false;      // the engine's count includes it (all that store but %n)
-  bool skipsSpace = false;   // the engine skips white space before its field
+  std::int32_t slot = -1;                      // the destination it stores into, -1 for none
+  bool column = false;                         // its values make a column
+  bool stored = false;                         // the engine stores into slot (a suppressed field into a hidden one)
+  bool counted = false;                        // the engine's count includes it (all that store but %n)
+  bool skipsSpace = false;                     // the engine skips white space before its field
 };
 
 // Fills stop's directive, inLiteral and patternOffset for a run that left

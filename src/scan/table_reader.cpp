@@ -365,8 +365,8 @@ class LineScanner {
     for (const std::size_t k : deformatChars_) {
       const PlannedDirective& d = layout_.directives[k];
       const Run before = RunEngine(layout_.before[k], line);
-      const std::size_t width =
-          layout_.slotWidths[d.slot] > 0 ? static_cast<std::size_t>(layout_.slotWidths[d.slot]) : 1;
+      const std::size_t width = layout_.slotWidths[d.slot] > 0 ? static_cast<std::size_t>(layout_.slotWidths[d.slot])
+                                                               : 1;
       const std::size_t from = std::min(before.stop.input_stop, line.size());
       destinations_.SetTaken(static_cast<std::size_t>(d.slot),
                              static_cast<std::int64_t>(std::min(width, line.size() - from)));
@@ -604,8 +604,7 @@ const char* ColumnTypeName(ColumnType type) noexcept {
   return "";
 }
 
-TablePlan::TablePlan(std::string_view pattern, PatternSyntax syntax)
-    : layout_(Plan(pattern, syntax, true).release()) {}
+TablePlan::TablePlan(std::string_view pattern, PatternSyntax syntax) : layout_(Plan(pattern, syntax, true).release()) {}
 TablePlan::TablePlan(const TablePlan& other) : layout_(new Layout(*other.layout_)) {}
 TablePlan& TablePlan::operator=(const TablePlan& other) {
   if (this != &other) {
@@ -720,9 +719,7 @@ Table ReadTable(std::span<const TableInput> inputs, const TablePlan& plan, const
       stop.source = std::string(inputs[chunk.input].name);
       stop.line = linesBefore[chunk.input] + s.lineIndex + 1;
       stop.column = s.stop.column + 1;
-      stop.directive = s.stop.directive < layout.directives.size()
-                           ? layout.directives[s.stop.directive].number
-                           : 0;
+      stop.directive = s.stop.directive < layout.directives.size() ? layout.directives[s.stop.directive].number : 0;
       stop.diagnostic = StopDiagnostic(plan, stop.source, stop.line, bytes.substr(s.lineOffset, s.lineLength), s.stop);
       table.stops.push_back(std::move(stop));
     }

@@ -146,11 +146,11 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) noexcept {
     n = 2;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     n = 3;
-    if (lead == 0xE0) low = 0xA0;  // no overlong three-byte forms
+    if (lead == 0xE0) low = 0xA0;   // no overlong three-byte forms
     if (lead == 0xED) high = 0x9F;  // no surrogates
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     n = 4;
-    if (lead == 0xF0) low = 0x90;  // no overlong four-byte forms
+    if (lead == 0xF0) low = 0x90;   // no overlong four-byte forms
     if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
   } else {
     return 0;

@@ -68,7 +68,7 @@ void ForEachPiece(std::string_view body, F&& f) {
         digit = digit || IsDigit(static_cast<unsigned char>(s[j]));
         ++j;
       }
-      const PieceKind kind = digit ? PieceKind::Number
+      const PieceKind kind = digit                      ? PieceKind::Number
                              : IsDateWord(s + i, j - i) ? PieceKind::DateWord
                                                         : PieceKind::Word;
       f(kind, i, j - i);
@@ -91,8 +91,14 @@ std::uint64_t BodyShape(std::string_view body, bool& variable) noexcept {
   variable = false;
   ForEachPiece(body, [&](PieceKind kind, std::size_t offset, std::size_t length) {
     switch (kind) {
-      case PieceKind::Number: h.Add(NumberMark); variable = true; break;
-      case PieceKind::DateWord: h.Add(DateMark); variable = true; break;
+      case PieceKind::Number:
+        h.Add(NumberMark);
+        variable = true;
+        break;
+      case PieceKind::DateWord:
+        h.Add(DateMark);
+        variable = true;
+        break;
       case PieceKind::Blank: h.Add(BlankMark); break;
       case PieceKind::Char:
       case PieceKind::Word:
@@ -182,7 +188,8 @@ void TokenizeLine(std::string_view line, LineTokens& out) {
       case TokenKind::Quoted: {
         std::size_t words = 0;
         for (std::size_t k = t.bodyOffset; k < t.bodyOffset + t.bodyLength; ++k) {
-          if (!IsBlank(static_cast<unsigned char>(s[k])) && (k == t.bodyOffset || IsBlank(static_cast<unsigned char>(s[k - 1]))))
+          if (!IsBlank(static_cast<unsigned char>(s[k])) &&
+              (k == t.bodyOffset || IsBlank(static_cast<unsigned char>(s[k - 1]))))
             ++words;
         }
         ShapeHash h(Mix(HashStart, words));

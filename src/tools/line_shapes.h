@@ -17,7 +17,7 @@ struct Token {
   std::uint32_t offset = 0, length = 0;          // in the line
   std::uint32_t bodyOffset = 0, bodyLength = 0;  // in the line
   TokenKind kind = TokenKind::Plain;
-  bool variable = false;    // its body holds a number or a date word
+  bool variable = false;  // its body holds a number or a date word
   // What grouping compares: numbers and date words stand for any, so do the
   // value of key=value and a lone "-" (a number left out); a quoted text
   // counts its words.

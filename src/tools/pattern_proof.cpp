@@ -18,15 +18,19 @@ std::size_t DestinationBytes(const PatternDirective& d, std::size_t longestLine)
   switch (d.stores) {
     case StoredType::Int8: return 1;
     case StoredType::Int16: return 2;
-    case StoredType::Int32: case StoredType::Single: return 4;
-    case StoredType::Int64: case StoredType::Double: case StoredType::Currency: return 8;
+    case StoredType::Int32:
+    case StoredType::Single: return 4;
+    case StoredType::Int64:
+    case StoredType::Double:
+    case StoredType::Currency: return 8;
     case StoredType::Real48: return 6;
     case StoredType::Extended: return 16;
     case StoredType::ShortString: return sizeof(ShortString);
     // Both engines take no more characters than the line holds, whatever the width.
     case StoredType::Chars: return std::min<std::size_t>(d.width > 0 ? std::size_t(d.width) : 1, longestLine) + 1;
     case StoredType::Text: return longestLine + 1;
-    case StoredType::AnsiString: case StoredType::None: return 0;
+    case StoredType::AnsiString:
+    case StoredType::None: return 0;
   }
   return 0;
 }

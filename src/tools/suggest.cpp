@@ -37,8 +37,8 @@ constexpr std::int32_t NoGroup = -1;
 //     a variable (a user name, a path): the lines stay together.
 
 struct RawCluster {
-  std::size_t tokens = 0;     // positions
-  std::size_t shapes = 0;     // offset of its shapes in Grouping::shapes
+  std::size_t tokens = 0;  // positions
+  std::size_t shapes = 0;  // offset of its shapes in Grouping::shapes
   std::size_t lines = 0;
   std::size_t firstLine = 0;
 };
@@ -161,9 +161,9 @@ class Partitioner {
 
   const std::vector<RawCluster>& raws_;
   const std::vector<std::uint64_t>& shapes_;
-  std::vector<std::vector<std::uint32_t>> valueOf_;     // [position][index in part] -> value number
-  std::vector<std::vector<std::size_t>> valueLines_;    // [position][value number] -> lines
-  std::vector<std::size_t> distinct_;                   // [position] -> values
+  std::vector<std::vector<std::uint32_t>> valueOf_;   // [position][index in part] -> value number
+  std::vector<std::vector<std::size_t>> valueLines_;  // [position][value number] -> lines
+  std::vector<std::size_t> distinct_;                 // [position] -> values
 };
 
 // Groups the lines listed in which (indexes into lines): group_of[line] for
@@ -232,14 +232,14 @@ std::size_t GroupLines(std::span<const std::string_view> lines, const std::vecto
 
 // What the lines hold in one number or date-word piece of a body whose shape they share.
 struct RunStats {
-  bool same = true;      // every line has the first line's text
-  bool decimal = true;   // an optional minus sign and digits
+  bool same = true;     // every line has the first line's text
+  bool decimal = true;  // an optional minus sign and digits
   bool negative = false;
-  bool over64 = false;   // a magnitude past 64 bits
+  bool over64 = false;          // a magnitude past 64 bits
   std::uint64_t magnitude = 0;  // the largest
-  bool hex = true;       // hexadecimal digits alone
-  bool hexAfter0x = true;  // 0x and hexadecimal digits
-  std::size_t hexDigits = 0;  // the most significant ones
+  bool hex = true;              // hexadecimal digits alone
+  bool hexAfter0x = true;       // 0x and hexadecimal digits
+  std::size_t hexDigits = 0;    // the most significant ones
 
   void Add(std::string_view text, std::string_view first) {
     same = same && text == first;
@@ -287,9 +287,9 @@ struct RunStats {
 
 // What the lines hold in one slot.
 struct SlotStats {
-  Token first;                 // the first line's token
-  bool sameText = true;        // the whole token
-  bool sameFrame = true;       // the same kind, and the same text around the body
+  Token first;            // the first line's token
+  bool sameText = true;   // the whole token
+  bool sameFrame = true;  // the same kind, and the same text around the body
   bool sameBody = true;
   bool sameBodyShape = true;
   std::size_t prefix = 0, suffix = 0;  // bytes every body shares with the first's at its start and end
@@ -361,7 +361,9 @@ class GroupTyper {
   }
 
  private:
-  static std::string_view Body(std::string_view line, const Token& t) { return line.substr(t.bodyOffset, t.bodyLength); }
+  static std::string_view Body(std::string_view line, const Token& t) {
+    return line.substr(t.bodyOffset, t.bodyLength);
+  }
 
   void AddToken(SlotStats& slot, std::string_view line, const Token& t) {
     const std::string_view text = line.substr(t.offset, t.length);
@@ -549,7 +551,8 @@ class GroupTyper {
       prefix = 0;
       while (prefix < body.size() && !tools::IsAlnum(static_cast<unsigned char>(body[prefix]))) ++prefix;
       suffix = 0;
-      while (suffix + prefix < body.size() && !tools::IsAlnum(static_cast<unsigned char>(body[body.size() - 1 - suffix])))
+      while (suffix + prefix < body.size() &&
+             !tools::IsAlnum(static_cast<unsigned char>(body[body.size() - 1 - suffix])))
         ++suffix;
     }
     if (prefix + suffix > std::min(slot.shortest, body.size())) suffix = 0;

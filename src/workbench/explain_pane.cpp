@@ -47,8 +47,7 @@ QString VisibleMapped(const QString& text, bool keepLines, std::vector<int>* at)
       default:
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
           out += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        else
-          out += c;
+        else out += c;
     }
   }
   if (at) at->push_back(int(out.size()));
@@ -57,9 +56,7 @@ QString VisibleMapped(const QString& text, bool keepLines, std::vector<int>* at)
 
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-int CharAt(const std::vector<int>& at, std::size_t byte) {
-  return at.empty() ? 0 : at[std::min(byte, at.size() - 1)];
-}
+int CharAt(const std::vector<int>& at, std::size_t byte) { return at.empty() ? 0 : at[std::min(byte, at.size() - 1)]; }
 
 QString DirectiveText(const LiveView& view, const ExplainedStep& step) {
   const int from = CharAt(view.patternAt, step.pattern_offset);
@@ -98,7 +95,7 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 
 QColor TextColourOn(const QColor& background) {
   return ContrastRatio(background, Qt::black) >= ContrastRatio(background, Qt::white) ? QColor(Qt::black)
-                                                                                     : QColor(Qt::white);
+                                                                                      : QColor(Qt::white);
 }
 
 std::vector<int> CharacterIndexOfBytes(const QString& text) {
@@ -217,7 +214,8 @@ void ExplainPane::Show(const LiveView& view, int highlight) {
 
   // Rows: one per step, up to the one that stopped and the rest not reached.
   const bool keepSelection = int(e.steps.size()) == Rows->rowCount();
-  const int selectedRow = keepSelection && !Rows->selectedItems().isEmpty() ? Rows->selectedItems().constFirst()->row() : -1;
+  const int selectedRow = keepSelection && !Rows->selectedItems().isEmpty() ? Rows->selectedItems().constFirst()->row()
+                                                                            : -1;
   Rows->setUpdatesEnabled(false);
   Rows->clearContents();
   Rows->setRowCount(int(e.steps.size()));
@@ -235,8 +233,7 @@ void ExplainPane::Show(const LiveView& view, int highlight) {
     if (step.IsDirective()) {
       const PatternDirective& d = pattern.directives()[std::size_t(step.directive)];
       cells[Number] = QString::number(d.number);
-      cells[Stores] = d.stores == StoredType::None ? QStringLiteral("nothing")
-                                                   : FromUtf8(StoredTypeName(d.stores));
+      cells[Stores] = d.stores == StoredType::None ? QStringLiteral("nothing") : FromUtf8(StoredTypeName(d.stores));
     } else {
       cells[Stores] = QStringLiteral("literal");
     }
@@ -244,9 +241,13 @@ void ExplainPane::Show(const LiveView& view, int highlight) {
     if (reached) {
       cells[Columns] = ColumnsText(fieldFrom, inputTo);
       if (fieldFrom > inputFrom)
-        cells[Skipped] = QStringLiteral("%1 %2").arg(fieldFrom - inputFrom).arg(
-            Visible(view.input.mid(inputFrom, fieldFrom - inputFrom)).replace(QLatin1Char(' '), QChar(0x2423)));
-      if (inputTo > fieldFrom) cells[Read] = QLatin1Char('"') + Visible(view.input.mid(fieldFrom, inputTo - fieldFrom)) + QLatin1Char('"');
+        cells[Skipped] =
+            QStringLiteral("%1 %2")
+                .arg(fieldFrom - inputFrom)
+                .arg(
+                    Visible(view.input.mid(inputFrom, fieldFrom - inputFrom)).replace(QLatin1Char(' '), QChar(0x2423)));
+      if (inputTo > fieldFrom)
+        cells[Read] = QLatin1Char('"') + Visible(view.input.mid(fieldFrom, inputTo - fieldFrom)) + QLatin1Char('"');
     }
     if (stopped) {
       cells[Outcome] = QStringLiteral("stopped: ") + FromUtf8(DescribeOutcome(pattern, input, e, step));
@@ -256,8 +257,8 @@ void ExplainPane::Show(const LiveView& view, int highlight) {
       const std::string text = StoredValueText(step.value);
       const bool isText = step.value.type == StoredType::Chars || step.value.type == StoredType::Text ||
                           step.value.type == StoredType::ShortString || step.value.type == StoredType::AnsiString;
-      cells[Outcome] = QStringLiteral("stored ") + (isText ? QLatin1Char('"') + Visible(FromUtf8(text)) + QLatin1Char('"')
-                                                           : FromUtf8(text));
+      cells[Outcome] = QStringLiteral("stored ") +
+                       (isText ? QLatin1Char('"') + Visible(FromUtf8(text)) + QLatin1Char('"') : FromUtf8(text));
     } else {
       cells[Outcome] = step.IsDirective() ? QStringLiteral("read, stores nothing") : QStringLiteral("matched");
     }
@@ -273,8 +274,9 @@ void ExplainPane::Show(const LiveView& view, int highlight) {
       Rows->item(row, Number)->setForeground(TextColourOn(colour));
     }
     if (stopped) {
-      Rows->item(row, Outcome)->setForeground(TextColourOn(base) == QColor(Qt::black) ? StopColour().darker(115)
-                                                                                     : StopColour().lighter(130));
+      Rows->item(row, Outcome)
+          ->setForeground(TextColourOn(base) == QColor(Qt::black) ? StopColour().darker(115)
+                                                                  : StopColour().lighter(130));
     }
   }
   Rows->resizeColumnsToContents();
@@ -292,7 +294,8 @@ void ExplainPane::Show(const LiveView& view, int highlight) {
     note << QStringLiteral("The workbench does not run this pattern: it stores a long string and another value in "
                            "the one result buffer.");
   } else if (pattern.issue().what != PatternIssueKind::None) {
-    note << QStringLiteral("The pattern cannot run to its end: ") + FromUtf8(DescribePatternIssue(pattern)) + QLatin1Char('.');
+    note << QStringLiteral("The pattern cannot run to its end: ") + FromUtf8(DescribePatternIssue(pattern)) +
+                QLatin1Char('.');
   }
   if (!view.trial.Refused) {
     if (e.raised)
@@ -305,8 +308,9 @@ void ExplainPane::Show(const LiveView& view, int highlight) {
   const StoredType chosen = learn::StoredTypeOfChoice(view.chosenType);
   if (view.trial.FirstStoring >= 0 && view.trial.FirstStored != chosen) {
     const PatternDirective& d = pattern.directives()[std::size_t(view.trial.FirstStoring)];
-    const QString text = view.pattern.mid(CharAt(view.patternAt, d.offset),
-                                          CharAt(view.patternAt, d.offset + d.length) - CharAt(view.patternAt, d.offset));
+    const QString text =
+        view.pattern.mid(CharAt(view.patternAt, d.offset),
+                         CharAt(view.patternAt, d.offset + d.length) - CharAt(view.patternAt, d.offset));
     note << QStringLiteral("Directive %1 \"%2\" stores %3; the report reads the buffer as %4.")
                 .arg(d.number)
                 .arg(Visible(text), FromUtf8(StoredTypeName(view.trial.FirstStored)),
@@ -346,7 +350,8 @@ void ExplainPane::Show(const LiveView& view, int highlight) {
   writeText(QStringLiteral("Input: "), view.input, false);
 }
 
-QList<QTextLayout::FormatRange> BoxFormats(const LiveView& view, bool patternBox, const QColor& base, int highlightStep) {
+QList<QTextLayout::FormatRange> BoxFormats(const LiveView& view, bool patternBox, const QColor& base,
+                                           int highlightStep) {
   QList<QTextLayout::FormatRange> formats;
   const Explanation& e = view.trial.Steps;
   const std::vector<int>& at = patternBox ? view.patternAt : view.inputAt;

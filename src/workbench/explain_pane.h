@@ -92,7 +92,8 @@ class ExplainPane : public QWidget {
 // The formats that colour a box's text: each directive's span (its text in
 // the pattern box, what it read in the input box), skipped white space in a
 // faint tint of its colour, the stop's character tinted in the stop colour.
-QList<QTextLayout::FormatRange> BoxFormats(const LiveView& view, bool patternBox, const QColor& base, int highlightStep);
+QList<QTextLayout::FormatRange> BoxFormats(const LiveView& view, bool patternBox, const QColor& base,
+                                           int highlightStep);
 
 // Where the stop mark stands in a box, as a character index; -1 for none.
 int StopIndex(const LiveView& view, bool patternBox);

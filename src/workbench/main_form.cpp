@@ -114,9 +114,9 @@ class SaveDialog : public QFileDialog {
     if (!files.isEmpty()) {
       const QFileInfo chosen(files.constFirst());
       if (!chosen.isDir() && !chosen.absoluteDir().exists()) {
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("The folder %1 does not exist.")
-                                 .arg(QDir::toNativeSeparators(chosen.absolutePath())));
+        QMessageBox::warning(
+            this, windowTitle(),
+            QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(chosen.absolutePath())));
         return;
       }
     }
@@ -134,9 +134,7 @@ AnsiString ToAnsi(const QString& text) {
   return AnsiString(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-QString FromAnsi(const AnsiString& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString FromAnsi(const AnsiString& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Inserts the box's text as the first item of its history when it differs
 // from the first item (an empty list has an empty first item). Nothing is
@@ -262,8 +260,8 @@ void LayFormats(QLineEdit& edit, const QList<QTextLayout::FormatRange>& formats)
   QList<QInputMethodEvent::Attribute> attributes;
   const int cursor = edit.cursorPosition();
   for (const QTextLayout::FormatRange& range : formats)
-    attributes.append(QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, range.start - cursor, range.length,
-                                                   range.format));
+    attributes.append(
+        QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, range.start - cursor, range.length, range.format));
   QInputMethodEvent event(QString(), attributes);
   QCoreApplication::sendEvent(&edit, &event);
 }
@@ -291,9 +289,7 @@ TForm2::TForm2(QWidget* parent)
       PatternMark(nullptr),
       InputMark(nullptr),
       ChooseSaveFile(ShowSaveDialog),
-      ReportError([this](const QString& message) {
-        QMessageBox::critical(this, windowTitle(), message);
-      }) {
+      ReportError([this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); }) {
   // The controls are made in tab order (0-8: TypeBox, FormatBox, InputBox,
   // OutMemo, ExitBtn, SaveBtn, DeFormatBtn, scanfBtn, SuggestBtn), since the
   // focus chain follows creation; the labels and the dialog take no focus.
@@ -356,13 +352,12 @@ TForm2::TForm2(QWidget* parent)
   place(scanfBtn, "scanfBtn", 296, 40, 105, 25);
   place(SaveBtn, "SaveBtn", 296, 88, 105, 25);
   place(ExitBtn, "ExitBtn", 296, 120, 105, 25);
-  for (QWidget* control : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
-                           static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label5),
-                           static_cast<QWidget*>(TypeBox), static_cast<QWidget*>(FormatBox),
-                           static_cast<QWidget*>(InputBox), static_cast<QWidget*>(OutMemo),
-                           static_cast<QWidget*>(DeFormatBtn), static_cast<QWidget*>(scanfBtn),
-                           static_cast<QWidget*>(SaveBtn), static_cast<QWidget*>(ExitBtn),
-                           static_cast<QWidget*>(SuggestInputBtn)})
+  for (QWidget* control :
+       {static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label1),
+        static_cast<QWidget*>(Label5), static_cast<QWidget*>(TypeBox), static_cast<QWidget*>(FormatBox),
+        static_cast<QWidget*>(InputBox), static_cast<QWidget*>(OutMemo), static_cast<QWidget*>(DeFormatBtn),
+        static_cast<QWidget*>(scanfBtn), static_cast<QWidget*>(SaveBtn), static_cast<QWidget*>(ExitBtn),
+        static_cast<QWidget*>(SuggestInputBtn)})
     control->setPalette(black);
   OutMemo->setFont(ReportFont());
   // A tab in an echo line takes one column, as the caret line counts it.
@@ -445,15 +440,16 @@ TForm2::TForm2(QWidget* parent)
   SuggestBtn->setToolTip(QStringLiteral("Puts a pattern for the chosen type into the pattern box, in place of its "
                                         "selection or at the caret."));
   SuggestInputBtn->setToolTip(WithShortcut(QStringLiteral("Puts a scanf pattern for every field of the input into the "
-                                                         "pattern box, and says in the report what each directive "
-                                                         "will read"),
-                                          *SuggestInputBtn));
+                                                          "pattern box, and says in the report what each directive "
+                                                          "will read"),
+                                           *SuggestInputBtn));
   InputBox->setToolTip(InputToolTip());
   OutMemo->setToolTip(QStringLiteral("The report of every trial. Under the input and the pattern, a caret ^ marks "
                                      "where scanning stopped: under the first character not read, or under the "
                                      "closing quote when all of it was read."));
   DeFormatBtn->setToolTip(WithShortcut(QStringLiteral("Runs a trial with DeFormat: Format directives, the locale's "
-                                                      "separators and currency layouts"), *DeFormatBtn));
+                                                      "separators and currency layouts"),
+                                       *DeFormatBtn));
   scanfBtn->setToolTip(WithShortcut(QStringLiteral("Runs a trial with sscanf: C scanf directives"), *scanfBtn));
   SaveBtn->setToolTip(WithShortcut(QStringLiteral("Writes the whole report to a text file"), *SaveBtn));
   ExitBtn->setToolTip(WithShortcut(QStringLiteral("Closes the window; the report is not saved"), *ExitBtn));
@@ -690,10 +686,8 @@ void TForm2::SuggestBtnClick() {
   // A click on the button (or a visit elsewhere) took the focus and, with it,
   // the line edit's selection; bring back what was selected then.
   if (!FormatBox->hasFocus() && edit->text() == patternSelection.text) {
-    if (patternSelection.length > 0)
-      edit->setSelection(patternSelection.start, patternSelection.length);
-    else
-      edit->setCursorPosition(patternSelection.cursor);
+    if (patternSelection.length > 0) edit->setSelection(patternSelection.start, patternSelection.length);
+    else edit->setCursorPosition(patternSelection.cursor);
   }
   edit->insert(QString::fromLatin1(learn::TypeSuggestions[type]));
   FormatBox->setFocus(Qt::OtherFocusReason);
@@ -701,7 +695,8 @@ void TForm2::SuggestBtnClick() {
 
 void TForm2::SuggestInputBtnClick() {
   Guarded([this] {
-    const learn::InputSuggestion suggestion = learn::SuggestFromInput(ToAnsi(InputBox->currentText()), learn::Engine::Scanf);
+    const learn::InputSuggestion suggestion =
+        learn::SuggestFromInput(ToAnsi(InputBox->currentText()), learn::Engine::Scanf);
     if (!suggestion.Pattern.empty()) FormatBox->setEditText(FromAnsi(suggestion.Pattern));
     for (const AnsiString& line : suggestion.Lines) AppendReportLine(FromAnsi(line));
     FormatBox->setFocus(Qt::OtherFocusReason);
@@ -716,9 +711,9 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     Label1->setToolTip(InputBox->toolTip());
   }
   if (event->type() == QEvent::KeyPress) {
-    QComboBox* box = watched == FormatBox || watched == FormatBox->lineEdit()  ? FormatBox
+    QComboBox* box = watched == FormatBox || watched == FormatBox->lineEdit() ? FormatBox
                      : watched == InputBox || watched == InputBox->lineEdit() ? InputBox
-                                                                               : nullptr;
+                                                                              : nullptr;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (box != nullptr && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
         (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && !box->view()->isVisible())

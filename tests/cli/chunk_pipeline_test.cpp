@@ -105,10 +105,13 @@ TEST(ChunkPipeline, EmitsEveryChunkReadSoFarBeforeItReadsAnInputThatWaits) {
     };
     const auto waits = [&] { return numbered.next >= 10 && numbered.next < 20; };
     std::string out;
-    pipeline.Run(next, [&](ChunkWork& work) {
-      ++emitted;
-      out += work.Output.Records.View();
-    }, waits);
+    pipeline.Run(
+        next,
+        [&](ChunkWork& work) {
+          ++emitted;
+          out += work.Output.Records.View();
+        },
+        waits);
     EXPECT_EQ(emitted, 30);
     EXPECT_EQ(out.substr(0, 6), "0;1;2;");
   }

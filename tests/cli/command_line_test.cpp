@@ -57,8 +57,11 @@ TEST(CommandLine, ReadsALineLimitInBytesOrWithAUnitOfKMOrG) {
     const char* option;
     std::size_t bytes;
   };
-  const Case cases[] = {{"--max-line=1", 1}, {"--max-line=1000", 1000}, {"--max-line=4K", 4096},
-                        {"--max-line=3M", 3u << 20}, {"--max-line=2G", std::size_t{2} << 30}};
+  const Case cases[] = {{"--max-line=1", 1},
+                        {"--max-line=1000", 1000},
+                        {"--max-line=4K", 4096},
+                        {"--max-line=3M", 3u << 20},
+                        {"--max-line=2G", std::size_t{2} << 30}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
     const CommandLine r = Parse({c.option, "%d"});
@@ -124,8 +127,7 @@ TEST(CommandLine, RefusesBadUsageWithStatusTwoAndAMessage) {
       {{"--jobs=0", "%d"}, "--jobs: Value 0 not in range 1 to 1024"},
       {{"--frobnicate", "%d"}, "The following argument was not expected: --frobnicate"},
       {{"--explain=-1", "%d"}, "--explain: -1 is not a whole number of lines"},
-      {{"--explain=99999999999999999999", "%d"},
-       "--explain: 99999999999999999999 is not a whole number of lines"},
+      {{"--explain=99999999999999999999", "%d"}, "--explain: 99999999999999999999 is not a whole number of lines"},
       {{"--explain=3x", "%d"}, "--explain: 3x is not a whole number of lines"},
       {{"--max-line=0", "%d"}, "--max-line: 0 is not a size from 1 byte to 1T"},
       {{"--max-line=-5", "%d"}, "--max-line: -5 is not a size from 1 byte to 1T"},

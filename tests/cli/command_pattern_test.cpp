@@ -50,13 +50,16 @@ TEST(CommandPattern, GivesEachStoringDirectiveAColumnTypedByItsLetterAndModifier
       {Engine::Scanf, "%Hd %hd %ld %Ld %lld %l8d %l16d %l32d %l64d",
        "1:%Hd i8, 2:%hd i16, 3:%ld i32, 4:%Ld i64, 5:%lld i64, 6:%l8d i8, 7:%l16d i16, 8:%l32d i32, 9:%l64d i64"},
       {Engine::Scanf, "%u %x %o %p %i %X", "1:%u i32u, 2:%x i32u, 3:%o i32u, 4:%p i32u, 5:%i i32, 6:%X i32u"},
-      {Engine::Scanf, "%f %hf %lf %Lf %Hf %e %g", "1:%f f32, 2:%hf f32, 3:%lf f64, 4:%Lf f80, 5:%Hf real48, 6:%e f32, 7:%g f32"},
+      {Engine::Scanf, "%f %hf %lf %Lf %Hf %e %g",
+       "1:%f f32, 2:%hf f32, 3:%lf f64, 4:%Lf f80, 5:%Hf real48, 6:%e f32, 7:%g f32"},
       {Engine::Scanf, "%c%3c %s %hs %ls %[a-z] %h[^,] %l[0-9]",
        "1:%c text, 2:%3c text, 3:%s text, 4:%hs text, 5:%ls text, 6:%[a-z] text, 7:%h[^,] text, 8:%l[0-9] text"},
       {Engine::Scanf, "%d%n %Hn %Ln %*n", "1:%d i32, 2:%n i32, 3:%Hn i8, 4:%Ln i64"},
       {Engine::Scanf, "100%% %d", "1:%d i32"},
       {Engine::Scanf, "no directives", ""},
-      {Engine::DeFormat, "%d %u %x %f %hf %lf %Hf %n %m %M", "1:%d i32, 2:%u i32u, 3:%x i32u, 4:%f f80, 5:%hf f32, 6:%lf f64, 7:%Hf real48, 8:%n f80, 9:%m currency, 10:%M currency"},
+      {Engine::DeFormat, "%d %u %x %f %hf %lf %Hf %n %m %M",
+       "1:%d i32, 2:%u i32u, 3:%x i32u, 4:%f f80, 5:%hf f32, 6:%lf f64, 7:%Hf real48, 8:%n f80, 9:%m currency, 10:%M "
+       "currency"},
       {Engine::DeFormat, "%1:d %0:s %2:3c", "1:%1:d i32, 2:%0:s text, 3:%2:3c text"},
       {Engine::DeFormat, "%.*d %-5s %5.2f", "1:%.*d i32, 2:%-5s text, 3:%5.2f f80"},
       {Engine::DeFormat, "%[^,] %[a-z]", "1:%[^,] text, 2:%[a-z] text"},
@@ -104,7 +107,8 @@ TEST(CommandPattern, RefusesPatternsThatCanNeverMatchWithWhereAndWhy) {
       {Engine::Scanf, "%hhd", "directive 1 \"%hh\": 'h' is not a type letter", 2},
       {Engine::Scanf, "%[abc", "directive 1 \"%[abc\": the scan set has no closing ']'", 1},
       {Engine::Scanf, "x %d %[^]", "directive 2 \"%[^]\": the scan set has no closing ']'", 6},
-      {Engine::Scanf, "%m", "directive 1 \"%m\": the scanf engine reads no currency amounts (DeFormat does: --deformat)", 1},
+      {Engine::Scanf, "%m",
+       "directive 1 \"%m\": the scanf engine reads no currency amounts (DeFormat does: --deformat)", 1},
       {Engine::Scanf, "%0d", "directive 1 \"%0d\": a width must be a number from 1 to 2147483647", 1},
       // The engine would read these as width 1 and width 1215752191.
       {Engine::Scanf, "%4294967297s", "directive 1 \"%4294967297s\": a width must be a number from 1 to 2147483647", 1},
@@ -116,11 +120,15 @@ TEST(CommandPattern, RefusesPatternsThatCanNeverMatchWithWhereAndWhy) {
       {Engine::Scanf, "ab%", "directive 1 \"%\": the pattern ends inside the directive", 3},
       {Engine::Scanf, "%5", "directive 1 \"%5\": the pattern ends inside the directive", 2},
       {Engine::DeFormat, "%q", "directive 1 \"%q\": 'q' is not a type letter", 1},
-      {Engine::DeFormat, "%*d", "directive 1 \"%*d\": a '*' takes its number from the argument list, and the command "
-                                "line has none; write the number itself", 1},
+      {Engine::DeFormat, "%*d",
+       "directive 1 \"%*d\": a '*' takes its number from the argument list, and the command "
+       "line has none; write the number itself",
+       1},
       {Engine::DeFormat, "%1:2:d", "directive 1 \"%1:2:d\": a ':' must follow an argument index, once", 4},
-      {Engine::DeFormat, "%d %0:d", "directive 2 \"%0:d\" takes argument 0, which an earlier directive takes already;"
-                                    " each directive stores into its own", 4},
+      {Engine::DeFormat, "%d %0:d",
+       "directive 2 \"%0:d\" takes argument 0, which an earlier directive takes already;"
+       " each directive stores into its own",
+       4},
       {Engine::DeFormat, "%4294967295:d", "directive 1 \"%4294967295:d\" is invalid", 1},
       {Engine::DeFormat, "%[a-", "directive 1 \"%[a-\": the scan set has no closing ']'", 1},
   };

@@ -42,7 +42,9 @@ TEST(Diagnostics, EchoesControlBytesAndInvalidUtf8AsEscapesWithTheCaretStillUnde
       {std::string("a\0b", 3), 2, "a\\x00b\n     ^\n"},
       {"\x1b[31mred", 5, "\\x1b[31mred\n        ^\n"},
       {"caf\xC3\xA9 x", 6, "caf\xC3\xA9 x\n     ^\n"},  // the two bytes of é take one screen column
-      {"\xFF" "a", 1, "\\xffa\n    ^\n"},
+      {"\xFF"
+       "a",
+       1, "\\xffa\n    ^\n"},
       {"a\rb", 2, "a\\x0db\n     ^\n"},
   };
   for (const Case& c : cases) {

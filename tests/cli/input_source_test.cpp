@@ -103,7 +103,9 @@ TEST(InputSource, WouldWaitWhileWhatHasArrivedHoldsNoWholeLine) {
   ::dup2(fds[0], 0);
   ::close(fds[0]);
   auto input = InputSource::Open("-");
-  const auto send = [&](const char* bytes) { ASSERT_EQ(::write(fds[1], bytes, std::strlen(bytes)), static_cast<ssize_t>(std::strlen(bytes))); };
+  const auto send = [&](const char* bytes) {
+    ASSERT_EQ(::write(fds[1], bytes, std::strlen(bytes)), static_cast<ssize_t>(std::strlen(bytes)));
+  };
   EXPECT_TRUE(input->WouldWait());
   send("ab");
   EXPECT_TRUE(input->WouldWait());  // a piece of a line is nothing to hand out
@@ -180,8 +182,10 @@ TEST(InputSource, ReportsAFileThatShrankWhileReadOnceTheWholeLinesBeforeTheCutAr
     while (input->NextChunk(chunk, 1)) rest += chunk.Bytes;
     ADD_FAILURE() << "no failure";
   } catch (const InputError& e) {
-    EXPECT_EQ(std::string(e.what()), "'" + file.Path() + "' shrank from 110000 to 2 bytes while it was read; only its "
-                                     "lines before byte " + std::to_string(11 + rest.size()) + " were scanned");
+    EXPECT_EQ(std::string(e.what()), "'" + file.Path() +
+                                         "' shrank from 110000 to 2 bytes while it was read; only its "
+                                         "lines before byte " +
+                                         std::to_string(11 + rest.size()) + " were scanned");
   }
   // What came out is the whole lines read before, the piece of one after them dropped.
   EXPECT_GT(rest.size(), 0u);

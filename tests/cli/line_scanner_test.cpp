@@ -16,7 +16,8 @@ namespace {
 // that did not match.
 std::string Outcome(LineScanner& scanner, std::string_view line, OutputFormat format) {
   const LineResult result = scanner.Scan(line);
-  if (!result.Matched) return "column " + std::to_string(result.Column + 1) + ": " + DescribeStop(result, scanner.Plan());
+  if (!result.Matched)
+    return "column " + std::to_string(result.Column + 1) + ": " + DescribeStop(result, scanner.Plan());
   std::vector<FieldValue> values(scanner.Plan().Columns().size());
   for (std::size_t c = 0; c < values.size(); ++c) values[c] = scanner.Value(c);
   OutputBuffer out;
@@ -49,18 +50,20 @@ TEST(LineScanner, StoresTypedFieldsOfMatchingLinesInEveryFormat) {
   const Row rows[] = {
       {Engine::Scanf, "%*s %*s %s %s %d %d %lf", "2026-12-23 17:47:37 GET /a/b 200 5123 0.0042",
        "GET\t/a/b\t200\t5123\t0.0042\n", "GET,/a/b,200,5123,0.0042\r\n", "[\"GET\",\"/a/b\",200,5123,0.0042]\n"},
-      {Engine::Scanf, "%d %u %x %o %i %i", "-5 -1 ff 17 0x1f 010",
-       "-5\t4294967295\t255\t15\t31\t8\n", "-5,4294967295,255,15,31,8\r\n", "[-5,4294967295,255,15,31,8]\n"},
-      {Engine::Scanf, "%Hd %hd %Ld %Hu", "300 -1 -9223372036854775808 255",
-       "44\t-1\t-9223372036854775808\t255\n", "44,-1,-9223372036854775808,255\r\n", "[44,-1,-9223372036854775808,255]\n"},
-      {Engine::Scanf, "%f %lf %Lf %Hf", "0.1 0.1 0.1 0.5",
-       "0.1\t0.1\t0.1\t0.5\n", "0.1,0.1,0.1,0.5\r\n", "[0.1,0.1,0.1,0.5]\n"},
-      {Engine::Scanf, "%lf %lf %lf", "INF -NAN 1e5000",
-       "INF\t-NAN\tINF\n", "INF,-NAN,INF\r\n", "[\"INF\",\"-NAN\",\"INF\"]\n"},
-      {Engine::Scanf, "%[^,],%[^,],%s", "a \"b\",c\\d\te,f",
-       "a \"b\"\tc\\\\d\\te\tf\n", "\"a \"\"b\"\"\",c\\d\te,f\r\n", "[\"a \\\"b\\\"\",\"c\\\\d\\te\",\"f\"]\n"},
-      {Engine::Scanf, "%3c|%c|%5c", "a\tb|\r|xy", "a\\tb\t\\r\txy\n", "a\tb,\"\r\",xy\r\n", "[\"a\\tb\",\"\\r\",\"xy\"]\n"},
-      {Engine::Scanf, "%hs %ls %2s", "short long abc", "short\tlong\tab\n", "short,long,ab\r\n", "[\"short\",\"long\",\"ab\"]\n"},
+      {Engine::Scanf, "%d %u %x %o %i %i", "-5 -1 ff 17 0x1f 010", "-5\t4294967295\t255\t15\t31\t8\n",
+       "-5,4294967295,255,15,31,8\r\n", "[-5,4294967295,255,15,31,8]\n"},
+      {Engine::Scanf, "%Hd %hd %Ld %Hu", "300 -1 -9223372036854775808 255", "44\t-1\t-9223372036854775808\t255\n",
+       "44,-1,-9223372036854775808,255\r\n", "[44,-1,-9223372036854775808,255]\n"},
+      {Engine::Scanf, "%f %lf %Lf %Hf", "0.1 0.1 0.1 0.5", "0.1\t0.1\t0.1\t0.5\n", "0.1,0.1,0.1,0.5\r\n",
+       "[0.1,0.1,0.1,0.5]\n"},
+      {Engine::Scanf, "%lf %lf %lf", "INF -NAN 1e5000", "INF\t-NAN\tINF\n", "INF,-NAN,INF\r\n",
+       "[\"INF\",\"-NAN\",\"INF\"]\n"},
+      {Engine::Scanf, "%[^,],%[^,],%s", "a \"b\",c\\d\te,f", "a \"b\"\tc\\\\d\\te\tf\n",
+       "\"a \"\"b\"\"\",c\\d\te,f\r\n", "[\"a \\\"b\\\"\",\"c\\\\d\\te\",\"f\"]\n"},
+      {Engine::Scanf, "%3c|%c|%5c", "a\tb|\r|xy", "a\\tb\t\\r\txy\n", "a\tb,\"\r\",xy\r\n",
+       "[\"a\\tb\",\"\\r\",\"xy\"]\n"},
+      {Engine::Scanf, "%hs %ls %2s", "short long abc", "short\tlong\tab\n", "short,long,ab\r\n",
+       "[\"short\",\"long\",\"ab\"]\n"},
       {Engine::Scanf, "%d%n %*d%n", "12 34 ", "12\t2\t5\n", "12,2,5\r\n", "[12,2,5]\n"},
       {Engine::Scanf, "%d %*d", "1 2", "1\n", "1\r\n", "[1]\n"},
       {Engine::Scanf, "%s", "caf\xC3\xA9 \xFF", "caf\xC3\xA9\n", "caf\xC3\xA9\r\n", "[\"caf\xC3\xA9\"]\n"},
@@ -85,14 +88,17 @@ TEST(LineScanner, SaysWhereALineThatDoesNotMatchStopped) {
   const Row rows[] = {
       {Engine::Scanf, "%*s %*s %s %s %d %d %lf", "bad line", "column 9: stopped at directive 3 \"%s\"", "", ""},
       {Engine::Scanf, "%d %d", "12 x", "column 4: stopped at directive 2 \"%d\"", "", ""},
-      {Engine::Scanf, "%d apples, %d pears", "12 apples, 7 plums", "column 15: stopped at \"ears\" after directive 2 \"%d\"", "", ""},
+      {Engine::Scanf, "%d apples, %d pears", "12 apples, 7 plums",
+       "column 15: stopped at \"ears\" after directive 2 \"%d\"", "", ""},
       {Engine::Scanf, "%d: %d", "1 2", "column 2: stopped at \": \" before directive 2 \"%d\"", "", ""},
       {Engine::Scanf, "%d%%", "5!", "column 2: stopped at \"%%\" after directive 1 \"%d\"", "", ""},
       {Engine::Scanf, "%d %*dx", "1 2y", "column 4: stopped at \"x\" after directive 2 \"%*d\"", "", ""},
       {Engine::Scanf, "%d %*d", "1 ", "column 3: stopped at directive 2 \"%*d\"", "", ""},
       {Engine::Scanf, "%d%n", "12", "column 3: stopped at directive 2 \"%n\"", "", ""},
-      {Engine::Scanf, "%d %d", std::string("1 \0 2", 5), "column 3: stopped at directive 2 \"%d\" (a zero byte in the line "
-                                                         "ends the text for the scanf engine)", "", ""},
+      {Engine::Scanf, "%d %d", std::string("1 \0 2", 5),
+       "column 3: stopped at directive 2 \"%d\" (a zero byte in the line "
+       "ends the text for the scanf engine)",
+       "", ""},
       {Engine::Scanf, "%f %d", "1e39 2", "column 1: stopped at directive 1 \"%f\": Floating point overflow", "", ""},
       {Engine::Scanf, "%d %f", "7  1e39", "column 4: stopped at directive 2 \"%f\": Floating point overflow", "", ""},
       {Engine::Scanf, "abc", "abd", "column 3: stopped at \"c\"", "", ""},

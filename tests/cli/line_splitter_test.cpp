@@ -44,14 +44,11 @@ TEST(LineSplitter, EndsEveryChunkJustAfterALineEndPastItsNominalSize) {
     std::size_t from, nominal, end;
   };
   const Case cases[] = {
-      {"aaaa\nbb\ncccc\n", 0, 3, 5},   // the first line is longer than the chunk: held whole
-      {"aaaa\nbb\ncccc\n", 0, 5, 5},   // the line end is the chunk's last byte
-      {"aaaa\nbb\ncccc\n", 0, 6, 8},
-      {"aaaa\nbb\ncccc\n", 5, 1, 8},
-      {"aaaa\nbb\ncccc\n", 8, 2, 13},
-      {"aaaa\nbb\ncccc", 8, 2, 12},    // no line end after: the rest
-      {"aaaa\nbb\ncccc\n", 0, 100, 13},
-      {"a\nb\n", 0, 0, 2},             // a nominal size of 0 counts as 1
+      {"aaaa\nbb\ncccc\n", 0, 3, 5},  // the first line is longer than the chunk: held whole
+      {"aaaa\nbb\ncccc\n", 0, 5, 5},  // the line end is the chunk's last byte
+      {"aaaa\nbb\ncccc\n", 0, 6, 8},    {"aaaa\nbb\ncccc\n", 5, 1, 8},
+      {"aaaa\nbb\ncccc\n", 8, 2, 13},   {"aaaa\nbb\ncccc", 8, 2, 12},  // no line end after: the rest
+      {"aaaa\nbb\ncccc\n", 0, 100, 13}, {"a\nb\n", 0, 0, 2},           // a nominal size of 0 counts as 1
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes + " from " + std::to_string(c.from) + " nominal " + std::to_string(c.nominal));

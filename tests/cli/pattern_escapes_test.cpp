@@ -19,9 +19,9 @@ TEST(PatternEscapes, ReadsEachEscapeAsACStringLiteralDoes) {
       {"C:\\\\Windows", "C:\\Windows"},
       {"\\\"\\'\\?", "\"'?"},
       {"\\a\\b\\f\\v\\r", "\a\b\f\v\r"},
-      {"\\101\\1012", "AA2"},        // at most three octal digits
+      {"\\101\\1012", "AA2"},  // at most three octal digits
       {"\\x41\\x7e", "A~"},
-      {"\\x0041", "A"},              // every hexadecimal digit, leading zeros too
+      {"\\x0041", "A"},  // every hexadecimal digit, leading zeros too
       {"\\377", "\xff"},
       {"100%% done", "100%% done"},  // nothing but a backslash is special
       {"", ""},
@@ -56,7 +56,11 @@ TEST(PatternEscapes, RefusesWhatCWouldNotReadOrAZeroByteWithWhereAndWhy) {
 }
 
 TEST(PatternEscapes, WritesAPatternSoThatReadingItGivesItBack) {
-  const std::string patterns[] = {"%[^\n]", "a\tb\\c", std::string("\x01" "7\x7f", 3), "\"%s\" %d", "plain"};
+  const std::string patterns[] = {"%[^\n]", "a\tb\\c",
+                                  std::string("\x01"
+                                              "7\x7f",
+                                              3),
+                                  "\"%s\" %d", "plain"};
   const std::string written[] = {"%[^\\n]", "a\\tb\\\\c", "\\0017\\177", "\"%s\" %d", "plain"};
   for (std::size_t k = 0; k < std::size(patterns); ++k) {
     EXPECT_EQ(WritePatternEscapes(patterns[k]), written[k]);

@@ -51,7 +51,7 @@ pid_t Spawn(const std::vector<std::string>& argv, int in, int out, int err, int 
 
 void Finish(pid_t pid, ProcessResult& result) {
   int status = 0;
-  rusage usage {};
+  rusage usage{};
   while (::wait4(pid, &status, 0, &usage) < 0) {
     if (errno != EINTR) Fail("wait4");
   }
@@ -256,7 +256,8 @@ bool RunningProcess::CollectOnce(int timeoutMs) {
 bool RunningProcess::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || !CollectOnce(static_cast<int>(left.count()))) return done();
   }
   return true;
@@ -292,7 +293,8 @@ namespace {
 
 // The README's section under heading, up to the next heading of any level.
 std::string ReadmeSection(const std::string& heading) {
-  const std::filesystem::path readme = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "README.md";
+  const std::filesystem::path readme = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
+                                       "README.md";
   std::ifstream in(readme, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();

@@ -1,11 +1,11 @@
 // brindle-scan tests - running the command as a real process: its standard streams and how it ended
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace brindle::cli::testing {
@@ -13,8 +13,8 @@ namespace brindle::cli::testing {
 struct ProcessResult {
   std::string Out;
   std::string Err;
-  int ExitCode = -1;  // when it exited
-  int Signal = 0;     // when a signal ended it
+  int ExitCode = -1;       // when it exited
+  int Signal = 0;          // when a signal ended it
   long MaxResidentKb = 0;  // its peak resident memory
 };
 

@@ -34,11 +34,14 @@ TEST(RealTextProcess, WritesEveryRealSizeInEcmaScriptNotationInEachFormat) {
     std::string input, out;
   };
   const Case cases[] = {
-      {{"-q", "%f %lf %Lf %Hf"}, input,
+      {{"-q", "%f %lf %Lf %Hf"},
+       input,
        "0.0003\t1e-7\t1e+21\t123456789012\n-0\t100000000000000000000\t0.000001\t-1.5e-7\n"},
-      {{"-q", "--output=csv", "%f %lf %Lf %Hf"}, input,
+      {{"-q", "--output=csv", "%f %lf %Lf %Hf"},
+       input,
        "0.0003,1e-7,1e+21,123456789012\r\n-0,100000000000000000000,0.000001,-1.5e-7\r\n"},
-      {{"-q", "--output=jsonl", "%f %lf %Lf %Hf"}, input,
+      {{"-q", "--output=jsonl", "%f %lf %Lf %Hf"},
+       input,
        "[0.0003,1e-7,1e+21,123456789012]\n[-0,100000000000000000000,0.000001,-1.5e-7]\n"},
       // DeFormat's reals are extended; its %n is a real too. Currency stays exact in units.
       {{"-q", "--deformat", "%f %n %m"}, "3e-4 1,000,000,000,000,000,000,000 0.0001\n", "0.0003\t1e+21\t0.0001\n"},
@@ -65,8 +68,7 @@ struct StoredReals {
 
 StoredReals ReadLine(const std::string& line) {
   StoredReals s;
-  EXPECT_EQ(brindle::sscanf(line.c_str(), "%f %lf %Lf %Hf", {&s.Single, &s.Double, &s.Extended, s.Real48}), 4)
-      << line;
+  EXPECT_EQ(brindle::sscanf(line.c_str(), "%f %lf %Lf %Hf", {&s.Single, &s.Double, &s.Extended, s.Real48}), 4) << line;
   return s;
 }
 
@@ -105,7 +107,8 @@ std::string RandomLine(std::mt19937_64& random) {
     switch (field) {
       case 0:  // a normal float, to the 9 digits that tell floats apart
         std::snprintf(text, sizeof text, "%.9g",
-                      static_cast<double>(std::ldexp(static_cast<float>((bits >> 40) | (1u << 23)), exponent % 250 - 149)));
+                      static_cast<double>(
+                          std::ldexp(static_cast<float>((bits >> 40) | (1u << 23)), exponent % 250 - 149)));
         break;
       case 1:  // a normal double, to 17 digits
         std::snprintf(text, sizeof text, "%.17g",

@@ -132,9 +132,10 @@ TEST(RecordWriter, EscapesEachSpecialByteWhereverItFallsInTextsOfEveryLength) {
 
 TEST(RecordWriter, WritesTheHeaderAsARecordOfTexts) {
   const std::vector<std::string> names = {"1:%d", "2:%[^,\t]"};
-  for (const auto& [format, expected] : {std::pair{OutputFormat::Tsv, std::string("1:%d\t2:%[^,\\t]\n")},
-                                         std::pair{OutputFormat::Csv, std::string("1:%d,\"2:%[^,\t]\"\r\n")},
-                                         std::pair{OutputFormat::JsonLines, std::string("[\"1:%d\",\"2:%[^,\\t]\"]\n")}}) {
+  for (const auto& [format, expected] :
+       {std::pair{OutputFormat::Tsv, std::string("1:%d\t2:%[^,\\t]\n")},
+        std::pair{OutputFormat::Csv, std::string("1:%d,\"2:%[^,\t]\"\r\n")},
+        std::pair{OutputFormat::JsonLines, std::string("[\"1:%d\",\"2:%[^,\\t]\"]\n")}}) {
     OutputBuffer out;
     RecordWriter(format).WriteHeader(names, out);
     EXPECT_EQ(out.View(), expected);

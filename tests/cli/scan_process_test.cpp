@@ -120,7 +120,8 @@ TEST(ScanProcess, NamesAnUnreadableFileReadsTheOthersAndEndsWithStatusTwo) {
   EXPECT_EQ(r.Out, "1\n2\n3\n");
   EXPECT_EQ(r.Err, "brindle-scan: cannot read '/nonexistent/input.log': No such file or directory\n"
                    "brindle-scan: cannot read '/': Is a directory\n" +
-                       last.Path() + ":2:1: stopped at directive 1 \"%d\"\nx\n^\n"
+                       last.Path() +
+                       ":2:1: stopped at directive 1 \"%d\"\nx\n^\n"
                        "brindle-scan: 4 lines read, 3 matched, 1 not matched\n");
   EXPECT_EQ(r.ExitCode, 2);
 }
@@ -129,8 +130,9 @@ TEST(ScanProcess, CountsLinesPerFileAndReadsStandardInputForAHyphen) {
   const TempFile a("1\nx\n"), b("y\n2");
   const ProcessResult r = Scan({"-q", "%d", a.Path(), "-", b.Path()}, "z\n");
   EXPECT_EQ(r.Out, "1\n2\n");
-  EXPECT_EQ(r.Err, a.Path() + ":2:1: stopped at directive 1 \"%d\"\nx\n^\n"
-                   "(standard input):1:1: stopped at directive 1 \"%d\"\nz\n^\n" +
+  EXPECT_EQ(r.Err, a.Path() +
+                       ":2:1: stopped at directive 1 \"%d\"\nx\n^\n"
+                       "(standard input):1:1: stopped at directive 1 \"%d\"\nz\n^\n" +
                        b.Path() + ":1:1: stopped at directive 1 \"%d\"\ny\n^\n");
   EXPECT_EQ(r.ExitCode, 1);
 }
@@ -177,8 +179,9 @@ TEST(ScanProcess, PutsEachDiagnosticBetweenTheRecordsAroundItWhenBothStreamsGoTo
   std::string input, expected;
   for (int k = 0; k < 3000; ++k) {
     input += k % 1000 == 500 ? "x\n" : std::to_string(k) + "\n";
-    expected += k % 1000 == 500 ? "(standard input):" + std::to_string(k + 1) + ":1: stopped at directive 1 \"%d\"\nx\n^\n"
-                                : std::to_string(k) + "\n";
+    expected += k % 1000 == 500
+                    ? "(standard input):" + std::to_string(k + 1) + ":1: stopped at directive 1 \"%d\"\nx\n^\n"
+                    : std::to_string(k) + "\n";
   }
   const ProcessResult r = ScanRedirected({"-q", "-j4", "--chunk-size=700", "%d"}, "2>&1", input);
   EXPECT_EQ(r.Out, expected);
@@ -197,7 +200,8 @@ TEST(ScanProcess, SurvivesBinaryDataWithZeroBytesAndShowsItSafely) {
     EXPECT_TRUE(r.ExitCode == 0 || r.ExitCode == 1) << r.ExitCode;
     // Standard error holds no control character but line ends and tabs.
     for (const char c : r.Err) ASSERT_TRUE(static_cast<unsigned char>(c) >= 32 || c == '\n' || c == '\t');
-    const std::size_t lines = static_cast<std::size_t>(std::count(junk.begin(), junk.end(), '\n')) + (junk.back() != '\n');
+    const std::size_t lines = static_cast<std::size_t>(std::count(junk.begin(), junk.end(), '\n')) +
+                              (junk.back() != '\n');
     EXPECT_NE(r.Err.find("brindle-scan: " + std::to_string(lines) + " lines read"), std::string::npos);
   }
 }
@@ -220,7 +224,8 @@ TEST(ScanProcess, EndsQuietlyByBrokenPipeWhenItsReaderGoesAway) {
   for (const bool ignored : {false, true}) {
     for (const char* jobs : {"-j1", "-j8"}) {
       SCOPED_TRACE(std::string(jobs) + (ignored ? ", SIGPIPE ignored" : ""));
-      const ProcessResult r = testing::RunIntoClosedPipe({ScanExecutable(), jobs, LogPattern, file.Path()}, 100, ignored);
+      const ProcessResult r =
+          testing::RunIntoClosedPipe({ScanExecutable(), jobs, LogPattern, file.Path()}, 100, ignored);
       EXPECT_EQ(r.Out.substr(0, 26), "GET\t/a/b\t200\t5123\t0.0042\nG");
       EXPECT_EQ(r.Signal, SIGPIPE);
       EXPECT_EQ(r.Err, "");
@@ -240,8 +245,8 @@ TEST(ScanProcess, ShowsAProgressBarOnlyOnATerminalForInputsAbove64Megabytes) {
   while (log.size() <= (65u << 20)) log += line;
   const TempFile file(log);
   const std::size_t lines = log.size() / line.size();
-  const std::string summary =
-      "brindle-scan: " + std::to_string(lines) + " lines read, " + std::to_string(lines) + " matched, 0 not matched";
+  const std::string summary = "brindle-scan: " + std::to_string(lines) + " lines read, " + std::to_string(lines) +
+                              " matched, 0 not matched";
 
   const ProcessResult shown = testing::RunWithTerminalStderr({ScanExecutable(), "-j1", LogPattern, file.Path()});
   EXPECT_EQ(shown.ExitCode, 0);
@@ -307,7 +312,8 @@ TEST(ScanProcess, RunsAsTheReadmesHadoopStreamingMapper) {
 
 // The README's synopsis names only options the command has.
 TEST(ScanProcess, HasEveryOptionOfTheReadmesSynopsis) {
-  const std::string synopsis = testing::ReadmeBlock("## brindle-scan: the engines on the command line", "brindle-scan [");
+  const std::string synopsis =
+      testing::ReadmeBlock("## brindle-scan: the engines on the command line", "brindle-scan [");
   ASSERT_FALSE(synopsis.empty());
   const ProcessResult help = RunProcess({ScanExecutable(), "--help"});
   ASSERT_EQ(help.ExitCode, 0);
@@ -480,10 +486,13 @@ TEST(ScanProcess, ShowsAFileNameWithControlCharactersEscapedInItsDiagnostics) {
   std::string shown = file.Path();
   shown.replace(shown.find('\n'), 1, "\\x0a");
   shown.replace(shown.find('\x1b'), 1, "\\x1b");
-  const std::string missing = TempDir() + "/no\rsuch\x07" "file";
+  const std::string missing = TempDir() + "/no\rsuch\x07"
+                                          "file";
   const ProcessResult r = Scan({"-q", "%d", file.Path(), missing});
-  EXPECT_EQ(r.Err, shown + ":1:1: stopped at directive 1 \"%d\"\nx\n^\n"
-                   "brindle-scan: cannot read '" + TempDir() + "/no\\x0dsuch\\x07file': No such file or directory\n");
+  EXPECT_EQ(r.Err, shown +
+                       ":1:1: stopped at directive 1 \"%d\"\nx\n^\n"
+                       "brindle-scan: cannot read '" +
+                       TempDir() + "/no\\x0dsuch\\x07file': No such file or directory\n");
   EXPECT_EQ(r.ExitCode, 2);
 }
 
@@ -494,8 +503,10 @@ TEST(ScanProcess, CapsWhatAnExplanationEchoesAsTheStopDiagnosticDoes) {
   EXPECT_LT(r.Err.size(), 5000u);
   const std::string cut = std::string(512, 'a') + "...";
   EXPECT_EQ(r.Err.substr(0, r.Err.find('\n', r.Err.find('\n') + 1) + 1),
-            "(standard input):1: explain: " + cut + "\n"
-            "  directive 1 \"%s\": columns 1-1048576 \"" + cut + "\", stored \"" + cut + "\"\n");
+            "(standard input):1: explain: " + cut +
+                "\n"
+                "  directive 1 \"%s\": columns 1-1048576 \"" +
+                cut + "\", stored \"" + cut + "\"\n");
 }
 
 TEST(ScanProcess, PutsEachExplanationBeforeItsLinesRecordAndDiagnosticHoweverTheInputIsCut) {

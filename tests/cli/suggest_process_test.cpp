@@ -112,7 +112,8 @@ TEST(SuggestProcess, AMessageFieldWrittenWithBackslashNReadsToTheEndOfTheLine) {
 // its blocks through the shell, in a folder holding auth.log and
 // syslog.log, with what follows it up to the next "$ " as its output.
 TEST(SuggestProcess, TheReadmeExampleRunsAsTheReadmeShowsIt) {
-  const std::filesystem::path dir = std::filesystem::path(testing::TempFile("").Path()).parent_path() / "readme-suggest";
+  const std::filesystem::path dir = std::filesystem::path(testing::TempFile("").Path()).parent_path() /
+                                    "readme-suggest";
   std::filesystem::create_directories(dir);
   std::filesystem::copy_file(TestsDir / "cli" / "readme" / "auth.log", dir / "auth.log",
                              std::filesystem::copy_options::overwrite_existing);

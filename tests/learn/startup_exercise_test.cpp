@@ -1,9 +1,9 @@
 // Tests of the start-up exercise's lasting effects and of the beep it may sound.
 #include <gtest/gtest.h>
 
-#include "format_settings_scope.h"
 #include "brindle/brindle.h"
 #include "brindle/learn.h"
+#include "format_settings_scope.h"
 
 namespace brindle::learn {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "format_settings_scope.h"
 #include "brindle/brindle.h"
 #include "brindle/learn.h"
+#include "format_settings_scope.h"
 
 namespace brindle::learn {
 namespace {
@@ -257,16 +257,20 @@ TEST(DisplayColumns, CountWideCharactersTwiceAndCombiningMarksNotAtAll) {
   const ColumnsCase cases[] = {
       {"", 0},
       {"abc 12", 6},
-      {"n\xC3\xA9", 2},                         // precomposed e acute
-      {"ne\xCC\x81", 2},                        // e and a combining acute accent
-      {"\xE4\xB8\xAD\xE6\x96\x87", 4},             // two CJK ideographs
-      {"\xEF\xBC\xA1", 2},                        // fullwidth Latin A
-      {"\xED\x95\x9C", 2},                        // a Hangul syllable
-      {"\xF0\x9F\x98\x80", 2},                    // an emoji
-      {"a\xE2\x80\x8B" "b", 2},                 // a zero-width space
-      {"\t", 1},                                 // a control character
-      {"\xFF" "a", 2},                           // a byte that starts no sequence
-      {"\xE4\xB8", 2},                           // a sequence cut short: one per byte
+      {"n\xC3\xA9", 2},                 // precomposed e acute
+      {"ne\xCC\x81", 2},                // e and a combining acute accent
+      {"\xE4\xB8\xAD\xE6\x96\x87", 4},  // two CJK ideographs
+      {"\xEF\xBC\xA1", 2},              // fullwidth Latin A
+      {"\xED\x95\x9C", 2},              // a Hangul syllable
+      {"\xF0\x9F\x98\x80", 2},          // an emoji
+      {"a\xE2\x80\x8B"
+       "b",
+       2},        // a zero-width space
+      {"\t", 1},  // a control character
+      {"\xFF"
+       "a",
+       2},              // a byte that starts no sequence
+      {"\xE4\xB8", 2},  // a sequence cut short: one per byte
   };
   for (const ColumnsCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -289,8 +293,11 @@ TEST_F(TrialTest, CaretsStandUnderWideAndCombiningCharactersCountingCharacters) 
        "sscanf   stopped at      ^ (2 characters scanned)"},
       {"a combining accent read", "ne\xCC\x81", "%s", "sscanf   stopped at     ^ (3 characters scanned)",
        "sscanf   stopped at      ^ (2 characters scanned)"},
-      {"a wide literal in the pattern", "\xEF\xBC\xA1" "7", "\xEF\xBC\xA1%d",
-       "sscanf   stopped at      ^ (2 characters scanned)", "sscanf   stopped at        ^ (3 characters scanned)"},
+      {"a wide literal in the pattern",
+       "\xEF\xBC\xA1"
+       "7",
+       "\xEF\xBC\xA1%d", "sscanf   stopped at      ^ (2 characters scanned)",
+       "sscanf   stopped at        ^ (3 characters scanned)"},
   };
   for (const CaretCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -333,8 +340,8 @@ TEST_F(TrialTest, ResultBufferHoldsAWideCharacterFieldAndALongString) {
 }
 
 TEST_F(TrialTest, ResultBufferSizeLeavesRoomForEveryStore) {
-  const std::pair<std::size_t, std::size_t> cases[] = {{0, 256}, {10, 256}, {240, 256}, {241, 272},
-                                                       {3000, 3024}, {3500, 3520}};
+  const std::pair<std::size_t, std::size_t> cases[] = {{0, 256},   {10, 256},    {240, 256},
+                                                       {241, 272}, {3000, 3024}, {3500, 3520}};
   for (const auto& [inputLength, size] : cases) EXPECT_EQ(ResultBufferSize(inputLength), size) << inputLength;
 }
 
@@ -392,8 +399,8 @@ TEST_F(TrialTest, TheExplanationStopsWhereTheReportsInputCaretStands) {
     const char* firstValue;  // what the first storing directive stored; "" for none
   };
   const ExplainedTrial cases[] = {
-      {S, "12 34", "%d %d", "12"},        // the second %d finds no destination: one buffer
-      {D, "12 34", "%d %d", "12"},        // DeFormat: no element 1
+      {S, "12 34", "%d %d", "12"},  // the second %d finds no destination: one buffer
+      {D, "12 34", "%d %d", "12"},  // DeFormat: no element 1
       {D, "4000000000", "%u", "4000000000"},
       {S, "0.000123", "%lf", "0.000123"},
       {S, "abc def", "%*s%n", "3"},
@@ -436,7 +443,7 @@ TEST(TypeTables, NameAndSuggestEveryType) {
   EXPECT_STREQ(TypeNames[6], "Int64 (Comp)");
   EXPECT_STREQ(TypeNames[14], "Array of Char (limit 255)");
   EXPECT_STREQ(TypeNames[17], "PChar (limit 255)");
-  const char* suggestions[] = {"%Hi", "%Hi", "%hi", "%hi", "%i",     "%i",  "%Li",    "%hf",  "%lf",
+  const char* suggestions[] = {"%Hi", "%Hi", "%hi", "%hi", "%i", "%i",     "%Li", "%hf",    "%lf",
                                "%Hf", "%Lf", "%m",  "%p",  "%c", "%2551c", "%ls", "%255hs", "%255s"};
   for (std::size_t i = 0; i < 18; ++i) EXPECT_STREQ(TypeSuggestions[i], suggestions[i]) << i;
 }

@@ -30,8 +30,8 @@ enum class Kind { Int, Real, String, Chars, ScanSet, Count };
 
 struct Directive {
   Kind kind;
-  std::size_t bytes;  // what the destination receives
-  int charsWidth = 0; // %c: the characters stored
+  std::size_t bytes;   // what the destination receives
+  int charsWidth = 0;  // %c: the characters stored
 };
 
 struct Case {
@@ -129,7 +129,8 @@ class Generator {
     char letter = 'd';
     bool mayCut = false;  // whether a width may end the field early
     switch (Pick(0, 11)) {
-      case 0: case 1: {
+      case 0:
+      case 1: {
         letter = Chance(70) ? 'd' : 'u';
         IntModifier(ourMod, cMod, bytes);
         field = Sign() + Run("0123456789", 1, 18);
@@ -160,7 +161,8 @@ class Generator {
         mayCut = true;
         break;
       }
-      case 5: case 6: {
+      case 5:
+      case 6: {
         kind = Kind::Real;
         letter = From("efgEG");
         switch (Pick(0, 3)) {
@@ -174,7 +176,8 @@ class Generator {
         field = Sign() + integer + fraction;
         // At most 16 digits and a power of ten within 10^26 either way: exact
         // in an extended real, and inside the range of a Single.
-        if (Chance(40)) field += std::string(1, From("eE")) + Sign() + (Chance(30) ? "0" : "") + std::to_string(Pick(0, 18));
+        if (Chance(40))
+          field += std::string(1, From("eE")) + Sign() + (Chance(30) ? "0" : "") + std::to_string(Pick(0, 18));
         break;
       }
       case 7: {
@@ -194,12 +197,12 @@ class Generator {
         bytes = static_cast<std::size_t>(w);
         break;
       }
-      case 9: case 10: {
+      case 9:
+      case 10: {
         kind = Kind::ScanSet;
         static const char* const sets[][2] = {
-            {"[g-m]", "ghijklm"}, {"[^;:]", "ghkrst0123 "}, {"[0-9a-f]", "0123456789abcdef"},
-            {"[]gh]", "]gh"}, {"[^]=]", "ghkq:;#"}, {"[g-]", "g-"}, {"[-0-9]", "-0123456789"},
-            {"[^\n]", "ghk 12;"}};
+            {"[g-m]", "ghijklm"}, {"[^;:]", "ghkrst0123 "}, {"[0-9a-f]", "0123456789abcdef"}, {"[]gh]", "]gh"},
+            {"[^]=]", "ghkq:;#"}, {"[g-]", "g-"},           {"[-0-9]", "-0123456789"},        {"[^\n]", "ghk 12;"}};
         const auto& set = sets[Pick(0, 7)];
         letter = 0;
         ourMod = set[0];
@@ -272,8 +275,8 @@ TEST(DifferentialAgainstSystemSscanf, AgreesOnRandomCompatiblePatterns) {
   for (int n = 0; n < 4000; ++n) {
     Case k = generator.Next();
     if (k.stored.size() > MaxDestinations - 1) continue;
-    SCOPED_TRACE(::testing::Message() << "case " << n << ": pattern \"" << k.ours << "\" (C \"" << k.c
-                                      << "\") on \"" << k.input << "\"");
+    SCOPED_TRACE(::testing::Message() << "case " << n << ": pattern \"" << k.ours << "\" (C \"" << k.c << "\") on \""
+                                      << k.input << "\"");
     // C: the stored values, then how far it read when the pattern was used up.
     Blocks c;
     std::string cPattern = k.c + "%n";
@@ -303,7 +306,7 @@ TEST(DifferentialAgainstSystemSscanf, AgreesOnRandomCompatiblePatterns) {
     for (std::size_t i = 0; i < k.stored.size(); ++i) {
       const Directive& d = k.stored[i];
       const unsigned char* b = ours.bytes[i];
-      if (d.kind == Kind::ScanSet && b[0] == 0) differs = true;                        // D15: an empty run
+      if (d.kind == Kind::ScanSet && b[0] == 0) differs = true;                                  // D15: an empty run
       if (d.kind == Kind::Chars && b[0] != Fill && b[d.charsWidth - 1] == Fill) differs = true;  // D7: short %c
       if (d.kind == Kind::Count && b[0] == Fill && c.bytes[i][0] != Fill) differs = true;        // D2: %n at the end
     }

@@ -34,7 +34,7 @@ namespace brindle_peer {
 //   c<N>             N characters, no terminator (%c)
 //   s<N>             a zero-terminated text in an array of N bytes (%s, %[)
 struct Slot {
-  char kind = 'i';      // 'i', 'f', 'c' or 's'
+  char kind = 'i';       // 'i', 'f', 'c' or 's'
   std::size_t size = 4;  // bytes of the destination
 };
 
@@ -59,14 +59,14 @@ inline constexpr const char* Untouched = nullptr;
 inline constexpr int AnyConsumed = -1;
 
 struct PeerCase {
-  const char* origin;           // where the vector comes from, to find it again
+  const char* origin;  // where the vector comes from, to find it again
   std::string_view input;
   const char* pattern;
-  const char* slots;            // destinations, see Slot
-  int result;                   // what brindle::sscanf / fscanf returns
-  int consumed;                 // input characters consumed, or AnyConsumed
+  const char* slots;                // destinations, see Slot
+  int result;                       // what brindle::sscanf / fscanf returns
+  int consumed;                     // input characters consumed, or AnyConsumed
   std::vector<const char*> stored;  // each destination's value, or Untouched
-  bool stream = false;          // run through fscanf on a TMemoryStream
+  bool stream = false;              // run through fscanf on a TMemoryStream
 };
 
 inline std::ostream& operator<<(std::ostream& out, const PeerCase& c) {
@@ -146,15 +146,15 @@ inline ::testing::AssertionResult Holds(const Destinations& d, const Slot& slot,
       }
       bool same = std::isnan(want) ? std::isnan(got) : (got == want && std::signbit(got) == std::signbit(want));
       if (same) return ::testing::AssertionSuccess();
-      return ::testing::AssertionFailure() << "destination " << i << " holds " << static_cast<double>(got) << ", not "
-                                           << expected;
+      return ::testing::AssertionFailure()
+             << "destination " << i << " holds " << static_cast<double>(got) << ", not " << expected;
     }
     case 'c': {
       std::size_t n = std::strlen(expected);
       if (std::memcmp(p, expected, n) != 0)
-        return ::testing::AssertionFailure() << "destination " << i << " holds \""
-                                             << std::string(reinterpret_cast<const char*>(p), n) << "\", not \""
-                                             << expected << "\"";
+        return ::testing::AssertionFailure()
+               << "destination " << i << " holds \"" << std::string(reinterpret_cast<const char*>(p), n) << "\", not \""
+               << expected << "\"";
       for (std::size_t k = n; k < slot.size; ++k)
         if (p[k] != Fill) return ::testing::AssertionFailure() << "destination " << i << " written past the field";
       return ::testing::AssertionSuccess();
@@ -164,8 +164,8 @@ inline ::testing::AssertionResult Holds(const Destinations& d, const Slot& slot,
       if (std::memchr(text, 0, slot.size) == nullptr)
         return ::testing::AssertionFailure() << "destination " << i << " holds no terminated text";
       if (std::strcmp(text, expected) == 0) return ::testing::AssertionSuccess();
-      return ::testing::AssertionFailure() << "destination " << i << " holds \"" << text << "\", not \"" << expected
-                                           << "\"";
+      return ::testing::AssertionFailure()
+             << "destination " << i << " holds \"" << text << "\", not \"" << expected << "\"";
     }
   }
 }
@@ -175,8 +175,8 @@ inline ::testing::AssertionResult Holds(const Destinations& d, const Slot& slot,
 inline void RunCase(const PeerCase& c) {
   SCOPED_TRACE(::testing::Message() << c);
   std::vector<Slot> slots = ParseSlots(c.slots);
-  ASSERT_EQ(slots.size(), c.stored.size()) << "table row lists " << c.stored.size() << " values for "
-                                           << slots.size() << " destinations";
+  ASSERT_EQ(slots.size(), c.stored.size())
+      << "table row lists " << c.stored.size() << " values for " << slots.size() << " destinations";
   std::string input(c.input);  // a private copy, zero-terminated
   Destinations viaPublic(slots), viaCore(slots);
   std::int64_t consumed = 0;

@@ -8,17 +8,17 @@
 #include <limits>
 #include <stdexcept>
 
-#include "overflow_check.h"
-#include "x87_words.h"
 #include "brindle/exceptions.h"
+#include "overflow_check.h"
 #include "rtl/extended.h"
+#include "x87_words.h"
 
 namespace brindle {
 namespace {
 
 using x87test::ClearFlags;
-using x87test::ControlWordScope;
 using x87test::ControlWord;
+using x87test::ControlWordScope;
 using x87test::SetControlWord;
 using x87test::StatusFlags;
 
@@ -43,9 +43,8 @@ long double Divide(long double a, long double b) {
 // Mode guard
 
 TEST(FpuModeGuard, SetsExtendedModeInsideAndRestoresTheCallersControlWord) {
-  const std::uint16_t callerModes[] = {0x027F /* 53-bit */, 0x0E7F /* 53-bit, toward zero */,
-                                       0x007F /* 24-bit */, 0x0B7F /* up, 64-bit */, 0x037B /* zero divide unmasked */,
-                                       DefaultMode};
+  const std::uint16_t callerModes[] = {0x027F /* 53-bit */,     0x0E7F /* 53-bit, toward zero */,  0x007F /* 24-bit */,
+                                       0x0B7F /* up, 64-bit */, 0x037B /* zero divide unmasked */, DefaultMode};
   for (std::uint16_t caller : callerModes) {
     SCOPED_TRACE(caller);
     ControlWordScope scope(caller);
@@ -113,13 +112,13 @@ TEST(NarrowingStores, SingleRoundsToNearestAndRefusesFiniteOverflow) {
   const long double half = std::ldexp(1.0L, -24);  // half a unit of the last place of 1.0f
   const Case cases[] = {
       {1.0L, 0x3F800000},
-      {1.0L + half, 0x3F800000},                    // tie to even: down
-      {1.0L + 3 * half, 0x3F800002},                // tie to even: up
+      {1.0L + half, 0x3F800000},      // tie to even: down
+      {1.0L + 3 * half, 0x3F800002},  // tie to even: up
       {-2.5L, 0xC0200000},
       {std::numeric_limits<long double>::infinity(), 0x7F800000},
       {-std::numeric_limits<long double>::infinity(), 0xFF800000},
-      {std::ldexp(1.0L, -149), 0x00000001},          // smallest subnormal
-      {std::ldexp(1.0L, -151), 0x00000000},          // below half of it: zero
+      {std::ldexp(1.0L, -149), 0x00000001},  // smallest subnormal
+      {std::ldexp(1.0L, -151), 0x00000000},  // below half of it: zero
       {3.40282346e38L, 0x7F7FFFFF},
   };
   for (const auto& c : cases) {
@@ -188,7 +187,8 @@ TEST(Real48, StoresTheLayoutWithFortyBitsRoundedTiesAwayFromZero) {
       {"below the tie rounds down", 1.0L + std::ldexp(1.0L, -41), {0x81, 0, 0, 0, 0, 0}},
       {"above the tie rounds up", 1.0L + std::ldexp(1.0L, -40) + std::ldexp(1.0L, -60), {0x81, 0x01, 0, 0, 0, 0}},
       {"rounding carry moves into the exponent", 2.0L - std::ldexp(1.0L, -40), {0x82, 0, 0, 0, 0, 0}},
-      {"fraction bytes in order", 1.0L + std::ldexp(static_cast<long double>(0x504030201), -39),
+      {"fraction bytes in order",
+       1.0L + std::ldexp(static_cast<long double>(0x504030201), -39),
        {0x81, 0x01, 0x02, 0x03, 0x04, 0x05}},
       {"largest", std::ldexp(2.0L - std::ldexp(1.0L, -39), 126), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
       {"smallest", std::ldexp(1.0L, -128), {0x01, 0, 0, 0, 0, 0}},
@@ -249,8 +249,8 @@ TEST(Real48, LoadsTheExactValueOfEveryLayout) {
 }
 
 TEST(Real48, GivesBackEveryValueOfFortyBitsOrFewer) {
-  const long double values[] = {3.0L, -7.25L, 123456789.0L, 1099511627775.0L, std::ldexp(1.0L, -100),
-                                -std::ldexp(1099511627775.0L, 87)};
+  const long double values[] = {
+      3.0L, -7.25L, 123456789.0L, 1099511627775.0L, std::ldexp(1.0L, -100), -std::ldexp(1099511627775.0L, 87)};
   for (long double value : values) {
     SCOPED_TRACE(static_cast<double>(value));
     unsigned char buffer[6];

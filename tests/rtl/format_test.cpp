@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "format_settings_scope.h"
-#include "threads/sample_settings.h"
 #include "brindle/exceptions.h"
 #include "brindle/format.h"
 #include "brindle/format_settings.h"
+#include "format_settings_scope.h"
+#include "threads/sample_settings.h"
 
 namespace brindle {
 namespace {
@@ -358,12 +358,10 @@ TEST_F(FormatTest, CurrencyAmountsFollowEveryPositiveAndNegativeLayout) {
       {3, "987,654,321.01 $"},
   };
   const Layout negative[] = {
-      {0, "($987,654,321.01)"},  {1, "-$987,654,321.01"},  {2, "$-987,654,321.01"},
-      {3, "$987,654,321.01-"},   {4, "(987,654,321.01$)"}, {5, "-987,654,321.01$"},
-      {6, "987,654,321.01-$"},   {7, "987,654,321.01$-"},  {8, "-987,654,321.01 $"},
-      {9, "-$ 987,654,321.01"},  {10, "987,654,321.01 $-"}, {11, "$ 987,654,321.01-"},
-      {12, "$ -987,654,321.01"}, {13, "987,654,321.01- $"}, {14, "($ 987,654,321.01)"},
-      {15, "(987,654,321.01 $)"},
+      {0, "($987,654,321.01)"},  {1, "-$987,654,321.01"},   {2, "$-987,654,321.01"},    {3, "$987,654,321.01-"},
+      {4, "(987,654,321.01$)"},  {5, "-987,654,321.01$"},   {6, "987,654,321.01-$"},    {7, "987,654,321.01$-"},
+      {8, "-987,654,321.01 $"},  {9, "-$ 987,654,321.01"},  {10, "987,654,321.01 $-"},  {11, "$ 987,654,321.01-"},
+      {12, "$ -987,654,321.01"}, {13, "987,654,321.01- $"}, {14, "($ 987,654,321.01)"}, {15, "(987,654,321.01 $)"},
   };
   Currency amount = 9876543210100;
   Currency negativeAmount = -9876543210100;
@@ -405,7 +403,7 @@ TEST_F(FormatTest, CurrencyDirectiveReadsSymbolSeparatorsAndDecimalsFromTheSetti
   // The separators govern the other real directives too.
   Extended value = 1234.5L;
   EXPECT_EQ(Format("%f %n %e %g", {TVarRec::FromExtended(&value), TVarRec::FromExtended(&value),
-                                    TVarRec::FromExtended(&value), TVarRec::FromExtended(&value)}),
+                                   TVarRec::FromExtended(&value), TVarRec::FromExtended(&value)}),
             "1234,50 1.234,50 1,23450000000000E+003 1234,5");
   // A layout index outside its range writes the first layout.
   FormatSettings.CurrencyString = "$";
@@ -422,8 +420,10 @@ TEST_F(FormatTest, SettingsPassedInGiveWhatTheSameGlobalSettingsGiveAndTheGlobal
   const std::vector<Case> cases = {
       {"%m|%m", {TVarRec::FromCurrency(CurrencyOf(12345678)), TVarRec::FromCurrency(CurrencyOf(-12345678))}, nullptr},
       {"%.1m|%m", {TVarRec::FromExtended(ExtendedOf(-0.04L)), TVarRec::FromExtended(ExtendedOf(9876543.21L))}, nullptr},
-      {"%n|%f|%e|%g", {TVarRec::FromExtended(ExtendedOf(1234567.5L)), TVarRec::FromExtended(ExtendedOf(-2.5L)),
-                       TVarRec::FromExtended(ExtendedOf(1e-7L)), TVarRec::FromExtended(ExtendedOf(0.125L))}, nullptr},
+      {"%n|%f|%e|%g",
+       {TVarRec::FromExtended(ExtendedOf(1234567.5L)), TVarRec::FromExtended(ExtendedOf(-2.5L)),
+        TVarRec::FromExtended(ExtendedOf(1e-7L)), TVarRec::FromExtended(ExtendedOf(0.125L))},
+       nullptr},
       {"%d %x %s", {I(-12), I(255), TVarRec::FromChar('c')}, nullptr},
   };
   for (const TFormatSettings& settings : {euro, franc}) {
@@ -489,7 +489,8 @@ TEST_F(FormatTest, DirectiveWithoutFittingArgumentRaisesConvertErrorNamingThePat
       {"%5%", {I(1)}, nullptr},
   };
   for (const Case& c : cases) {
-    ExpectConvertError(c.pattern, c.args, std::string("Format '") + c.pattern + "' invalid or incompatible with argument");
+    ExpectConvertError(c.pattern, c.args,
+                       std::string("Format '") + c.pattern + "' invalid or incompatible with argument");
   }
   // The message holds the whole pattern, however long.
   const std::string longPattern = "%d" + std::string(5000, 'a');

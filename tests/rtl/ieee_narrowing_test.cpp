@@ -7,17 +7,17 @@
 #include <limits>
 #include <random>
 
-#include "x87_words.h"
 #include "brindle/exceptions.h"
 #include "rtl/extended.h"
 #include "rtl/ieee_narrowing.h"
+#include "x87_words.h"
 
 namespace brindle {
 namespace {
 
 using x87test::ClearFlags;
-using x87test::ControlWordScope;
 using x87test::ControlWord;
+using x87test::ControlWordScope;
 using x87test::StatusFlags;
 
 long double FromBits(std::uint64_t significand, int biasedExponent, bool negative) {

@@ -13,9 +13,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "format_settings_scope.h"
 #include "brindle/format.h"
 #include "brindle/format_settings.h"
+#include "format_settings_scope.h"
 
 namespace brindle {
 namespace {
@@ -91,11 +91,11 @@ TEST_F(LocaleSettingsTest, SeparatorsAreTakenWhenTheyAreOneByteAndDistinct) {
       {".", ",", ",", '.', ','},
       {".", "'", "'", '.', '\''},
       {".", "", "", '.', ','},
-      {",", "", ".", ',', '.'},                      // the monetary one when the numeric one is missing
+      {",", "", ".", ',', '.'},                         // the monetary one when the numeric one is missing
       {",", "\xE2\x80\xAF", "\xE2\x80\xAF", ',', '.'},  // narrow no-break space in UTF-8: unusable
-      {"\xD9\xAB", ",", ",", '.', ','},              // a multi-byte decimal separator: unusable
+      {"\xD9\xAB", ",", ",", '.', ','},                 // a multi-byte decimal separator: unusable
       {"", "", "", '.', ','},
-      {",", ",", ",", ',', '.'},                     // one character in both roles
+      {",", ",", ",", ',', '.'},  // one character in both roles
   };
   for (const Row& row : rows) {
     std::lconv c = CConventions();
@@ -267,9 +267,9 @@ bool LoadUserLocale(const std::string& language) {
   return true;
 }
 
-#define SKIP_UNLESS_LOCALE(language)                                                            \
-  if (!LoadUserLocale(language))                                                                \
-  GTEST_SKIP() << "the locale " language ".UTF-8 is neither installed nor buildable here "       \
+#define SKIP_UNLESS_LOCALE(language)                                                       \
+  if (!LoadUserLocale(language))                                                           \
+  GTEST_SKIP() << "the locale " language ".UTF-8 is neither installed nor buildable here " \
                   "(Debian's locales-all package provides it, locales its sources)"
 
 TEST_F(LocaleSettingsTest, UnitedStatesLocaleWritesDollarsBeforeTheAmount) {

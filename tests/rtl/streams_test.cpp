@@ -267,8 +267,7 @@ TEST_F(FileStreamTest, RaisesFileErrorsNamingTheFile) {
   const std::string withZero = PathOf(std::string("a\0b", 3));
 
   ExpectThrowWithMessage<EFOpenError>([&] { TFileStream(missing, fmOpenRead); }, "Cannot open file " + missing);
-  ExpectThrowWithMessage<EFOpenError>([&] { TFileStream(missing, fmOpenReadWrite); },
-                                      "Cannot open file " + missing);
+  ExpectThrowWithMessage<EFOpenError>([&] { TFileStream(missing, fmOpenReadWrite); }, "Cannot open file " + missing);
   ExpectThrowWithMessage<EFOpenError>([&] { TFileStream(folder, fmOpenRead); }, "Cannot open file " + folder);
   ExpectThrowWithMessage<EFCreateError>([&] { TFileStream(inMissingFolder, fmCreate); },
                                         "Cannot create file " + inMissingFolder);
@@ -476,7 +475,9 @@ TEST_F(FileStreamTest, RandomRunsOfOperationsOnAFileGiveWhatTheyGiveOnAMemoryStr
         case 3: ops.push_back({'w', count % 5000 + 1}); break;
         case 4: ops.push_back({'s', static_cast<std::int64_t>(random() % (size + 1000)), soBeginning}); break;
         // Mostly back into the bytes just read, which the buffer still holds.
-        case 5: ops.push_back({'s', -static_cast<std::int64_t>(random() % (random() % 2 ? 300 : 5000)), soCurrent}); break;
+        case 5:
+          ops.push_back({'s', -static_cast<std::int64_t>(random() % (random() % 2 ? 300 : 5000)), soCurrent});
+          break;
         case 6: ops.push_back({'s', static_cast<std::int64_t>(random() % 200) - 150, soEnd}); break;
         case 7: ops.push_back({'z'}); break;
         default: ops.push_back({'t', size - 500 + static_cast<std::int64_t>(random() % 1000)}); break;

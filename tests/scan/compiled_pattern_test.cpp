@@ -353,10 +353,10 @@ TEST(CompiledPattern, RunsDeFormatLikeDeFormatCoreWithTheSettingsGiven) {
     char one[4][32] = {}, two[4][32] = {};
     // An asterisk takes its number from a vtInteger element.
     const bool star = std::strchr(c.pattern, '*') != nullptr;
-    const TVarRec list1[] = {star ? TVarRec::FromInteger(3) : TVarRec::FromPointer(one[0]), TVarRec::FromPointer(one[1]),
-                             TVarRec::FromPointer(one[2]), TVarRec::FromPointer(one[3])};
-    const TVarRec list2[] = {star ? TVarRec::FromInteger(3) : TVarRec::FromPointer(two[0]), TVarRec::FromPointer(two[1]),
-                             TVarRec::FromPointer(two[2]), TVarRec::FromPointer(two[3])};
+    const TVarRec list1[] = {star ? TVarRec::FromInteger(3) : TVarRec::FromPointer(one[0]),
+                             TVarRec::FromPointer(one[1]), TVarRec::FromPointer(one[2]), TVarRec::FromPointer(one[3])};
+    const TVarRec list2[] = {star ? TVarRec::FromInteger(3) : TVarRec::FromPointer(two[0]),
+                             TVarRec::FromPointer(two[1]), TVarRec::FromPointer(two[2]), TVarRec::FromPointer(two[3])};
     const char* in = c.input;
     const char* pat = c.pattern;
     const std::int32_t count = DeFormatCore(in, static_cast<std::int32_t>(std::strlen(c.input)), pat,

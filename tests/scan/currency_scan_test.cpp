@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "format_settings_scope.h"
-#include "threads/sample_settings.h"
 #include "brindle/currency.h"
 #include "brindle/deformat.h"
 #include "brindle/exceptions.h"
 #include "brindle/format.h"
 #include "brindle/format_settings.h"
+#include "format_settings_scope.h"
 #include "rtl/currency_layouts.h"
+#include "threads/sample_settings.h"
 
 namespace brindle {
 namespace {
@@ -80,8 +80,7 @@ TEST(ScanCurrencyAmount, ReadsTheLayoutsWithTheirSignRules) {
       {1, 0, "(x", 0, Untouched, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "layouts " << c.positive << "/" << c.negative << " input '" << c.input
-                                      << "'");
+    SCOPED_TRACE(::testing::Message() << "layouts " << c.positive << "/" << c.negative << " input '" << c.input << "'");
     const Read read = ScanAmount(c.input, c.positive, c.negative);
     EXPECT_EQ(read.result, c.result);
     EXPECT_EQ(read.value, c.value);
@@ -91,8 +90,8 @@ TEST(ScanCurrencyAmount, ReadsTheLayoutsWithTheirSignRules) {
 
 TEST(ScanCurrencyAmount, ReadsANegativeAmountWrittenInEachOfTheSixteenLayouts) {
   const std::string_view written[16] = {
-      "(Cr1.5)", "-Cr1.5",   "Cr-1.5",  "Cr1.5-",   "(1.5Cr)", "-1.5Cr",  "1.5-Cr",   "1.5Cr-",
-      "-1.5 Cr", "-Cr 1.5",  "1.5 Cr-", "Cr 1.5-",  "Cr -1.5", "1.5- Cr", "(Cr 1.5)", "(1.5 Cr)",
+      "(Cr1.5)", "-Cr1.5",  "Cr-1.5",  "Cr1.5-",  "(1.5Cr)", "-1.5Cr",  "1.5-Cr",   "1.5Cr-",
+      "-1.5 Cr", "-Cr 1.5", "1.5 Cr-", "Cr 1.5-", "Cr -1.5", "1.5- Cr", "(Cr 1.5)", "(1.5 Cr)",
   };
   for (int negative = 0; negative < 16; ++negative) {
     for (int positive = 0; positive < 4; ++positive) {
@@ -138,9 +137,7 @@ TEST(ScanCurrencyAmount, StoresNothingAndReturnsZeroWithoutADestination) {
 }
 
 TEST(ScanCurrencyAmount, RefusesALayoutIndexOutsideTheTables) {
-  const struct {
-    int positive, negative;
-  } cases[] = {{4, 0}, {-1, 0}, {0, 16}, {0, -1}, {255, 255}};
+  const struct { int positive, negative; } cases[] = {{4, 0}, {-1, 0}, {0, 16}, {0, -1}, {255, 255}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.positive << "/" << c.negative);
     const Read read = ScanAmount("Cr5", c.positive, c.negative);
@@ -158,7 +155,10 @@ TEST(ScanCurrencyAmount, MatchesAPercentSignInTheSymbolAsAPlainCharacter) {
     std::string_view input;
     Currency value;
   } cases[] = {
-      {"%", "%5", 50000}, {"%s", "%S5", 50000}, {"%Lf", "-%lf2.5", -25000}, {"%%", "%%1", 10000},
+      {"%", "%5", 50000},
+      {"%s", "%S5", 50000},
+      {"%Lf", "-%lf2.5", -25000},
+      {"%%", "%%1", 10000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.symbol);
@@ -170,8 +170,8 @@ TEST(ScanCurrencyAmount, MatchesAPercentSignInTheSymbolAsAPlainCharacter) {
     std::unique_ptr<char[]> exact(new char[c.input.size()]);
     std::memcpy(exact.get(), c.input.data(), c.input.size());
     const char* cursor = exact.get();
-    EXPECT_EQ(ScanCurrencyAmount(cursor, static_cast<std::int32_t>(c.input.size()), &destination.value, c.symbol, 0,
-                                 1, '.', ','),
+    EXPECT_EQ(ScanCurrencyAmount(cursor, static_cast<std::int32_t>(c.input.size()), &destination.value, c.symbol, 0, 1,
+                                 '.', ','),
               1);
     EXPECT_EQ(destination.value, c.value);
     for (unsigned char g : destination.guard) EXPECT_EQ(g, 0x33);
@@ -207,8 +207,8 @@ TEST(ScanCurrencyAmount, RaisesOverflowForAnAmountOutsideTheCurrencyRange) {
     int negative;
   } cases[] = {
       {"Cr123456789123456789", 1},
-      {"-Cr922337203685477.5808", 1},      // read as positive, one past the largest
-      {"Cr-922337203685477.5808-", 3},     // the smallest, negated by its trailing minus
+      {"-Cr922337203685477.5808", 1},   // read as positive, one past the largest
+      {"Cr-922337203685477.5808-", 3},  // the smallest, negated by its trailing minus
       {"(Cr-922337203685477.5808)", 14},
   };
   for (const auto& c : cases) {
@@ -257,8 +257,8 @@ TEST_F(CurrencySettings, TextToCurrencyReadsAnAmountFromTheStartAndIgnoresTheRes
     const char* text;
     Currency value;
   } cases[] = {
-      {"Cr12.5xyz", 125000}, {"-Cr12.5", -125000}, {"Cr1,234,567.8901", 12345678901}, {"Cr1,23", 10000},
-      {"cr0.00005", 0},      {"Cr0.00015", 2},
+      {"Cr12.5xyz", 125000}, {"-Cr12.5", -125000}, {"Cr1,234,567.8901", 12345678901},
+      {"Cr1,23", 10000},     {"cr0.00005", 0},     {"Cr0.00015", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -277,9 +277,14 @@ TEST_F(CurrencySettings, TextToCurrencyReadsTheSettingsAtTheCall) {
 }
 
 TEST_F(CurrencySettings, TextToCurrencyRaisesConvertErrorQuotingTheWholeText) {
-  const char* const cases[] = {"",      " Cr12.5",       "Cr",
-                               "12",    "Cr1,23x",       "(Cr5)",
-                               "Crx5 and more",          "Cr123456789123456789",
+  const char* const cases[] = {"",
+                               " Cr12.5",
+                               "Cr",
+                               "12",
+                               "Cr1,23x",
+                               "(Cr5)",
+                               "Crx5 and more",
+                               "Cr123456789123456789",
                                "-Cr-922337203685477.5808"};
   for (const char* text : cases) {
     SCOPED_TRACE(text);
@@ -303,8 +308,7 @@ TEST_F(CurrencySettings, FormattedAmountsReadBackInEveryLayout) {
         FormatSettings.NegCurrFormat = static_cast<std::uint8_t>(negative);
         for (Currency amount : amounts) {
           const AnsiString text = Format("%m", {TVarRec::FromCurrency(&amount)});
-          SCOPED_TRACE(::testing::Message() << "layouts " << positive << "/" << negative << " text '" << text
-                                            << "'");
+          SCOPED_TRACE(::testing::Message() << "layouts " << positive << "/" << negative << " text '" << text << "'");
           Currency back = Untouched;
           EXPECT_EQ(DeFormat(text, "%M", {TVarRec::FromPointer(&back)}), 1);
           EXPECT_EQ(back, amount);

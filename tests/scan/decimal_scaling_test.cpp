@@ -10,16 +10,16 @@
 #include <random>
 #include <string>
 
-#include "x87_words.h"
 #include "rtl/extended.h"
 #include "scan/decimal_scaling.h"
+#include "x87_words.h"
 
 namespace brindle {
 namespace {
 
 using x87test::ClearFlags;
-using x87test::ControlWordScope;
 using x87test::ControlWord;
+using x87test::ControlWordScope;
 using x87test::StatusFlags;
 
 constexpr std::uint16_t DefaultMode = 0x037F;
@@ -75,9 +75,11 @@ TEST(ScaleByPowerOfTen, GivesInfinityOrZeroAtTheLimitsWhateverTheValue) {
   };
   constexpr long double Inf = std::numeric_limits<long double>::infinity();
   const Case cases[] = {
-      {0.0L, 5120, Inf}, {1.0L, 5120, Inf},  {1e-4000L, 6000, Inf}, {1.0L, -5120, 0.0L},
-      {1e4000L, -5120, 0.0L}, {0.0L, 5119, 0.0L}, {1.0L, 5000, Inf},    {1.0L, 4933, Inf},
-      {0.0L, -5119, 0.0L}, {1.0L, std::numeric_limits<std::int64_t>::min(), 0.0L},
+      {0.0L, 5120, Inf},      {1.0L, 5120, Inf},
+      {1e-4000L, 6000, Inf},  {1.0L, -5120, 0.0L},
+      {1e4000L, -5120, 0.0L}, {0.0L, 5119, 0.0L},
+      {1.0L, 5000, Inf},      {1.0L, 4933, Inf},
+      {0.0L, -5119, 0.0L},    {1.0L, std::numeric_limits<std::int64_t>::min(), 0.0L},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.n);
@@ -116,8 +118,8 @@ std::uint64_t RandomInteger(std::mt19937_64& random) {
 
 TEST(ScaleIntegerByPowerOfTen, GivesTheX87ResultBitForBitOverManyGeneratedInputs) {
   std::mt19937_64 random(20261222);
-  const std::uint64_t special[] = {0, 1, 9, 10, 12345678901234567890u, std::uint64_t{1} << 63,
-                                   ~std::uint64_t{0}, 99999999999999999u};
+  const std::uint64_t special[] = {
+      0, 1, 9, 10, 12345678901234567890u, std::uint64_t{1} << 63, ~std::uint64_t{0}, 99999999999999999u};
   int exact = 0;
   for (int i = 0; i < 400000; ++i) {
     const std::uint64_t v = i < 8 * 64 ? special[i % 8] : RandomInteger(random);

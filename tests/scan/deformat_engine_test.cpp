@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "format_settings_scope.h"
-#include "threads/sample_settings.h"
 #include "brindle/deformat.h"
 #include "brindle/exceptions.h"
 #include "brindle/format_settings.h"
+#include "format_settings_scope.h"
 #include "scan/deformat_steps.h"
+#include "threads/sample_settings.h"
 
 namespace brindle {
 namespace {
@@ -32,15 +32,14 @@ struct Stop {
 // Runs the engine over an input held in a block of exactly its own size, with
 // no terminator, so that the sanitizers catch any read at or past its end.
 Stop Scan(std::string_view input, std::string_view pattern, std::span<const TVarRec> args, char decimal = '.',
-         char thousands = ',') {
+          char thousands = ',') {
   std::unique_ptr<char[]> exact(new char[input.size()]);
   if (!input.empty()) std::memcpy(exact.get(), input.data(), input.size());
   const std::string patternText(pattern);
   const char* in = exact.get();
   const char* pat = patternText.c_str();
-  const std::int32_t count =
-      DeFormatCore(in, static_cast<std::int32_t>(input.size()), pat, static_cast<std::int32_t>(pattern.size()),
-                   args, decimal, thousands);
+  const std::int32_t count = DeFormatCore(in, static_cast<std::int32_t>(input.size()), pat,
+                                          static_cast<std::int32_t>(pattern.size()), args, decimal, thousands);
   return {count, in - exact.get(), pat - patternText.c_str()};
 }
 
@@ -88,22 +87,10 @@ struct LiteralCase {
 
 TEST(DeFormatCore, MatchesLiteralTextFoldingOnlyAsciiLettersAndBlanksAgainstAnyRunOfBlanks) {
   const LiteralCase cases[] = {
-      {"ABC", "abc", 3, 3},
-      {"abd", "abc", 2, 2},
-      {"ab", "a b", 2, 3},
-      {"a   b", "a b", 5, 3},
-      {"a\tb", "a  b", 3, 4},
-      {"a b", "ab", 1, 1},
-      {"100%", "100%%", 4, 5},
-      {"100x", "100%%", 3, 4},
-      {"%x", "%%X", 2, 3},
-      {"", "abc", 0, 0},
-      {"abc", "", 0, 0},
-      {"ab  ", "ab ", 4, 3},
-      {"a\0b"sv, "a b", 3, 3},
-      {"\xe9", "\xc9", 0, 0},
-      {"[", "{", 0, 0},
-      {"Z@", "z@", 2, 2},
+      {"ABC", "abc", 3, 3},    {"abd", "abc", 2, 2},   {"ab", "a b", 2, 3},     {"a   b", "a b", 5, 3},
+      {"a\tb", "a  b", 3, 4},  {"a b", "ab", 1, 1},    {"100%", "100%%", 4, 5}, {"100x", "100%%", 3, 4},
+      {"%x", "%%X", 2, 3},     {"", "abc", 0, 0},      {"abc", "", 0, 0},       {"ab  ", "ab ", 4, 3},
+      {"a\0b"sv, "a b", 3, 3}, {"\xe9", "\xc9", 0, 0}, {"[", "{", 0, 0},        {"Z@", "z@", 2, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "input '" << c.input << "' pattern '" << c.pattern << "'");
@@ -128,8 +115,8 @@ TEST(MatchDeFormatLiteral, ReturnsTrueJustAfterTheDirectivesPercentSign) {
 
 struct IntegerCase {
   std::string_view input, pattern;
-  std::size_t bytes;     // how many bytes the store writes
-  std::uint64_t value;   // their contents, little-endian
+  std::size_t bytes;    // how many bytes the store writes
+  std::uint64_t value;  // their contents, little-endian
   std::ptrdiff_t inputStop;
 };
 
@@ -269,12 +256,8 @@ TEST(DeFormatCore, ReadsPlainCurrencyAmountsWithBothSeparatorsIntoPointerOrCurre
     Currency value;
     std::ptrdiff_t inputStop;
   } cases[] = {
-      {"1.5", "%m", 15000, 3},
-      {"-2.5", "%m", -25000, 4},
-      {"1,234.50", "%m", 12345000, 8},
-      {"0.00015", "%m", 2, 7},
-      {"12x", "%m", 120000, 2},
-      {"1,234.5", "%3m", 10000, 1},
+      {"1.5", "%m", 15000, 3}, {"-2.5", "%m", -25000, 4}, {"1,234.50", "%m", 12345000, 8},
+      {"0.00015", "%m", 2, 7}, {"12x", "%m", 120000, 2},  {"1,234.5", "%3m", 10000, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -520,21 +503,14 @@ struct AbsentCase {
 
 TEST(DeFormatCore, ReadsAndDropsTheFieldOfADirectiveWithNoDestination) {
   const AbsentCase cases[] = {
-      {"%d", " 12345 ", 6},
-      {"%x", "ffz", 2},
-      {"%f", " 1.5e2 ", 6},
-      {"%n", "1,234 ", 5},
-      {"%m", " 1,234.5 ", 8},
-      {"%s", " ab cd", 3},
-      {"%2c", "abc", 2},
-      {"%[a-z]", "ab1", 2},
-      {"%hs", "ab ", 2},
-      {"%ls", "ab ", 2},
+      {"%d", " 12345 ", 6}, {"%x", "ffz", 2},  {"%f", " 1.5e2 ", 6}, {"%n", "1,234 ", 5}, {"%m", " 1,234.5 ", 8},
+      {"%s", " ab cd", 3},  {"%2c", "abc", 2}, {"%[a-z]", "ab1", 2}, {"%hs", "ab ", 2},   {"%ls", "ab ", 2},
   };
   AnsiString emptyString;
-  const TVarRec absent[] = {TVarRec::FromInteger(0), TVarRec::FromPointer(nullptr), TVarRec::FromPChar(nullptr),
-                            TVarRec::FromAnsiString(emptyString), TVarRec::FromShortString(nullptr),
-                            TVarRec::FromCurrency(nullptr), TVarRec::FromExtended(nullptr)};
+  const TVarRec absent[] = {TVarRec::FromInteger(0),           TVarRec::FromPointer(nullptr),
+                            TVarRec::FromPChar(nullptr),       TVarRec::FromAnsiString(emptyString),
+                            TVarRec::FromShortString(nullptr), TVarRec::FromCurrency(nullptr),
+                            TVarRec::FromExtended(nullptr)};
   for (const auto& c : cases) {
     for (const TVarRec& element : absent) {
       SCOPED_TRACE(::testing::Message() << "pattern " << c.pattern << " VType " << int{element.VType});
@@ -616,8 +592,14 @@ TEST(DeFormatCore, TakesIndexesWidthsAndPrecisionsFromThePatternAndTheList) {
       {"asterisk width zero", "12345", "%*d", {{Kind::Integer, 0}, p0}, 1, {Low(12345), U}, 5, 3},
       // Out of range: a negative width is no width, a negative index is past the list.
       {"negative asterisk width", "12345", "%*d", {{Kind::Integer, -3}, p0}, 1, {Low(12345), U}, 5, 3},
-      {"negative asterisk width for c", "xyz", "%*c", {{Kind::Integer, -2}, p0}, 1,
-       {static_cast<std::int64_t>((static_cast<std::uint64_t>(U) & ~std::uint64_t{0xFF}) | 'x'), U}, 1, 3},
+      {"negative asterisk width for c",
+       "xyz",
+       "%*c",
+       {{Kind::Integer, -2}, p0},
+       1,
+       {static_cast<std::int64_t>((static_cast<std::uint64_t>(U) & ~std::uint64_t{0xFF}) | 'x'), U},
+       1,
+       3},
       {"width wraps to -1", "12345", "%4294967295d", {p0}, 1, {Low(12345), U}, 5, 12},
       {"width wraps to 0", "12345", "%4294967296d", {p0}, 1, {Low(12345), U}, 5, 12},
       {"width wraps to 2", "12345", "%4294967298d", {p0}, 1, {Low(12), U}, 2, 12},
@@ -724,11 +706,10 @@ TEST(DeFormatCore, ReadsANumberThatReachesTheInputEndAsIfTheTextStoppedThere) {
     std::uint32_t value;  // the 32 bits stored, when count is 1
     std::ptrdiff_t inputStop;
   } cases[] = {
-      {"0x1F", 1, "%i", 1, 0, 1},  {"0X1F", 1, "%i", 1, 0, 1},  {"+0x1", 2, "%i", 1, 0, 2},
-      {"-0x1", 2, "%i", 1, 0, 2},  {"-$1F", 1, "%i", 0, 0, 1},  {"-0x1", 2, "%1i", 0, 0, 1},
-      {"+$1", 1, "%1i", 0, 0, 1},  {"$1F", 1, "%i", 0, 0, 1},   {"0x1F", 2, "%i", 0, 0, 2},
-      {"0x1F", 3, "%i", 1, 1, 3},  {"-5", 1, "%d", 0, 0, 1},    {"-1.5", 1, "%f", 0, 0, 1},
-      {"-1.5", 1, "%m", 0, 0, 1},  {" 0x", 2, "%i", 1, 0, 2},
+      {"0x1F", 1, "%i", 1, 0, 1}, {"0X1F", 1, "%i", 1, 0, 1},  {"+0x1", 2, "%i", 1, 0, 2}, {"-0x1", 2, "%i", 1, 0, 2},
+      {"-$1F", 1, "%i", 0, 0, 1}, {"-0x1", 2, "%1i", 0, 0, 1}, {"+$1", 1, "%1i", 0, 0, 1}, {"$1F", 1, "%i", 0, 0, 1},
+      {"0x1F", 2, "%i", 0, 0, 2}, {"0x1F", 3, "%i", 1, 1, 3},  {"-5", 1, "%d", 0, 0, 1},   {"-1.5", 1, "%f", 0, 0, 1},
+      {"-1.5", 1, "%m", 0, 0, 1}, {" 0x", 2, "%i", 1, 0, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.pattern << " over '" << c.text << "' cut at " << c.length);
@@ -760,23 +741,23 @@ TEST(DeFormatCore, ReadsANumberThatReachesTheInputEndAsIfTheTextStoppedThere) {
 
 TEST_F(DeFormatSettings, KeepsEveryDirectiveInsideTheInputWhereverTheInputIsCut) {
   FormatSettings.CurrencyString = "Cr";
-  const std::string_view texts[] = {"-0x1F", "+$ff", "1,234.5e+3", "-Cr1,234.5", "(Cr5)", "ab c%d", " \t0",
-                                    "INF", "5 Cr-"};
-  const std::string_view patterns[] = {"%i",      "%d",  "%x",  "%o",    "%f",    "%n",  "%m", "%M",
-                                       "%s",      "%c",  "%3c", "%[a-z]", "%[^x]", "%%",  "a b", "%d%%",
-                                       "%s %s %s", "%*c", "%hs", "%ls",   "-Cr%m", "%m Cr-"};
+  const std::string_view texts[] = {"-0x1F",  "+$ff", "1,234.5e+3", "-Cr1,234.5", "(Cr5)",
+                                    "ab c%d", " \t0", "INF",        "5 Cr-"};
+  const std::string_view patterns[] = {"%i",       "%d",  "%x",  "%o",     "%f",    "%n",    "%m",  "%M",
+                                       "%s",       "%c",  "%3c", "%[a-z]", "%[^x]", "%%",    "a b", "%d%%",
+                                       "%s %s %s", "%*c", "%hs", "%ls",    "-Cr%m", "%m Cr-"};
   for (const std::uint8_t negative : {0, 1, 3, 10}) {
     FormatSettings.NegCurrFormat = negative;
     for (const std::string_view text : texts) {
       for (std::size_t length = 0; length <= text.size(); ++length) {
         for (const std::string_view pattern : patterns) {
-          SCOPED_TRACE(::testing::Message() << pattern << " over '" << text.substr(0, length) << "' layout "
-                                            << int{negative});
+          SCOPED_TRACE(::testing::Message()
+                       << pattern << " over '" << text.substr(0, length) << "' layout " << int{negative});
           unsigned char buffer[300];
           ShortString shortText{};
           AnsiString longText;
-          const TVarRec args[] = {TVarRec::FromInteger(2), TVarRec::FromPointer(buffer),
-                                  TVarRec::FromPointer(buffer), TVarRec::FromPointer(buffer)};
+          const TVarRec args[] = {TVarRec::FromInteger(2), TVarRec::FromPointer(buffer), TVarRec::FromPointer(buffer),
+                                  TVarRec::FromPointer(buffer)};
           const TVarRec shortArgs[] = {TVarRec::FromShortString(&shortText)};
           const TVarRec longArgs[] = {TVarRec::FromPointer(&longText)};
           const bool star = pattern.find('*') != std::string_view::npos;
@@ -891,8 +872,7 @@ TEST_F(DeFormatSettings, PublicRoutineReadsTheLocaleSeparatorsAtTheCall) {
   FormatSettings.ThousandSeparator = '.';
   Extended real = 0;
   std::int32_t whole = 0;
-  EXPECT_EQ(DeFormat("1.234,5 and 17", "%n and %d", {TVarRec::FromExtended(&real), TVarRec::FromPointer(&whole)}),
-            2);
+  EXPECT_EQ(DeFormat("1.234,5 and 17", "%n and %d", {TVarRec::FromExtended(&real), TVarRec::FromPointer(&whole)}), 2);
   EXPECT_EQ(real, 1234.5L);
   EXPECT_EQ(whole, 17);
 
@@ -913,9 +893,9 @@ TEST_F(DeFormatSettings, SettingsPassedInReadWhatTheSameGlobalSettingsReadAndThe
   const struct {
     std::string_view input, pattern, kinds;
   } cases[] = {
-      {"-1.234,5 EUR and 7,25", "%M and %n", "ce"},  {"Fr. -1'234.5 and 7.25", "%M and %n", "ce"},
-      {"12.345,678 | 9'876.5", "%m | %m", "cc"},     {"1.234,5 1'234.5", "%n %f", "ee"},
-      {"EUR 5 and 6", "%M and %d", "cd"},            {"Fr. 12 EUR", "%M %s", "cs"},
+      {"-1.234,5 EUR and 7,25", "%M and %n", "ce"}, {"Fr. -1'234.5 and 7.25", "%M and %n", "ce"},
+      {"12.345,678 | 9'876.5", "%m | %m", "cc"},    {"1.234,5 1'234.5", "%n %f", "ee"},
+      {"EUR 5 and 6", "%M and %d", "cd"},           {"Fr. 12 EUR", "%M %s", "cs"},
   };
   // Filled with the same bytes before each run.
   struct Stored {
@@ -948,8 +928,8 @@ TEST_F(DeFormatSettings, SettingsPassedInReadWhatTheSameGlobalSettingsReadAndThe
       const std::string pattern(c.pattern);
       FormatSettings = settings;
       Stored expected;
-      const Stop global = Scan(c.input, pattern, expected.List(c.kinds), settings.DecimalSeparator,
-                               settings.ThousandSeparator);
+      const Stop global =
+          Scan(c.input, pattern, expected.List(c.kinds), settings.DecimalSeparator, settings.ThousandSeparator);
       Stored expectedWhole;
       const std::int32_t globalCount = DeFormat(AnsiString(c.input), AnsiString(pattern), expectedWhole.List(c.kinds));
       storedInAll += global.count;

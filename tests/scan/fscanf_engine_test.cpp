@@ -147,8 +147,8 @@ struct ScanCase {
   const char* pattern;
   const char* slots;
   std::int32_t result;
-  std::int64_t position;    // of the stream after the scan, from where it began
-  std::ptrdiff_t stop;      // where the pattern cursor stopped, from its start
+  std::int64_t position;  // of the stream after the scan, from where it began
+  std::ptrdiff_t stop;    // where the pattern cursor stopped, from its start
   std::vector<std::string> values;
 };
 
@@ -157,8 +157,8 @@ struct ScanCase {
 constexpr std::string_view Prefix = "<>";
 
 enum class Source { Memory, Virtual, File, VirtualFile, Pipe, VirtualPipe };
-constexpr Source EverySource[] = {Source::Memory, Source::Virtual,     Source::File,
-                                  Source::VirtualFile, Source::Pipe, Source::VirtualPipe};
+constexpr Source EverySource[] = {Source::Memory,      Source::Virtual, Source::File,
+                                  Source::VirtualFile, Source::Pipe,    Source::VirtualPipe};
 
 const char* NameOf(Source source) {
   switch (source) {
@@ -176,8 +176,8 @@ class FscanfEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static std::atomic<int> serial{0};
-    folder_ = fs::temp_directory_path() / ("brindle-fscanf-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(serial++));
+    folder_ = fs::temp_directory_path() /
+              ("brindle-fscanf-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
     fs::create_directories(folder_);
   }
   void TearDown() override {
@@ -228,8 +228,8 @@ class FscanfEngineTest : public ::testing::Test {
   void RunCases(const std::vector<ScanCase>& cases) {
     for (const Source source : EverySource) {
       for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << NameOf(source) << ": pattern \"" << c.pattern << "\" on \""
-                                          << std::string(c.input) << "\"");
+        SCOPED_TRACE(::testing::Message()
+                     << NameOf(source) << ": pattern \"" << c.pattern << "\" on \"" << std::string(c.input) << "\"");
         std::vector<Slot> slots;
         for (const char* k = c.slots; *k; ++k) slots.emplace_back(*k);
         std::vector<void*> destinations;
@@ -530,9 +530,8 @@ TEST_P(FscanfEngineSourceTest, ReadsOnFromWhereThePreviousCallStopped) {
     ++values;
     // Each call leaves the stream just after the digits it took.
     ASSERT_EQ(stream->Position() - static_cast<std::int64_t>(Prefix.size()),
-              static_cast<std::int64_t>(text.find_first_of(" \n", static_cast<std::size_t>(stream->Position() -
-                                                                                             static_cast<std::int64_t>(
-                                                                                                 Prefix.size())))));
+              static_cast<std::int64_t>(text.find_first_of(
+                  " \n", static_cast<std::size_t>(stream->Position() - static_cast<std::int64_t>(Prefix.size())))));
   }
   EXPECT_EQ(values, 3000);
   EXPECT_EQ(sum, expectedSum);
@@ -563,8 +562,7 @@ TEST_P(FscanfEngineSourceTest, ScansFieldsThatCrossTheEndOfWhatOneReadDelivered)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySource, FscanfEngineSourceTest,
-                         ::testing::ValuesIn(EverySource),
+INSTANTIATE_TEST_SUITE_P(EverySource, FscanfEngineSourceTest, ::testing::ValuesIn(EverySource),
                          [](const ::testing::TestParamInfo<Source>& info) {
                            switch (info.param) {
                              case Source::Memory: return "MemoryStream";
@@ -684,10 +682,10 @@ TEST(Fscanf, TreatsANullPatternAsEmpty) {
 // random bytes, scanned from each source, agree in result, pattern stop,
 // stream position and every destination byte.
 TEST_F(FscanfEngineTest, EverySourceScansRandomInputsAlike) {
-  const char* const tokens[] = {"%d",  "%i",   "%x",   "%o",      "%u",     "%hd", "%Hd",  "%Ld", "%f",
-                                "%lf", "%Lf",  "%s",   "%hs",     "%3s",    "%c",  "%2c",  "%n",  "%*d",
-                                "%*s", "%*c",  "%m",   "%[a-c]",  "%[^,]",  "%2[0-9]", "%*[0-9]", "%q",
-                                " ",   ",",    "a",    "%%",      "%5d",    "%Ln", "%0d",  "%[a"};
+  const char* const tokens[] = {"%d",  "%i",  "%x", "%o",     "%u",    "%hd",     "%Hd",     "%Ld", "%f",
+                                "%lf", "%Lf", "%s", "%hs",    "%3s",   "%c",      "%2c",     "%n",  "%*d",
+                                "%*s", "%*c", "%m", "%[a-c]", "%[^,]", "%2[0-9]", "%*[0-9]", "%q",  " ",
+                                ",",   "a",   "%%", "%5d",    "%Ln",   "%0d",     "%[a"};
   const char alphabet[] = " \t\n+-.eE0123456789abcxX%,";
   // Pieces that overflow a float or a double, and runs long enough to cross
   // the blocks a file is read ahead in.
@@ -906,15 +904,9 @@ TEST(Fscanf, ReturnsAFieldThatItsWidthCompletedWithoutWaitingForThePeer) {
     std::int64_t position;
   };
   const Case cases[] = {
-      {"y", "%c", 1, "y", 1},
-      {"abc", "%3c", 1, "abc", 3},
-      {"hello", "%5s", 1, "hello", 5},
-      {"abc", "%3[a-z]", 1, "abc", 3},
-      {"y", "%1s", 1, "y", 1},
-      {" word", "%4s", 1, "word", 5},
-      {"xyz", "%*2c%c", 1, "z", 3},
-      {"123", "%3d", 1, "123", 3},
-      {"-1.5", "%4lf", 1, "-1.5", 4},
+      {"y", "%c", 1, "y", 1},          {"abc", "%3c", 1, "abc", 3}, {"hello", "%5s", 1, "hello", 5},
+      {"abc", "%3[a-z]", 1, "abc", 3}, {"y", "%1s", 1, "y", 1},     {" word", "%4s", 1, "word", 5},
+      {"xyz", "%*2c%c", 1, "z", 3},    {"123", "%3d", 1, "123", 3}, {"-1.5", "%4lf", 1, "-1.5", 4},
   };
   for (const bool derived : {false, true}) {
     for (const auto& c : cases) {
@@ -1175,6 +1167,5 @@ void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 #pragma GCC diagnostic pop
 
 namespace brindle {
-namespace {
-}  // namespace
+namespace {}  // namespace
 }  // namespace brindle

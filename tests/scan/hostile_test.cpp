@@ -116,9 +116,9 @@ struct ExponentCase {
 
 TEST(HostileInput, TwentyDigitExponentsWrapIn32BitsThenScale) {
   const ExponentCase cases[] = {
-      {"1e99999999999999999999", INFINITY},    // wraps to +1661992959
-      {"1e-99999999999999999999", 0.0L},       // wraps to -1661992959
-      {"1e10000000000000000000", 0.0L},        // wraps to -1981284352: a power below -5120
+      {"1e99999999999999999999", INFINITY},  // wraps to +1661992959
+      {"1e-99999999999999999999", 0.0L},     // wraps to -1661992959
+      {"1e10000000000000000000", 0.0L},      // wraps to -1981284352: a power below -5120
       {"1e00000000000000000002", 100.0L},
       {"-1e+00000000000000005120", -INFINITY},  // NOLINT(bugprone-narrowing-conversions): float to long double widens
   };
@@ -150,16 +150,16 @@ TEST(HostileInput, WidthOf2147483647MeansNoLimit) {
 struct WidthCase {
   const char* pattern;
   int result;
-  int value;          // the stored value, or -1 for none
-  int patternStop;    // where the pattern cursor rests
+  int value;        // the stored value, or -1 for none
+  int patternStop;  // where the pattern cursor rests
 };
 
 TEST(HostileInput, WidthsPastInt32WrapAndAreRefusedWhenNotPositive) {
   const WidthCase cases[] = {
-      {"%2147483648d", 0, -1, 11},   // wraps to -2^31: refused, the cursor after the digits
-      {"%4294967296d", 0, -1, 11},   // wraps to 0: refused
-      {"%4294967297d", 1, 1, 12},    // wraps to 1: one digit
-      {"%99999999999d", 1, 123, 13}, // wraps to 1215752191: no practical limit
+      {"%2147483648d", 0, -1, 11},    // wraps to -2^31: refused, the cursor after the digits
+      {"%4294967296d", 0, -1, 11},    // wraps to 0: refused
+      {"%4294967297d", 1, 1, 12},     // wraps to 1: one digit
+      {"%99999999999d", 1, 123, 13},  // wraps to 1215752191: no practical limit
       {"%*2147483648d", 0, -1, 12},
   };
   for (const auto& c : cases) {
@@ -182,7 +182,7 @@ TEST(HostileInput, DeFormatWidthsOutOfRangeStayInsideTheInputAndTheDestination) 
     const char* pattern;
     std::int32_t star;
   };
-  const Case cases[] = {{"%-2147483648c", 0}, {"%2147483648c", 0}, {"%*c", -3}, {"%*c", -2147483647 - 1},
+  const Case cases[] = {{"%-2147483648c", 0}, {"%2147483648c", 0}, {"%*c", -3},     {"%*c", -2147483647 - 1},
                         {"%*s", -3},          {"%2147483648s", 0}, {"%*[a-z]", -1}, {"%4294967295d", 0},
                         {"%*d", 2147483647},  {"%*.*f", -1}};
   const std::string text = "abcdef";
@@ -395,8 +395,8 @@ TEST(HostileInput, DeFormatReadsNoCharacterPastABoundedInput) {
     std::int32_t consumed;
   };
   const Case cases[] = {
-      {"0x1F", 1, "%i", 1, 0, 1},  // the input is "0": the x after it is not ours to read
-      {"-$1F", 1, "%i", 0, -1, 1}, // the input is "-": nothing after the sign
+      {"0x1F", 1, "%i", 1, 0, 1},   // the input is "0": the x after it is not ours to read
+      {"-$1F", 1, "%i", 0, -1, 1},  // the input is "-": nothing after the sign
       {"$1F", 0, "%d", 0, -1, 0},
       {"7 0x1F", 3, "%d %i", 2, 0, 3},
   };

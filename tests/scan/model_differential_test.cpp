@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "real_reader_model.h"
-#include "x87_words.h"
 #include "brindle/conversion.h"
 #include "brindle/detail/directive_rules.h"
 #include "brindle/exceptions.h"
 #include "brindle/number_scan.h"
 #include "brindle/sscanf.h"
 #include "brindle/strings.h"
+#include "real_reader_model.h"
+#include "x87_words.h"
 
 namespace brindle {
 namespace {
@@ -65,9 +65,7 @@ void ModelReal48(long double x, unsigned char* out) {
 void ModelStoreReal(long double x, char modifier, unsigned char* out) {
   model::Mode mode;
   switch (modifier) {
-    case 'H':
-      ModelReal48(x, out);
-      break;
+    case 'H': ModelReal48(x, out); break;
     case 'h': {
       const volatile float f = static_cast<float>(x);
       if (std::isinf(f) && !std::isinf(x)) throw EOverflow();
@@ -82,11 +80,8 @@ void ModelStoreReal(long double x, char modifier, unsigned char* out) {
       std::memcpy(out, &g, 8);
       break;
     }
-    case 'L':
-      std::memcpy(out, &x, 10);
-      break;
-    default:
-      break;
+    case 'L': std::memcpy(out, &x, 10); break;
+    default: break;
   }
 }
 
@@ -143,7 +138,10 @@ int ModelScanNumber(const char*& cursor, std::int32_t width, ConversionCode code
       cursor = p;
       if (negative) value = 0 - value;
       if (store) {
-        const std::size_t bytes = ModifierOf(code) == 'H' ? 1 : ModifierOf(code) == 'h' ? 2 : ModifierOf(code) == 'L' ? 8 : 4;
+        const std::size_t bytes = ModifierOf(code) == 'H'   ? 1
+                                  : ModifierOf(code) == 'h' ? 2
+                                  : ModifierOf(code) == 'L' ? 8
+                                                            : 4;
         std::memcpy(out, &value, bytes);  // little-endian: the low bytes
       }
       return 1;
@@ -179,8 +177,7 @@ int ModelScanNumber(const char*& cursor, std::int32_t width, ConversionCode code
       std::memcpy(out, &amount, 8);
       return 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -208,9 +205,9 @@ struct FieldGenerator {
   }
 
   std::string Exponent() {
-    static const char* const near[] = {"4931", "4932", "4933", "4950", "4951", "4952", "5119", "5120", "5121",
-                                       "4294967295", "2147483647", "2147483648", "0", "00", "308", "309",
-                                       "38",   "39",   "45",   "46",   "324",  "325",  "4966"};
+    static const char* const near[] = {"4931", "4932",       "4933",       "4950",       "4951", "4952", "5119", "5120",
+                                       "5121", "4294967295", "2147483647", "2147483648", "0",    "00",   "308",  "309",
+                                       "38",   "39",         "45",         "46",         "324",  "325",  "4966"};
     std::string text(1, Below(2) ? 'e' : 'E');
     switch (Below(4)) {
       case 0: break;
@@ -380,9 +377,7 @@ struct LongFieldGenerator {
       case 0:  // a one and zeros: exact powers of ten
         text = "1" + std::string(static_cast<std::size_t>(count - 1), '0');
         break;
-      case 1:
-        text = std::string(static_cast<std::size_t>(count), "13579"[Below(5)]);
-        break;
+      case 1: text = std::string(static_cast<std::size_t>(count), "13579"[Below(5)]); break;
       case 2:  // a last digit that only the full fold could see
         text = "1" + std::string(static_cast<std::size_t>(count - 1), '0');
         text.back() = static_cast<char>('1' + Below(9));
@@ -476,9 +471,9 @@ TEST(ModelDifferential, LongDigitRunsChangeOnlyTheValuesThatFoldingEveryDigitMad
       }
     }
     // Every store and the currency rule follow the same value.
-    const ConversionCode code = generator.Below(4) == 0 ? MakeCode(KindCurrency, 0, 0)
-                                                        : MakeCode(KindReal, "HhlL"[generator.Below(4)],
-                                                                   RadixDecimal | Thousands);
+    const ConversionCode code = generator.Below(4) == 0
+                                    ? MakeCode(KindCurrency, 0, 0)
+                                    : MakeCode(KindReal, "HhlL"[generator.Below(4)], RadixDecimal | Thousands);
     ASSERT_TRUE(SameAsModel(text, width, code, separators.decimal, separators.thousand));
   }
   // The run must hold both kinds in number, and most changed values become
@@ -589,7 +584,8 @@ TEST(ModelDifferential, SscanfNumericDirectivesReadAsTheModel) {
     std::string modifier = letter == "p" ? "" : modifiers[generator.Below(static_cast<int>(std::size(modifiers)))];
     std::string text = std::string(static_cast<std::size_t>(generator.Below(3)), ' ') +
                        (real ? generator.Field('.', '\0') : generator.Digits(generator.Below(22)));
-    if (!real && generator.Below(3) == 0) text.insert(text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '), "0x");
+    if (!real && generator.Below(3) == 0)
+      text.insert(text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '), "0x");
     const int width = generator.Below(3) == 0 ? 0 : 1 + generator.Below(30);
     const std::string pattern = "%" + (width ? std::to_string(width) : std::string()) + modifier + letter + "|";
 
@@ -649,7 +645,9 @@ ModelLetter ModelLetterOf(char c) {
   switch (lower ? static_cast<char>(c - 'a' + 'A') : c) {
     case 'C': return {true, KindChar, 0, ""};
     case 'D': return {true, KindInteger, RadixDecimal, "HhlL"};
-    case 'E': case 'F': case 'G': return {true, KindReal, RadixDecimal, "HhlL"};
+    case 'E':
+    case 'F':
+    case 'G': return {true, KindReal, RadixDecimal, "HhlL"};
     case 'I': return {true, KindInteger, RadixHex | RadixDecimal | RadixOctal, "HhlL"};
     case 'M': return {true, KindCurrency, lower ? 0 : CurrencySymbol, ""};
     case 'N': return {true, KindCount, 0, "HhlL"};
@@ -670,12 +668,29 @@ ConversionCode ModelParseType(const char*& cursor) {
   if (p[0] == 'H' || p[0] == 'h' || p[0] == 'L') {
     modifier = *p++;
   } else if (p[0] == 'l') {
-    if (p[1] == '8') { modifier = 'H'; explicitWidth = ExplicitWidth; p += 2; }
-    else if (p[1] == 'l') { modifier = 'L'; p += 2; }
-    else if (p[1] == '3' && p[2] == '2') { modifier = 'l'; explicitWidth = ExplicitWidth; p += 3; }
-    else if (p[1] == '6' && p[2] == '4') { modifier = 'L'; explicitWidth = ExplicitWidth; p += 3; }
-    else if (p[1] == '1' && p[2] == '6') { modifier = 'h'; explicitWidth = ExplicitWidth; p += 3; }
-    else { modifier = 'l'; p += 1; }
+    if (p[1] == '8') {
+      modifier = 'H';
+      explicitWidth = ExplicitWidth;
+      p += 2;
+    } else if (p[1] == 'l') {
+      modifier = 'L';
+      p += 2;
+    } else if (p[1] == '3' && p[2] == '2') {
+      modifier = 'l';
+      explicitWidth = ExplicitWidth;
+      p += 3;
+    } else if (p[1] == '6' && p[2] == '4') {
+      modifier = 'L';
+      explicitWidth = ExplicitWidth;
+      p += 3;
+    } else if (p[1] == '1' && p[2] == '6') {
+      modifier = 'h';
+      explicitWidth = ExplicitWidth;
+      p += 3;
+    } else {
+      modifier = 'l';
+      p += 1;
+    }
   }
   if (*p == '\0') {
     cursor = p;
@@ -783,7 +798,8 @@ TEST(ModelDifferential, DirectiveParsersAgreeWithTheirTablesOnRandomTexts) {
     ASSERT_EQ(myClosed, ModelParseScanSet(model, limit, modelSet)) << text;
     ASSERT_EQ(mine, model) << text;
     if (myClosed) {
-      for (int c = 0; c < 256; ++c) ASSERT_EQ(set.Contains(static_cast<unsigned char>(c)), modelSet[c]) << text << ' ' << c;
+      for (int c = 0; c < 256; ++c)
+        ASSERT_EQ(set.Contains(static_cast<unsigned char>(c)), modelSet[c]) << text << ' ' << c;
     }
   }
 }

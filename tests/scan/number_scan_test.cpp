@@ -14,10 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "format_settings_scope.h"
-#include "overflow_check.h"
-#include "real_reader_model.h"
-#include "x87_words.h"
 #include "brindle/conversion.h"
 #include "brindle/currency.h"
 #include "brindle/deformat.h"
@@ -28,6 +24,10 @@
 #include "brindle/sscanf.h"
 #include "brindle/streams.h"
 #include "brindle/var_rec.h"
+#include "format_settings_scope.h"
+#include "overflow_check.h"
+#include "real_reader_model.h"
+#include "x87_words.h"
 
 namespace brindle {
 namespace {
@@ -35,12 +35,12 @@ namespace {
 constexpr std::int32_t Ample = 2147483647;
 
 using x87test::ClearFlags;
-using x87test::ControlWordScope;
 using x87test::ControlWord;
+using x87test::ControlWordScope;
 using x87test::SetControlWord;
 using x87test::StatusFlags;
 
-constexpr std::uint16_t DoubleTruncateMode = 0x0E7F;   // 53-bit precision, toward zero, all masked
+constexpr std::uint16_t DoubleTruncateMode = 0x0E7F;  // 53-bit precision, toward zero, all masked
 
 // The 10 bytes of an extended value, for bit-exact comparison.
 std::array<unsigned char, 10> BitsOf(long double value) {
@@ -192,8 +192,8 @@ TEST(ScanNumberIntegers, StoreTheLowBitsAtTheModifiersWidthAndNothingBeyond) {
     unsigned char buffer[16];
     std::memset(buffer, 0xCC, sizeof buffer);
     const char* cursor = c.text;
-    ASSERT_EQ(ScanNumber(cursor, Ample, MakeCode(KindInteger, c.modifier, RadixDecimal | c.extraFlags), buffer,
-                         '.', ','),
+    ASSERT_EQ(ScanNumber(cursor, Ample, MakeCode(KindInteger, c.modifier, RadixDecimal | c.extraFlags), buffer, '.',
+                         ','),
               1);
     std::uint64_t stored = 0;
     std::memcpy(&stored, buffer, c.bytes);
@@ -411,10 +411,8 @@ TEST(ScanNumberReals, LongPlainFieldsNeverReadPastTheWidth) {
   // of ours) and once from inside a longer text whose next character is a
   // digit, which a read past the width would take.
   const std::string fields[] = {
-      std::string(100, '0'),
-      "0." + std::string(100, '0'),
-      "1e" + std::string(100, '0'),
-      std::string(70, '0') + "1.5" + std::string(30, '0'),
+      std::string(100, '0'),         "0." + std::string(100, '0'),
+      "1e" + std::string(100, '0'),  std::string(70, '0') + "1.5" + std::string(30, '0'),
       "12.5" + std::string(96, '0'),
   };
   for (const std::string& field : fields) {
@@ -548,11 +546,8 @@ TEST(ScanNumberReals, RealModifierHStoresTheSixByteLayout) {
     std::array<unsigned char, 6> bytes;
   };
   const Case cases[] = {
-      {"1.5", {0x81, 0, 0, 0, 0, 0x40}},
-      {"-10", {0x84, 0, 0, 0, 0, 0xA0}},
-      {"0.75", {0x80, 0, 0, 0, 0, 0x40}},
-      {"0", {0, 0, 0, 0, 0, 0}},
-      {"-1e-40", {0, 0, 0, 0, 0, 0}},
+      {"1.5", {0x81, 0, 0, 0, 0, 0x40}}, {"-10", {0x84, 0, 0, 0, 0, 0xA0}}, {"0.75", {0x80, 0, 0, 0, 0, 0x40}},
+      {"0", {0, 0, 0, 0, 0, 0}},         {"-1e-40", {0, 0, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -722,9 +717,9 @@ LongDigitReader DeFormatInto(const char* pattern, bool currency) {
               const char* cursor = pattern;
               const TVarRec element = currency ? TVarRec::FromCurrency(static_cast<Currency*>(destination))
                                                : TVarRec::FromExtended(static_cast<Extended*>(destination));
-              const std::int32_t count =
-                  DeFormatCore(input, static_cast<std::int32_t>(text.size()), cursor,
-                               static_cast<std::int32_t>(std::strlen(pattern)), {&element, 1}, '.', ',');
+              const std::int32_t count = DeFormatCore(input, static_cast<std::int32_t>(text.size()), cursor,
+                                                      static_cast<std::int32_t>(std::strlen(pattern)), {&element, 1},
+                                                      '.', ',');
               consumed = input - text.c_str();
               return count;
             });
@@ -745,14 +740,17 @@ std::vector<LongDigitReader> LongDigitReaders() {
   readers.back().groups = true;
   readers.push_back(DeFormatInto("%m", true));
   readers.back().groups = true;
-  readers.push_back({"DeFormat %M", [](const std::string& text) {
+  readers.push_back({"DeFormat %M",
+                     [](const std::string& text) {
                        const std::string amount = WithCurrencyString(text);
                        Reading r = DeFormatInto("%M", true).read(amount);
-                       if (r.consumed == static_cast<std::int64_t>(amount.size())) r.consumed = static_cast<std::int64_t>(text.size());
+                       if (r.consumed == static_cast<std::int64_t>(amount.size()))
+                         r.consumed = static_cast<std::int64_t>(text.size());
                        return r;
                      },
                      true});
-  readers.push_back({"TextToCurrency", [](const std::string& text) {
+  readers.push_back({"TextToCurrency",
+                     [](const std::string& text) {
                        const std::string amount = WithCurrencyString(text);
                        Reading r = ReadInto(8, [&](void* destination, std::int64_t& consumed) {
                          const Currency value = TextToCurrency(AnsiString(amount));
@@ -766,12 +764,12 @@ std::vector<LongDigitReader> LongDigitReaders() {
                        return r;
                      },
                      true});
-  readers.push_back({"ScanNumber L with groups", [](const std::string& text) {
+  readers.push_back({"ScanNumber L with groups",
+                     [](const std::string& text) {
                        return ReadInto(10, [&](void* destination, std::int64_t& consumed) {
                          const char* cursor = text.c_str();
-                         const int result =
-                             ScanNumber(cursor, Ample, MakeCode(KindReal, 'L', RadixDecimal | Thousands), destination,
-                                        '.', ',');
+                         const int result = ScanNumber(cursor, Ample, MakeCode(KindReal, 'L', RadixDecimal | Thousands),
+                                                       destination, '.', ',');
                          consumed = cursor - text.c_str();
                          return result;
                        });
@@ -806,16 +804,19 @@ const std::vector<LongDigitCase>& LongDigitCases() {
        "12345678901234567890e-7", true},
       {"a power past -5119 that the dropped digits bring back", "25" + Repeated('0', 200) + "e-5130",
        "2500000000000000000e-4947", true},
-      {"a million written with groups and 5000 zeros after the point", "1,000,000." + Repeated('0', 5000),
-       "1000000", true},
+      {"a million written with groups and 5000 zeros after the point", "1,000,000." + Repeated('0', 5000), "1000000",
+       true},
       {"4933 nines are too large for the format", Repeated('9', 4933), "9999999999999999999e4914", false},
       {"a number below the format's range stays zero", "0." + Repeated('0', 5200) + "1" + Repeated('0', 300),
        "10000000000000000000e-5220", false},
-      {"groups past the format's range with a long fraction", "1" + [] {
-         std::string groups;
-         for (int i = 0; i < 1700; ++i) groups += ",000";
-         return groups;
-       }() + "." + Repeated('0', 5200) + "5",
+      {"groups past the format's range with a long fraction",
+       "1" +
+           [] {
+             std::string groups;
+             for (int i = 0; i < 1700; ++i) groups += ",000";
+             return groups;
+           }() +
+           "." + Repeated('0', 5200) + "5",
        "1000000000000000000e5082", false},
   };
   return cases;

@@ -72,9 +72,8 @@ TEST_P(ExplainTest, EachStepShowsItsSpanItsValueAndTheStop) {
   const CompiledPattern pattern(c.pattern, c.syntax);
   const std::string_view input(c.input);
   Destinations out(pattern, input.size(), c.destinations);
-  const Explanation e = c.syntax == PatternSyntax::Scanf
-                            ? Explain(pattern, input, out.Pointers())
-                            : Explain(pattern, input, out.Elements(), TFormatSettings{});
+  const Explanation e = c.syntax == PatternSyntax::Scanf ? Explain(pattern, input, out.Pointers())
+                                                         : Explain(pattern, input, out.Elements(), TFormatSettings{});
   EXPECT_EQ(Render(pattern, input, e), c.expected);
 
   // The explanation ends where one run of the whole pattern ends.
@@ -104,8 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExplainCase{"SignedIntegerWraps", S, "%d", "4000000000", All, "[%d]0-10=-294967296 matched"},
         ExplainCase{"SkippedWhiteSpaceAndSuppressed", S, "%*d %s", "  42 abc", All,
                     "[%*d]+2:2-4 [ ]4-5 [%s]5-8=abc matched"},
-        ExplainCase{"StopInTheMiddle", S, "%d-%d", "7-x", All, "[%d]0-1=7 [-]1-2 [%d]2-2 stopped: no field for it here"},
-        ExplainCase{"LiteralMismatch", S, "a%d", "b5", All, "[a]0-0 stopped: the input has 'b' where the pattern has 'a'"},
+        ExplainCase{"StopInTheMiddle", S, "%d-%d", "7-x", All,
+                    "[%d]0-1=7 [-]1-2 [%d]2-2 stopped: no field for it here"},
+        ExplainCase{"LiteralMismatch", S, "a%d", "b5", All,
+                    "[a]0-0 stopped: the input has 'b' where the pattern has 'a'"},
         ExplainCase{"InputEnded", S, "%d %d", "5 ", All, "[%d]0-1=5 [ ]1-2 [%d]2-2 stopped: the input ended"},
         ExplainCase{"OneDestinationOnly", S, "%d %d", "5 6", 1,
                     "[%d]0-1=5 [ ]1-2 [%d]2-2 stopped: no destination left for it"},
@@ -118,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "[%m]0-0 stopped: directive 1 \"%m\": scan does not convert currency, use deformat"},
         ExplainCase{"SuppressedThatFails", S, "%*d", "x", All, "[%*d]0-0 stopped: no field for it here"},
         ExplainCase{"ScanSetAndChars", S, "%[a-c]%3c", "abcdefg", All, "[%[a-c]]0-3=abc [%3c]3-6=def matched"},
-        ExplainCase{"DeFormatValues", D, "%d %s %.2f", "12 ab 0.5", All, "[%d]0-2=12 [ ]2-3 [%s]3-5=ab [ ]5-6 [%.2f]6-9=0.5 matched"},
+        ExplainCase{"DeFormatValues", D, "%d %s %.2f", "12 ab 0.5", All,
+                    "[%d]0-2=12 [ ]2-3 [%s]3-5=ab [ ]5-6 [%.2f]6-9=0.5 matched"},
         ExplainCase{"DeFormatCurrency", D, "%m", "1234.5", All, "[%m]0-6=1234.5 matched"},
         ExplainCase{"DeFormatNoElement", D, "%d %d", "1 2", 1,
                     "[%d]0-1=1 [ ]1-2 [%d]2-2 stopped: argument 2 is missing or cannot take Int32"},

@@ -30,15 +30,9 @@ class Destinations {
     }
     for (std::size_t k = 0; k < layout_.size(); ++k) {
       switch (layout_[k]) {
-        case 'i':
-          pointers_.push_back(&ints_[k]);
-          break;
-        case 't':
-          pointers_.push_back(texts_[k].data());
-          break;
-        default:
-          pointers_.push_back(nullptr);
-          break;
+        case 'i': pointers_.push_back(&ints_[k]); break;
+        case 't': pointers_.push_back(texts_[k].data()); break;
+        default: pointers_.push_back(nullptr); break;
       }
     }
   }
@@ -83,11 +77,11 @@ struct ScanCase {
   const char* input;
   const char* pattern;
   const char* layout;
-  std::int32_t count;             // what sscanfCore returns
-  std::ptrdiff_t inputStop;       // where sscanfCore leaves the input cursor
-  std::ptrdiff_t patternStop;     // where it leaves the pattern cursor
-  std::int32_t result;            // what sscanf returns
-  const char* stored;             // the destinations afterwards, as Destinations::Render writes them
+  std::int32_t count;          // what sscanfCore returns
+  std::ptrdiff_t inputStop;    // where sscanfCore leaves the input cursor
+  std::ptrdiff_t patternStop;  // where it leaves the pattern cursor
+  std::int32_t result;         // what sscanf returns
+  const char* stored;          // the destinations afterwards, as Destinations::Render writes them
 };
 
 const ScanCase kScanCases[] = {
@@ -154,7 +148,9 @@ const ScanCase kScanCases[] = {
     // Strings stop at a code of 32 or below and take the high codes.
     {"abcdefgh", "%5s", "t", 1, 5, 3, 1, "'abcde'"},
     {"ab cd", "%s", "t", 1, 2, 2, 1, "'ab'"},
-    {"ab\x01" "cd", "%s", "t", 1, 2, 2, 1, "'ab'"},
+    {"ab\x01"
+     "cd",
+     "%s", "t", 1, 2, 2, 1, "'ab'"},
     {"\xe9t\xe9 x", "%s%s", "tt", 2, 5, 4, 2, "'\xe9t\xe9' 'x'"},
     {"\tab", "%s", "t", 1, 3, 2, 1, "'ab'"},
     // Scan sets: no white space skipped, an empty run stores empty text and counts.
@@ -490,18 +486,9 @@ struct LiteralCase {
 };
 
 const LiteralCase kLiteralCases[] = {
-    {"abc", "abc", false, 3, 3},
-    {"ab", "ab%d", true, 2, 3},
-    {"x", "%d", true, 0, 1},
-    {"  x", " \t%d", true, 2, 3},
-    {"x", "  ", false, 0, 2},
-    {"  ", "", false, 0, 0},
-    {"%5", "%%%d", true, 1, 3},
-    {"5", "%%%d", false, 0, 1},
-    {"", "%%", false, 0, 1},
-    {"abX", "abc", false, 2, 2},
-    {"", "a", false, 0, 0},
-    {"%", "%", true, 0, 1},
+    {"abc", "abc", false, 3, 3},  {"ab", "ab%d", true, 2, 3},  {"x", "%d", true, 0, 1},    {"  x", " \t%d", true, 2, 3},
+    {"x", "  ", false, 0, 2},     {"  ", "", false, 0, 0},     {"%5", "%%%d", true, 1, 3}, {"5", "%%%d", false, 0, 1},
+    {"", "%%", false, 0, 1},      {"abX", "abc", false, 2, 2}, {"", "a", false, 0, 0},     {"%", "%", true, 0, 1},
     {"a b", "a\nb", false, 3, 3},
 };
 

@@ -38,10 +38,18 @@ std::vector<std::string> Shown(const brindle::TableColumn& c) {
       case ColumnType::Int64:
       case ColumnType::Currency: out.push_back(std::to_string(at(std::int64_t{}))); break;
       case ColumnType::UInt64: out.push_back(std::to_string(at(std::uint64_t{}))); break;
-      case ColumnType::Single: std::snprintf(text, sizeof text, "%.9g", at(float{})); out.push_back(text); break;
-      case ColumnType::Double: std::snprintf(text, sizeof text, "%.17g", at(double{})); out.push_back(text); break;
+      case ColumnType::Single:
+        std::snprintf(text, sizeof text, "%.9g", at(float{}));
+        out.push_back(text);
+        break;
+      case ColumnType::Double:
+        std::snprintf(text, sizeof text, "%.17g", at(double{}));
+        out.push_back(text);
+        break;
       case ColumnType::Extended:
-        std::snprintf(text, sizeof text, "%.21Lg", at(static_cast<long double>(0))); out.push_back(text); break;
+        std::snprintf(text, sizeof text, "%.21Lg", at(static_cast<long double>(0)));
+        out.push_back(text);
+        break;
       case ColumnType::Text: out.emplace_back(c.Text(r)); break;
     }
   }
@@ -137,27 +145,24 @@ TEST(TableReader, KeepsInputOrderAndGivesTheSameTableForAnyJobsAndChunks) {
 
 TEST(TableReader, DescribesUnmatchedLinesAsTheCommandDoesAndCountsThemAll) {
   const TablePlan plan("%*s %*s %s %s %d %d %lf", PatternSyntax::Scanf);
-  const std::string log =
-      "2026-12-23 17:47:37 GET /a/b 200 5123 0.0042\n"
-      "2026-12-23 17:47:38 GET /favicon.ico - 0 0.0001\n"
-      "2026-12-23 17:47:39 GET /x 200 1 1e999\n"
-      "short\r\n";
+  const std::string log = "2026-12-23 17:47:37 GET /a/b 200 5123 0.0042\n"
+                          "2026-12-23 17:47:38 GET /favicon.ico - 0 0.0001\n"
+                          "2026-12-23 17:47:39 GET /x 200 1 1e999\n"
+                          "short\r\n";
   TableOptions o;
   o.max_diagnostics = 2;
   const Table t = ReadTable(log, "access.log", plan, o);
   EXPECT_EQ(t.Summary(), "4 lines read, 1 matched, 3 not matched");
   ASSERT_EQ(t.stops.size(), 2u);
-  EXPECT_EQ(t.stops[0].diagnostic,
-            "access.log:2:39: stopped at directive 5 \"%d\"\n"
-            "2026-12-23 17:47:38 GET /favicon.ico - 0 0.0001\n"
-            "                                      ^\n");
+  EXPECT_EQ(t.stops[0].diagnostic, "access.log:2:39: stopped at directive 5 \"%d\"\n"
+                                   "2026-12-23 17:47:38 GET /favicon.ico - 0 0.0001\n"
+                                   "                                      ^\n");
   EXPECT_EQ(t.stops[0].line, 2u);
   EXPECT_EQ(t.stops[0].column, 39u);
   EXPECT_EQ(t.stops[0].directive, 5);
-  EXPECT_EQ(t.stops[1].diagnostic,
-            "access.log:3:34: stopped at directive 7 \"%lf\": Floating point overflow\n"
-            "2026-12-23 17:47:39 GET /x 200 1 1e999\n"
-            "                                 ^\n");
+  EXPECT_EQ(t.stops[1].diagnostic, "access.log:3:34: stopped at directive 7 \"%lf\": Floating point overflow\n"
+                                   "2026-12-23 17:47:39 GET /x 200 1 1e999\n"
+                                   "                                 ^\n");
 }
 
 TEST(TableReader, StopsAtTheFirstUnmatchedLineWhenAsked) {
@@ -245,8 +250,7 @@ TEST(TableReader, HandsEachLineToASinkInOrderWithItsValuesOrItsStop) {
   const brindle::LineReader::Lines lines = reader.ReadLines("a=1\nbb=x\r\nthis-line-is-long=3\nc=-4", seen, 12);
   EXPECT_EQ(lines.read, 4u);
   EXPECT_EQ(lines.matched, 2u);
-  EXPECT_THAT(seen.log, testing::ElementsAre("match a=1: a 1",
-                                             "in:2:4: stopped at directive 2 \"%d\"\nbb=x\n   ^\n",
+  EXPECT_THAT(seen.log, testing::ElementsAre("match a=1: a 1", "in:2:4: stopped at directive 2 \"%d\"\nbb=x\n   ^\n",
                                              "too long this-line-is-long=3", "match c=-4: c -4"));
   // The same stop as the table gives for that line.
   const Table t = ReadTable("a=1\nbb=x\r\n", "in", plan, {});
@@ -293,8 +297,8 @@ TEST(TableReader, CheckedPatternsNameWhatTheCheckRefusesAndWhere) {
     PatternSyntax syntax;
     std::int64_t arguments;
     CheckIssueKind what;
-    std::size_t at;        // for the kinds that give it
-    std::size_t walked;    // directives walked, the refused one included
+    std::size_t at;      // for the kinds that give it
+    std::size_t walked;  // directives walked, the refused one included
   };
   const Case cases[] = {
       {"%d %s", PatternSyntax::Scanf, 2, CheckIssueKind::None, 0, 2},
@@ -307,7 +311,8 @@ TEST(TableReader, CheckedPatternsNameWhatTheCheckRefusesAndWhere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
-    const brindle::PatternCheck check = brindle::CheckPattern(brindle::CompiledPattern(c.pattern, c.syntax), c.arguments);
+    const brindle::PatternCheck check =
+        brindle::CheckPattern(brindle::CompiledPattern(c.pattern, c.syntax), c.arguments);
     EXPECT_EQ(check.issue.what, c.what);
     if (c.what == CheckIssueKind::WidthOutOfRange) {
       EXPECT_EQ(check.issue.at, c.at);

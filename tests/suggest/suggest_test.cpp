@@ -117,7 +117,8 @@ TEST(SuggestPatterns, WritesDeFormatPatternsThatTheDeFormatEngineReads) {
   options.syntax = PatternSyntax::DeFormat;
   const Suggestion s = SuggestPatterns(Views(lines), options);
   EXPECT_EQ(Patterns(s), std::vector<std::string>{"n=%Ld x=%f w=%s"});
-  for (const std::string& line : lines) EXPECT_TRUE(PatternReadsLine(s.groups[0].pattern, line, PatternSyntax::DeFormat));
+  for (const std::string& line : lines)
+    EXPECT_TRUE(PatternReadsLine(s.groups[0].pattern, line, PatternSyntax::DeFormat));
 }
 
 TEST(PatternReadsLine, HoldsOnlyWhenTheLineAndPatternAreReadToTheEndWithEveryDirectiveStored) {
@@ -129,14 +130,14 @@ TEST(PatternReadsLine, HoldsOnlyWhenTheLineAndPatternAreReadToTheEndWithEveryDir
   };
   const Case cases[] = {
       {"%d %s", "12 ab", PatternSyntax::Scanf, true},
-      {"%d", "12 ab", PatternSyntax::Scanf, false},            // input left over
-      {"%d %s x", "12 ab", PatternSyntax::Scanf, false},       // pattern left over
-      {"%*d %s", "12 ab", PatternSyntax::Scanf, false},        // a directive that stores nothing
+      {"%d", "12 ab", PatternSyntax::Scanf, false},       // input left over
+      {"%d %s x", "12 ab", PatternSyntax::Scanf, false},  // pattern left over
+      {"%*d %s", "12 ab", PatternSyntax::Scanf, false},   // a directive that stores nothing
       {"%d %[^\n]", "12 ab cd", PatternSyntax::Scanf, true},
       {"%d %[^\\n]", "12 ab cn", PatternSyntax::Scanf, false},  // a set without backslash and n stops at the n
-      {"%f", "1e39", PatternSyntax::Scanf, false},             // EOverflow from the store
-      {"%q", "1", PatternSyntax::Scanf, false},                // a directive the engine cannot carry out
-      {"ABC %d", "abc 5", PatternSyntax::DeFormat, true},      // DeFormat compares letters without case
+      {"%f", "1e39", PatternSyntax::Scanf, false},              // EOverflow from the store
+      {"%q", "1", PatternSyntax::Scanf, false},                 // a directive the engine cannot carry out
+      {"ABC %d", "abc 5", PatternSyntax::DeFormat, true},       // DeFormat compares letters without case
       {"ABC %d", "abc 5", PatternSyntax::Scanf, false},
       {"%d %s", "", PatternSyntax::Scanf, false},
       {"", "", PatternSyntax::Scanf, true},

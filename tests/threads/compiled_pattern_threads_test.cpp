@@ -49,7 +49,8 @@ TEST(CompiledPatternThreads, OnePatternRunsOnEightThreadsAsItRunsOnOne) {
       for (int i = 0; i < Rounds; ++i) {
         // Copies made and dropped on every thread share the one reading.
         const CompiledPattern mine = (i % 2 == 0) ? scanf : CompiledPattern(scanf);
-        if (Record(mine, deformat, i) != expected[static_cast<std::size_t>(i)]) ++mismatches[static_cast<std::size_t>(t)];
+        if (Record(mine, deformat, i) != expected[static_cast<std::size_t>(i)])
+          ++mismatches[static_cast<std::size_t>(t)];
       }
     });
   }

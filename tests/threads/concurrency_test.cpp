@@ -34,7 +34,9 @@ constexpr std::chrono::milliseconds SoakTime{1000};
 // their transcripts are equal, byte for byte.
 class Transcript {
  public:
-  void Add(std::string_view label, std::int64_t value) { text_ += std::string(label) + "=" + std::to_string(value) + ";"; }
+  void Add(std::string_view label, std::int64_t value) {
+    text_ += std::string(label) + "=" + std::to_string(value) + ";";
+  }
   void Add(std::string_view label, std::string_view value) {
     text_ += std::string(label) + "='" + std::string(value) + "';";
   }
@@ -59,7 +61,8 @@ class Transcript {
 };
 
 // The records the two streams hold (the same bytes in memory and in the file).
-constexpr std::string_view StreamRecords = "12 3.5 alpha\n-7 1e-3 beta\n2147483647 -0.0 gamma\n40 6.02214076e23 delta\n";
+constexpr std::string_view StreamRecords =
+    "12 3.5 alpha\n-7 1e-3 beta\n2147483647 -0.0 gamma\n40 6.02214076e23 delta\n";
 
 // What the threads share: one string that every round copies, assigns and
 // drops; the name of the one file that every round opens (TFileStream copies
@@ -121,12 +124,12 @@ void FormatAndScanWithSettings(const TFormatSettings& settings, const AnsiString
     Extended real = static_cast<Extended>(amount) / 7;
     std::int32_t whole = static_cast<std::int32_t>(amount % 100000);
     // Format: every directive that reads a setting, and a shared string.
-    const AnsiString written = Format("Total: %m; net %n; plain %.4n; count %d; %e %g %.3f [%s]",
-                                      {TVarRec::FromCurrency(&amount), TVarRec::FromExtended(&real),
-                                       TVarRec::FromCurrency(&amount), TVarRec::FromInteger(whole),
-                                       TVarRec::FromExtended(&real), TVarRec::FromExtended(&real),
-                                       TVarRec::FromExtended(&real), TVarRec::FromAnsiString(text)},
-                                      settings);
+    const AnsiString written =
+        Format("Total: %m; net %n; plain %.4n; count %d; %e %g %.3f [%s]",
+               {TVarRec::FromCurrency(&amount), TVarRec::FromExtended(&real), TVarRec::FromCurrency(&amount),
+                TVarRec::FromInteger(whole), TVarRec::FromExtended(&real), TVarRec::FromExtended(&real),
+                TVarRec::FromExtended(&real), TVarRec::FromAnsiString(text)},
+               settings);
     out.Add("Format", written);
 
     // DeFormat: the currency in the locale's layout (%M), the grouped real
@@ -148,8 +151,8 @@ void FormatAndScanWithSettings(const TFormatSettings& settings, const AnsiString
     const char* pattern = "Total: %M";
     Currency again = 0;
     const TVarRec destination[] = {TVarRec::FromCurrency(&again)};
-    out.Add("DeFormatCore", DeFormatCore(input, static_cast<std::int32_t>(written.size()), pattern, 9, destination,
-                                         settings));
+    out.Add("DeFormatCore",
+            DeFormatCore(input, static_cast<std::int32_t>(written.size()), pattern, 9, destination, settings));
     out.Add("input stop", input - written.data());
     out.Add("M again", again);
 

@@ -42,19 +42,19 @@ struct Row {
   std::function<ScanResult(std::string_view, bool, Values&)> run;
 };
 
-#define BRINDLE_SCAN_ROW(pattern, ...)                                                     \
-  Row {                                                                                    \
-    pattern, [](std::string_view in, bool bounded, Values& v) {                           \
+#define BRINDLE_SCAN_ROW(pattern, ...)                                                               \
+  Row {                                                                                              \
+    pattern, [](std::string_view in, bool bounded, Values& v) {                                      \
       return bounded ? scan(in, pattern, __VA_ARGS__) : scan(std::string(in), pattern, __VA_ARGS__); \
-    }                                                                                      \
+    }                                                                                                \
   }
 
-#define BRINDLE_DEFORMAT_ROW(pattern, ...)                                                 \
-  Row {                                                                                    \
-    pattern, [](std::string_view in, bool bounded, Values& v) {                           \
-      const std::string copy(in);                                                          \
-      return deformat(bounded ? in : std::string_view(copy), pattern, __VA_ARGS__);         \
-    }                                                                                      \
+#define BRINDLE_DEFORMAT_ROW(pattern, ...)                                          \
+  Row {                                                                             \
+    pattern, [](std::string_view in, bool bounded, Values& v) {                     \
+      const std::string copy(in);                                                   \
+      return deformat(bounded ? in : std::string_view(copy), pattern, __VA_ARGS__); \
+    }                                                                               \
   }
 
 const Row kScanRows[] = {
@@ -79,20 +79,13 @@ const Row kScanRows[] = {
 };
 
 const Row kDeFormatRows[] = {
-    BRINDLE_DEFORMAT_ROW("%d", v.integer),
-    BRINDLE_DEFORMAT_ROW("%x", v.integer),
-    BRINDLE_DEFORMAT_ROW("%i", v.integer),
-    BRINDLE_DEFORMAT_ROW("%f", v.extended),
-    BRINDLE_DEFORMAT_ROW("%ln", v.real),
-    BRINDLE_DEFORMAT_ROW("%m", v.amount),
-    BRINDLE_DEFORMAT_ROW("%M", v.amount),
-    BRINDLE_DEFORMAT_ROW("%s", v.text),
-    BRINDLE_DEFORMAT_ROW("%[0-9a-z]", v.array),
-    BRINDLE_DEFORMAT_ROW("%3c", v.chars),
-    BRINDLE_DEFORMAT_ROW("%c", v.one),
-    BRINDLE_DEFORMAT_ROW("abc%d", v.integer),
-    BRINDLE_DEFORMAT_ROW("%d%%", v.integer),
-    BRINDLE_DEFORMAT_ROW("%*d", 2, v.integer),
+    BRINDLE_DEFORMAT_ROW("%d", v.integer),      BRINDLE_DEFORMAT_ROW("%x", v.integer),
+    BRINDLE_DEFORMAT_ROW("%i", v.integer),      BRINDLE_DEFORMAT_ROW("%f", v.extended),
+    BRINDLE_DEFORMAT_ROW("%ln", v.real),        BRINDLE_DEFORMAT_ROW("%m", v.amount),
+    BRINDLE_DEFORMAT_ROW("%M", v.amount),       BRINDLE_DEFORMAT_ROW("%s", v.text),
+    BRINDLE_DEFORMAT_ROW("%[0-9a-z]", v.array), BRINDLE_DEFORMAT_ROW("%3c", v.chars),
+    BRINDLE_DEFORMAT_ROW("%c", v.one),          BRINDLE_DEFORMAT_ROW("abc%d", v.integer),
+    BRINDLE_DEFORMAT_ROW("%d%%", v.integer),    BRINDLE_DEFORMAT_ROW("%*d", 2, v.integer),
 };
 
 #undef BRINDLE_SCAN_ROW
@@ -102,10 +95,13 @@ const Row kDeFormatRows[] = {
 // radix prefix, an exponent, a letter of INF, a field reaching the end, and
 // fields longer than the real reader's fast path.
 std::vector<std::string> Inputs() {
-  std::vector<std::string> inputs = {"",    "1",      "12345", "-",     "+",      "0",    "0x",    "0x1",
-                                     "$",   "1.5e",   "1.5e+", "1.",    ".",      "INF",  "IN",    "NAN",
-                                     "abc", "ab c",   "   ",   "%",     "12%",    "7 ",   "1,234.5", "$1.50",
-                                     "($1.50)", "-$2", "a b c d e f", "abcdefghijklmnopqrstuvwxyz"};
+  std::vector<std::string> inputs = {"",        "1",    "12345",       "-",
+                                     "+",       "0",    "0x",          "0x1",
+                                     "$",       "1.5e", "1.5e+",       "1.",
+                                     ".",       "INF",  "IN",          "NAN",
+                                     "abc",     "ab c", "   ",         "%",
+                                     "12%",     "7 ",   "1,234.5",     "$1.50",
+                                     "($1.50)", "-$2",  "a b c d e f", "abcdefghijklmnopqrstuvwxyz"};
   inputs.push_back(std::string(64, '9'));
   inputs.push_back(std::string(70, '9'));
   inputs.push_back("1." + std::string(70, '5'));

@@ -66,8 +66,8 @@ TEST(CompiledPlan, GivesEachStoringDirectiveAsTheParserReadsThePatternTheEngineW
     return std::pair(codes, widths);
   };
   const std::pair<std::pair<std::vector<ConversionCode>, std::vector<std::int32_t>>, const char*> cases[] = {
-      {steps(ScanPattern<char (&)[8], char (&)[4]>(runtime_pattern("%s %c"))), "%7s %4c"},
-      {steps(ScanPattern<char&, char (&)[3]>(runtime_pattern("%c%2c"))), "%c%2c"},
+      {steps(ScanPattern<char(&)[8], char(&)[4]>(runtime_pattern("%s %c"))), "%7s %4c"},
+      {steps(ScanPattern<char&, char(&)[3]>(runtime_pattern("%c%2c"))), "%c%2c"},
       {steps(ScanPattern<std::string&, std::string&>(runtime_pattern("%5s %[^,]"))), "%5ls %l[^,]"},
       {steps(ScanPattern<std::int64_t&, std::uint8_t&, double&>(runtime_pattern("%lld %l8u %lf"))), "%lld %l8u %lf"},
       {steps(ScanPattern<std::int32_t&, float&, std::int32_t&>(runtime_pattern("%*5d%3i %e%n"))), "%*5d%3i %e%n"},

@@ -16,10 +16,10 @@ namespace {
 EngineStop Untyped(std::string_view input, const char* pattern, std::initializer_list<TVarRec> list) {
   const char* in = input.data();
   const char* pat = pattern;
-  const std::int32_t count =
-      DeFormatCore(in, static_cast<std::int32_t>(input.size()), pat, static_cast<std::int32_t>(std::strlen(pattern)),
-                   std::span<const TVarRec>(list.begin(), list.size()), FormatSettings.DecimalSeparator,
-                   FormatSettings.ThousandSeparator);
+  const std::int32_t count = DeFormatCore(in, static_cast<std::int32_t>(input.size()), pat,
+                                          static_cast<std::int32_t>(std::strlen(pattern)),
+                                          std::span<const TVarRec>(list.begin(), list.size()),
+                                          FormatSettings.DecimalSeparator, FormatSettings.ThousandSeparator);
   return {count, static_cast<std::size_t>(in - input.data()), static_cast<std::size_t>(pat - pattern)};
 }
 
@@ -30,9 +30,9 @@ struct Case {
 
 // Patterns over (int32_t, Extended).
 const Case kTwoValueCases[] = {
-    {"%d %f", "12 3.5"},  {"%d %f", "12"},       {"%d%f", "12   "},   {"%d %f", ""},       {"%d abc %f", "1 ABC 2"},
-    {"%i %n", "$1F 1,234.5"}, {"%u/%g", "7/-0.5e1"}, {"%3d%f", "12345"}, {"%0d %f", "9 8"},   {"%-5.2d %e", "42 1"},
-    {"%1:f %0:d", "2.5 4"}, {"%d %f%%", "1 2%"},  {"%d %f%%", "1 2x"},  {"%x %f", "ff 1"},   {"%o %f", "017 1"},
+    {"%d %f", "12 3.5"},      {"%d %f", "12"},       {"%d%f", "12   "},   {"%d %f", ""},     {"%d abc %f", "1 ABC 2"},
+    {"%i %n", "$1F 1,234.5"}, {"%u/%g", "7/-0.5e1"}, {"%3d%f", "12345"},  {"%0d %f", "9 8"}, {"%-5.2d %e", "42 1"},
+    {"%1:f %0:d", "2.5 4"},   {"%d %f%%", "1 2%"},   {"%d %f%%", "1 2x"}, {"%x %f", "ff 1"}, {"%o %f", "017 1"},
 };
 
 TEST(Deformat, GivesTheDeFormatEnginesResultsCursorsAndValues) {
@@ -41,8 +41,8 @@ TEST(Deformat, GivesTheDeFormatEnginesResultsCursorsAndValues) {
     SCOPED_TRACE(std::string(c.pattern) + " on '" + c.input + "'");
     std::int32_t typedInt = 11, engineInt = 11;
     Extended typedReal = 0.5, engineReal = 0.5;
-    const EngineStop engine = Untyped(c.input, c.pattern, {TVarRec::FromPointer(&engineInt),
-                                                           TVarRec::FromPointer(&engineReal)});
+    const EngineStop engine =
+        Untyped(c.input, c.pattern, {TVarRec::FromPointer(&engineInt), TVarRec::FromPointer(&engineReal)});
     const ScanResult r = deformat(c.input, runtime_pattern(c.pattern), typedInt, typedReal);
     ExpectSameStop(r, engine);
     EXPECT_EQ(typedInt, engineInt);

@@ -388,10 +388,9 @@ std::size_t RunTrials(int trials) {
 }
 
 TEST(Differential, ScanStoresAndStopsAsTheSscanfEngineOverRandomPatternsAndTypes) {
-  const std::size_t most =
-      RunTrials<HarnessOf<PatternSyntax::Scanf, 1, 1>, HarnessOf<PatternSyntax::Scanf, 2, 3>,
-                HarnessOf<PatternSyntax::Scanf, 3, 6>, HarnessOf<PatternSyntax::Scanf, 4, 10>,
-                HarnessOf<PatternSyntax::Scanf, 5, 300>>(150);
+  const std::size_t most = RunTrials<HarnessOf<PatternSyntax::Scanf, 1, 1>, HarnessOf<PatternSyntax::Scanf, 2, 3>,
+                                     HarnessOf<PatternSyntax::Scanf, 3, 6>, HarnessOf<PatternSyntax::Scanf, 4, 10>,
+                                     HarnessOf<PatternSyntax::Scanf, 5, 300>>(150);
   EXPECT_GT(most, 256u);
 }
 

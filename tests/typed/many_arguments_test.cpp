@@ -19,8 +19,8 @@ namespace {
 
 // piece written N times, as a constant the compile-time check can read.
 template <std::size_t N, std::size_t L>
-constexpr std::array<char, N * (L - 1) + 1> Repeated(const char (&piece)[L]) {
-  std::array<char, N * (L - 1) + 1> out{};
+constexpr std::array<char, N*(L - 1) + 1> Repeated(const char (&piece)[L]) {
+  std::array<char, N*(L - 1) + 1> out{};
   for (std::size_t i = 0; i < N; ++i) {
     for (std::size_t j = 0; j + 1 < L; ++j) out[i * (L - 1) + j] = piece[j];
   }
@@ -86,7 +86,7 @@ enum class Form { Literal, Runtime };
 template <PatternSyntax Syntax, const auto& Pattern, class Field, std::size_t N>
 ScanResult TypedCall(Form form, std::string_view input, std::array<Field, N>& fields) {
   return [&]<std::size_t... K>(std::index_sequence<K...>) {
-    auto get = [](Field& f) -> auto& {
+    auto get = [](Field & f) -> auto& {
       if constexpr (std::is_same_v<Field, std::string>) return f;
       else return f.text;
     };
@@ -98,7 +98,8 @@ ScanResult TypedCall(Form form, std::string_view input, std::array<Field, N>& fi
       return form == Form::Literal ? deformat(input, Pattern.data(), get(fields[K])...)
                                    : deformat(input, runtime_pattern(Pattern.data()), get(fields[K])...);
     }
-  }(std::make_index_sequence<N>{});
+  }
+  (std::make_index_sequence<N>{});
 }
 
 template <PatternSyntax Syntax, const auto& Pattern, std::size_t N>
@@ -162,7 +163,7 @@ TEST(ManyArguments, StoresEachOfHundredsOfStdStringsAsALongString) {
 TEST(ManyArguments, PlansAnInsertionForEveryDirectivePastTwoHundredAndFiftyFive) {
   constexpr auto count = [] {
     std::array<detail::ArgumentInfo, 300> infos{};
-    for (detail::ArgumentInfo& a : infos) a = detail::ArgumentInfoOf<char (&)[2]>();
+    for (detail::ArgumentInfo& a : infos) a = detail::ArgumentInfoOf<char(&)[2]>();
     return detail::Analyze<300>(PatternSyntax::Scanf, kTexts300.data(), infos.data()).insertionCount;
   }();
   EXPECT_EQ(count, 300u);

@@ -82,7 +82,7 @@ TEST(ReadmeExamples, DeformatReadsSettingsGivenFirstAndAnAsteriskWidth) {
 }
 
 TEST(ReadmeExamples, ACompiledPatternIsCheckedOnceAndRunsOnEveryLine) {
-  const std::string text = "%d %s";   // from a configuration file, say
+  const std::string text = "%d %s";  // from a configuration file, say
   auto p = brindle::compile<std::int32_t, std::string>(text);
   std::int32_t day = 0;
   std::string month;
@@ -133,7 +133,7 @@ TEST(ReadmeExamples, ExplainSaysWhatEachStepReadAndWhyTheRunStopped) {
 TEST(ReadmeExamples, SscanfStoresAndSscanfCoreLeavesBothCursorsWhereItStopped) {
   int day = 0, year = 0;
   char month[16];
-  brindle::sscanf("21 December 2026", "%d %15s %d", {&day, month, &year});   // 3
+  brindle::sscanf("21 December 2026", "%d %15s %d", {&day, month, &year});  // 3
   EXPECT_EQ(brindle::sscanf("21 December 2026", "%d %15s %d", {&day, month, &year}), 3);
   EXPECT_EQ(day, 21);
   EXPECT_STREQ(month, "December");
@@ -156,8 +156,8 @@ TEST(ReadmeExamples, DeFormatReadsIntoTypedDestinations) {
   using brindle::TVarRec;
   std::int32_t count = 0;
   brindle::Extended price = 0;
-  brindle::AnsiString name("..........");          // written in its own block, up to its length
-  brindle::DeFormat("7 x 1,234.50 widget", "%d x %n %s",   // 3: 7, 1234.5, "widget"
+  brindle::AnsiString name("..........");                 // written in its own block, up to its length
+  brindle::DeFormat("7 x 1,234.50 widget", "%d x %n %s",  // 3: 7, 1234.5, "widget"
                     {TVarRec::FromPointer(&count), TVarRec::FromExtended(&price), TVarRec::FromAnsiString(name)});
   EXPECT_EQ(count, 7);
   EXPECT_EQ(price, 1234.5L);
@@ -173,7 +173,7 @@ TEST(ReadmeExamples, DeFormatReadsIntoTypedDestinations) {
 TEST(ReadmeExamples, TextToCurrencyReadsAnAmountOrRefusesTheText) {
   std::string message;
   try {
-    brindle::Currency c = brindle::TextToCurrency("$1,234.56");   // 12345600 ten-thousandths
+    brindle::Currency c = brindle::TextToCurrency("$1,234.56");  // 12345600 ten-thousandths
     EXPECT_EQ(c, 12345600);
     brindle::TextToCurrency("twelve");  // throws EConvertError "'twelve' is not a valid floating point value"
   } catch (const brindle::EConvertError& e) {
@@ -220,7 +220,7 @@ TEST(ReadmeExamples, FscanfReadsAStreamAndAnyDescriptorThroughTHandleStream) {
   stream.Write("40 41 42", 8);
   stream.Seek(0, brindle::soBeginning);
   int x = 0, y = 0;
-  brindle::fscanf(stream, "%d %d", {&x, &y});   // 2; the stream stands just after "41" (position 5)
+  brindle::fscanf(stream, "%d %d", {&x, &y});  // 2; the stream stands just after "41" (position 5)
   EXPECT_EQ(x, 40);
   EXPECT_EQ(y, 41);
   EXPECT_EQ(stream.Position(), 5);
@@ -245,19 +245,19 @@ TEST(ReadmeExamples, FscanfReadsAStreamAndAnyDescriptorThroughTHandleStream) {
 
 TEST(ReadmeExamples, Int64TextAndFormat) {
   using brindle::TVarRec;
-  brindle::Int64ToDecText(-1);   // "-1"
+  brindle::Int64ToDecText(-1);  // "-1"
   EXPECT_EQ(brindle::Int64ToDecText(-1), "-1");
   brindle::Int64ToHexText(255);  // "$FF"
   EXPECT_EQ(brindle::Int64ToHexText(255), "$FF");
-  brindle::Int64ToOctText(8);    // "010"
+  brindle::Int64ToOctText(8);  // "010"
   EXPECT_EQ(brindle::Int64ToOctText(8), "010");
   char text[] = "abc";
   brindle::Extended value = 3.14159L;
-  brindle::Currency amount = 12345678;          // 1234.5678
+  brindle::Currency amount = 12345678;  // 1234.5678
   brindle::Format("%-8s|%5.2f|%m", {TVarRec::FromPChar(text), TVarRec::FromExtended(&value),
-                                    TVarRec::FromCurrency(&amount)});   // "abc     | 3.14|$1,234.57"
-  EXPECT_EQ(brindle::Format("%-8s|%5.2f|%m", {TVarRec::FromPChar(text), TVarRec::FromExtended(&value),
-                                               TVarRec::FromCurrency(&amount)}),
+                                    TVarRec::FromCurrency(&amount)});  // "abc     | 3.14|$1,234.57"
+  EXPECT_EQ(brindle::Format("%-8s|%5.2f|%m",
+                            {TVarRec::FromPChar(text), TVarRec::FromExtended(&value), TVarRec::FromCurrency(&amount)}),
             "abc     | 3.14|$1,234.57");
 }
 

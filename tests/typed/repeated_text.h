@@ -37,7 +37,8 @@ class RepeatedText {
     written = written && pwrite(file, chunk.data(), Chunk, Chunk) == static_cast<ssize_t>(Chunk);
     std::memcpy(chunk.data() + tailAt, tail.data(), tail.size());
     std::memset(chunk.data() + tailAt + tail.size(), 0, Chunk - tailAt - tail.size());
-    written = written && pwrite(file, chunk.data(), Chunk, 2 * static_cast<off_t>(Chunk)) == static_cast<ssize_t>(Chunk);
+    written = written &&
+              pwrite(file, chunk.data(), Chunk, 2 * static_cast<off_t>(Chunk)) == static_cast<ssize_t>(Chunk);
 
     mapped_ = chunks * Chunk;
     void* region = written ? mmap(nullptr, mapped_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)

@@ -17,8 +17,7 @@ namespace {
 EngineStop Untyped(const std::string& input, const char* pattern, std::initializer_list<void*> destinations) {
   const char* in = input.c_str();
   const char* pat = pattern;
-  const std::int32_t count =
-      sscanfCore(in, pat, std::span<void* const>(destinations.begin(), destinations.size()));
+  const std::int32_t count = sscanfCore(in, pat, std::span<void* const>(destinations.begin(), destinations.size()));
   return {count == 0 && *in == '\0' ? -1 : count, static_cast<std::size_t>(in - input.c_str()),
           static_cast<std::size_t>(pat - pattern)};
 }
@@ -137,9 +136,7 @@ TEST(Scan, GivesAnArrayWiderThanAnyWidthTheWidestTheEngineTakes) {
   huge.kind = detail::ArgumentClass::CharArray;
   huge.arraySize = std::size_t{5} << 30;
   huge.writable = true;
-  constexpr auto plan = [](detail::ArgumentInfo info) {
-    return detail::Analyze<1>(PatternSyntax::Scanf, "%s", &info);
-  };
+  constexpr auto plan = [](detail::ArgumentInfo info) { return detail::Analyze<1>(PatternSyntax::Scanf, "%s", &info); };
   const detail::ArgumentBinding<1> p = plan(huge);
   EXPECT_EQ(p.issue.kind, detail::IssueKind::None);
   ASSERT_EQ(p.insertionCount, 1);
@@ -235,9 +232,8 @@ TEST(Scan, StoresEachSizeTheModifiersSelect) {
   Real48 real{};
   ShortString shortText{};
   AnsiString ansi;
-  const ScanResult r = scan("300 65537 -9000000000 1.5 2.25 0.5 short long",
-                            "%Hd %hu %lld %f %Lf %Hf %hs %ls", tiny, small, wide, single, extended, real, shortText,
-                            ansi);
+  const ScanResult r = scan("300 65537 -9000000000 1.5 2.25 0.5 short long", "%Hd %hu %lld %f %Lf %Hf %hs %ls", tiny,
+                            small, wide, single, extended, real, shortText, ansi);
   EXPECT_EQ(r.count, 8);
   EXPECT_TRUE(r.all_stored());
   EXPECT_EQ(tiny, 44);  // 300 truncated to 8 bits

@@ -60,10 +60,8 @@ inline void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
 inline void TypeOver(QComboBox& box, const QString& text) {
   QTest::mouseClick(box.lineEdit(), Qt::LeftButton);
   PressKey(Qt::Key_A, Qt::ControlModifier);
-  if (text.isEmpty())
-    PressKey(Qt::Key_Backspace);
-  else
-    TypeKeys(text);
+  if (text.isEmpty()) PressKey(Qt::Key_Backspace);
+  else TypeKeys(text);
 }
 
 inline void Click(QPushButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }

@@ -6,14 +6,14 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QTimer>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -180,10 +180,8 @@ class TestTForm2 : public FormSuite {
     QFETCH(QString, expected);
     form->SetTopIndex(type);
     form->FormatBox->setEditText(text);
-    if (selectionLength > 0)
-      form->FormatBox->lineEdit()->setSelection(selectionStart, selectionLength);
-    else
-      form->FormatBox->lineEdit()->setCursorPosition(selectionStart);
+    if (selectionLength > 0) form->FormatBox->lineEdit()->setSelection(selectionStart, selectionLength);
+    else form->FormatBox->lineEdit()->setCursorPosition(selectionStart);
     form->SuggestBtn->click();
     QCOMPARE(form->FormatBox->currentText(), expected);
     QCOMPARE(form->FormatBox->count(), 0);
@@ -213,10 +211,8 @@ class TestTForm2 : public FormSuite {
     QLineEdit* edit = form->FormatBox->lineEdit();
     edit->setFocus(Qt::MouseFocusReason);
     form->FormatBox->setEditText(text);
-    if (selectionLength > 0)
-      edit->setSelection(selectionStart, selectionLength);
-    else
-      edit->setCursorPosition(selectionStart);
+    if (selectionLength > 0) edit->setSelection(selectionStart, selectionLength);
+    else edit->setCursorPosition(selectionStart);
     // The selection outlives a visit to the type list as well.
     QTest::mouseClick(form->TypeBox->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
     QTest::mouseClick(form->SuggestBtn, Qt::LeftButton);
@@ -389,10 +385,8 @@ class TestTForm2 : public FormSuite {
     brindle::FormatSettings.CurrencyString = "EUR";
     QEvent change(QEvent::LocaleChange);
     QCoreApplication::sendEvent(form.get(), &change);
-    if (saved.isNull())
-      qunsetenv("LC_ALL");
-    else
-      qputenv("LC_ALL", saved);
+    if (saved.isNull()) qunsetenv("LC_ALL");
+    else qputenv("LC_ALL", saved);
     QCOMPARE(int(brindle::FormatSettings.CurrencyFormat), 0);
     QCOMPARE(int(brindle::FormatSettings.NegCurrFormat), 0);
     QCOMPARE(QString::fromUtf8(brindle::FormatSettings.CurrencyString.c_str()), QStringLiteral("$"));

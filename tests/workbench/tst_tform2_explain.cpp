@@ -114,28 +114,39 @@ class TestTForm2Explain : public FormSuite {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("DeFormat, a number and a real shown in full")
-        << "DeFormat" << "%u items at %0:lf" << "4000000000 items at 0.000123"
+        << "DeFormat"
+        << "%u items at %0:lf"
+        << "4000000000 items at 0.000123"
         << QStringList{"1 | %u | Int32 | 1-10 |  | \"4000000000\" | stored 4000000000",
                        " |  items at  | literal | 11-20 |  | \" items at \" | matched",
                        "2 | %0:lf | Double | 21-28 |  | \"0.000123\" | stored 0.000123"};
     QTest::newRow("scanf, a stop in the middle")
-        << "scanf" << "%*d-%d" << "  7-x"
+        << "scanf"
+        << "%*d-%d"
+        << "  7-x"
         << QStringList{"1 | %*d | nothing | 3 | 2 ␣␣ | \"7\" | read, stores nothing",
                        " | - | literal | 4 |  | \"-\" | matched",
                        "2 | %d | Int32 | 5 |  |  | stopped: no field for it here"};
     QTest::newRow("scanf, the count stored")
-        << "scanf" << "%*s%n" << "abc def"
+        << "scanf"
+        << "%*s%n"
+        << "abc def"
         << QStringList{"1 | %*s | nothing | 1-3 |  | \"abc\" | read, stores nothing",
                        "2 | %n | Int32 | 4 |  |  | stored 3"};
     QTest::newRow("DeFormat, the one buffer has no second element")
-        << "DeFormat" << "%d %d" << "1 2"
+        << "DeFormat"
+        << "%d %d"
+        << "1 2"
         << QStringList{"1 | %d | Int32 | 1 |  | \"1\" | stored 1", " |   | literal | 2 |  | \" \" | matched",
                        "2 | %d | Int32 | 3 |  |  | stopped: argument 2 is missing or cannot take Int32"};
     QTest::newRow("scanf, an exception")
-        << "scanf" << "%hf" << "1e39"
-        << QStringList{"1 | %hf | Single | 1 |  |  | stopped: raised EOverflow: Floating point overflow"};
+        << "scanf"
+        << "%hf"
+        << "1e39" << QStringList{"1 | %hf | Single | 1 |  |  | stopped: raised EOverflow: Floating point overflow"};
     QTest::newRow("scanf, a pattern that cannot run")
-        << "scanf" << "%d %q" << "1 2"
+        << "scanf"
+        << "%d %q"
+        << "1 2"
         << QStringList{"1 | %d | Int32 | 1 |  | \"1\" | stored 1", " |   | literal | 2 |  | \" \" | matched",
                        "2 | %q | nothing | 3 |  |  | stopped: directive 2 \"%q\" is invalid"};
   }
@@ -158,8 +169,12 @@ class TestTForm2Explain : public FormSuite {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("input");
     QTest::addColumn<int>("secondAt");  // where the second directive starts in the pattern
-    QTest::newRow("DeFormat") << "DeFormat" << "%d %0:s" << "12 abc" << 3;
-    QTest::newRow("scanf") << "scanf" << "%*d %s" << "12 abc" << 4;
+    QTest::newRow("DeFormat") << "DeFormat"
+                              << "%d %0:s"
+                              << "12 abc" << 3;
+    QTest::newRow("scanf") << "scanf"
+                           << "%*d %s"
+                           << "12 abc" << 4;
   }
   void eachDirectiveAndWhatItReadShareAColour() {
     QFETCH(QString, engine);
@@ -169,9 +184,7 @@ class TestTForm2Explain : public FormSuite {
     ChooseEngine(engine);
     TypeTexts(pattern, input);
     QTRY_COMPARE(View().rowCount(), 3);
-    const struct {
-      int row, patternAt, inputAt;
-    } pairs[] = {{0, 0, 0}, {2, secondAt, 3}};
+    const struct { int row, patternAt, inputAt; } pairs[] = {{0, 0, 0}, {2, secondAt, 3}};
     QColor first;
     for (const auto& pair : pairs) {
       const QColor colour = View().item(pair.row, 0)->background().color();
@@ -199,7 +212,8 @@ class TestTForm2Explain : public FormSuite {
     QCOMPARE(FormatAt(form->SpanFormats(*form->FormatBox), 3).background().color(), strong);
     QCOMPARE(FormatAt(form->SpanFormats(*form->InputBox), 4).background().color(), strong);
     // The other pair keeps its tint.
-    QCOMPARE(FormatAt(form->SpanFormats(*form->InputBox), 0).background().color(), View().item(0, 0)->background().color());
+    QCOMPARE(FormatAt(form->SpanFormats(*form->InputBox), 0).background().color(),
+             View().item(0, 0)->background().color());
   }
 
   // The stop is marked under both boxes, at the character where each text stopped.
@@ -228,9 +242,11 @@ class TestTForm2Explain : public FormSuite {
     TypeTexts("%d %5q", "1 2");
     auto* mark = form->PatternMark;
     QTRY_COMPARE(mark->toolTip(), QStringLiteral("directive 2 \"%5q\" is invalid"));
-    QVERIFY(std::abs(form->StopMarkX(*form->FormatBox) -
-                     (form->FormatBox->lineEdit()->mapTo(form.get(), QPoint(CursorX(*form->FormatBox->lineEdit(), 5), 0)).x() -
-                      mark->x())) <= 1);
+    QVERIFY(
+        std::abs(
+            form->StopMarkX(*form->FormatBox) -
+            (form->FormatBox->lineEdit()->mapTo(form.get(), QPoint(CursorX(*form->FormatBox->lineEdit(), 5), 0)).x() -
+             mark->x())) <= 1);
     QVERIFY(mark->height() > form->InputMark->height());
     QTest::mouseClick(form->FormatBox->lineEdit(), Qt::LeftButton);
     PressKey(Qt::Key_End);
@@ -238,7 +254,8 @@ class TestTForm2Explain : public FormSuite {
     TypeKeys(QStringLiteral("d"));
     QTRY_COMPARE(mark->toolTip(), QString());
     QVERIFY(!form->DirectivePane->Note->text().contains("cannot run"));
-    QTRY_COMPARE(Rows(View()).value(2), QStringLiteral("2 | %5d | Int32 | 3 |  |  | stopped: no destination left for it"));
+    QTRY_COMPARE(Rows(View()).value(2),
+                 QStringLiteral("2 | %5d | Int32 | 3 |  |  | stopped: no destination left for it"));
   }
 
   // The engine toggle changes what the view explains and nothing else.
@@ -247,8 +264,9 @@ class TestTForm2Explain : public FormSuite {
     QTRY_COMPARE(Rows(View()), QStringList{"1 | %m | Currency | 1-3 |  | \"1.5\" | stored 1.5"});
     ChooseEngine("scanf");
     QTRY_COMPARE(Rows(View()),
-                 QStringList{"1 | %m | Currency | 1 |  |  | stopped: directive 1 \"%m\": scan does not convert currency, "
-                             "use deformat"});
+                 QStringList{
+                     "1 | %m | Currency | 1 |  |  | stopped: directive 1 \"%m\": scan does not convert currency, "
+                     "use deformat"});
     QVERIFY(ReportLines(*form).isEmpty());
   }
 
@@ -318,9 +336,15 @@ class TestTForm2Explain : public FormSuite {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("input");
-    QTest::newRow("DeFormat") << "DeFormat" << "%d %d" << "1 2";
-    QTest::newRow("scanf raising") << "scanf" << "%hf" << "1e39";
-    QTest::newRow("scanf, an invalid pattern") << "scanf" << "%d %q" << "1 2";
+    QTest::newRow("DeFormat") << "DeFormat"
+                              << "%d %d"
+                              << "1 2";
+    QTest::newRow("scanf raising") << "scanf"
+                                   << "%hf"
+                                   << "1e39";
+    QTest::newRow("scanf, an invalid pattern") << "scanf"
+                                               << "%d %q"
+                                               << "1 2";
   }
   void theReportAfterAButtonPressIsUnchanged() {
     QFETCH(QString, button);

@@ -19,8 +19,9 @@ class TestSuggestFromInput : public FormSuite {
     QTest::addColumn<QStringList>("report");
     QTest::newRow("a log line") << QStringLiteral("Dec 10 06:55:46 sshd[24200]: Invalid user admin from 1.2.3.4")
                                 << QStringLiteral("%[A-Za-z] %d %d:%d:%d sshd[%d]: %s %s %s %s %d.%d.%d.%d")
-                                << QStringList{QStringLiteral("Suggested pattern: %[A-Za-z] %d %d:%d:%d sshd[%d]: %s %s %s "
-                                                              "%s %d.%d.%d.%d"),
+                                << QStringList{QStringLiteral(
+                                                   "Suggested pattern: %[A-Za-z] %d %d:%d:%d sshd[%d]: %s %s %s "
+                                                   "%s %d.%d.%d.%d"),
                                                QStringLiteral("  directive 1 \"%[A-Za-z]\" reads \"Dec\""),
                                                QStringLiteral("  directive 2 \"%d\" reads \"10\"")};
     QTest::newRow("key=value, a real, a quoted text")

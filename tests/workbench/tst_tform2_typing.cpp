@@ -23,8 +23,8 @@ class TestTForm2Typing : public FormSuite {
   QPushButton& Button(const QString& which) const { return which == "scanf" ? *form->scanfBtn : *form->DeFormatBtn; }
   // The echo line of the box's text in the last trial's report.
   QString EchoLine(const QString& which, int trial) const {
-    return ReportLines(*form).filter(which == "pattern" ? QStringLiteral("The format string was")
-                                                        : QStringLiteral("The input string was"))
+    return ReportLines(*form)
+        .filter(which == "pattern" ? QStringLiteral("The format string was") : QStringLiteral("The input string was"))
         .value(trial - 1);
   }
   static QString Echo(const QString& which, const QString& text) {
@@ -45,13 +45,20 @@ class TestTForm2Typing : public FormSuite {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("earlier");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("pattern differing in case, DeFormat") << "pattern" << "DeFormat" << QStringList{"%m"} << "%M";
-    QTest::newRow("pattern differing in case, scanf") << "pattern" << "scanf" << QStringList{"%lf"} << "%Lf";
-    QTest::newRow("input differing in case") << "input" << "DeFormat" << QStringList{"abc"} << "ABC";
-    QTest::newRow("pattern that begins an older one") << "pattern" << "scanf" << QStringList{"%hf"} << "%";
-    QTest::newRow("pattern that begins a longer one") << "pattern" << "DeFormat" << QStringList{"%d %0:ls"} << "%d";
-    QTest::newRow("input that begins an older one") << "input" << "scanf" << QStringList{"12345"} << "12";
-    QTest::newRow("prefix in another case") << "pattern" << "DeFormat" << QStringList{"%Hi", "%hf"} << "%H";
+    QTest::newRow("pattern differing in case, DeFormat") << "pattern"
+                                                         << "DeFormat" << QStringList{"%m"} << "%M";
+    QTest::newRow("pattern differing in case, scanf") << "pattern"
+                                                      << "scanf" << QStringList{"%lf"} << "%Lf";
+    QTest::newRow("input differing in case") << "input"
+                                             << "DeFormat" << QStringList{"abc"} << "ABC";
+    QTest::newRow("pattern that begins an older one") << "pattern"
+                                                      << "scanf" << QStringList{"%hf"} << "%";
+    QTest::newRow("pattern that begins a longer one") << "pattern"
+                                                      << "DeFormat" << QStringList{"%d %0:ls"} << "%d";
+    QTest::newRow("input that begins an older one") << "input"
+                                                    << "scanf" << QStringList{"12345"} << "12";
+    QTest::newRow("prefix in another case") << "pattern"
+                                            << "DeFormat" << QStringList{"%Hi", "%hf"} << "%H";
   }
   void theTextTypedIsTheTextTheTrialRuns() {
     QFETCH(QString, box);
@@ -85,12 +92,18 @@ class TestTForm2Typing : public FormSuite {
     QTest::addColumn<int>("second");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("valueLine");
-    QTest::newRow("Single, then Real") << 7 << 9 << "1.5" << "Real value stored is 1.50";
-    QTest::newRow("Real, then Single") << 9 << 7 << "1.5" << "Single value stored is 1.50";
-    QTest::newRow("Double, then Extended") << 8 << 10 << "1.5" << "Extended value stored is 1.50";
-    QTest::newRow("Extended, then Double") << 10 << 8 << "1.5" << "Double value stored is 1.50";
-    QTest::newRow("ShortInt, then SmallInt") << 0 << 2 << "300" << "SmallInt value stored is 300 ($12C)";
-    QTest::newRow("SmallInt, then ShortInt") << 2 << 0 << "300" << "ShortInt value stored is 44 ($2C)";
+    QTest::newRow("Single, then Real") << 7 << 9 << "1.5"
+                                       << "Real value stored is 1.50";
+    QTest::newRow("Real, then Single") << 9 << 7 << "1.5"
+                                       << "Single value stored is 1.50";
+    QTest::newRow("Double, then Extended") << 8 << 10 << "1.5"
+                                           << "Extended value stored is 1.50";
+    QTest::newRow("Extended, then Double") << 10 << 8 << "1.5"
+                                           << "Double value stored is 1.50";
+    QTest::newRow("ShortInt, then SmallInt") << 0 << 2 << "300"
+                                             << "SmallInt value stored is 300 ($12C)";
+    QTest::newRow("SmallInt, then ShortInt") << 2 << 0 << "300"
+                                             << "ShortInt value stored is 44 ($2C)";
   }
   void suggestRunsTheSuggestionOfTheChosenType() {
     QFETCH(int, first);

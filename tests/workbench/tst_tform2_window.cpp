@@ -177,20 +177,34 @@ class TestTForm2Window : public FormSuite {
   void everyControlHasATooltipSayingWhatItDoes_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("mentions");
-    QTest::newRow("TypeBox") << "TypeBox" << "read back";
-    QTest::newRow("Label3") << "Label3" << "read back";
-    QTest::newRow("FormatBox") << "FormatBox" << "pattern";
-    QTest::newRow("Label4") << "Label4" << "pattern";
-    QTest::newRow("SuggestBtn") << "SuggestBtn" << "chosen type";
-    QTest::newRow("SuggestInputBtn") << "SuggestInputBtn" << "every field of the input";
-    QTest::newRow("InputBox") << "InputBox" << "scans";
-    QTest::newRow("Label1") << "Label1" << "scans";
-    QTest::newRow("OutMemo") << "OutMemo" << "caret";
-    QTest::newRow("Label5") << "Label5" << "caret";
-    QTest::newRow("DeFormatBtn") << "DeFormatBtn" << "with DeFormat: Format directives";
-    QTest::newRow("scanfBtn") << "scanfBtn" << "with sscanf: C scanf directives";
-    QTest::newRow("SaveBtn") << "SaveBtn" << "to a text file";
-    QTest::newRow("ExitBtn") << "ExitBtn" << "Closes the window";
+    QTest::newRow("TypeBox") << "TypeBox"
+                             << "read back";
+    QTest::newRow("Label3") << "Label3"
+                            << "read back";
+    QTest::newRow("FormatBox") << "FormatBox"
+                               << "pattern";
+    QTest::newRow("Label4") << "Label4"
+                            << "pattern";
+    QTest::newRow("SuggestBtn") << "SuggestBtn"
+                                << "chosen type";
+    QTest::newRow("SuggestInputBtn") << "SuggestInputBtn"
+                                     << "every field of the input";
+    QTest::newRow("InputBox") << "InputBox"
+                              << "scans";
+    QTest::newRow("Label1") << "Label1"
+                            << "scans";
+    QTest::newRow("OutMemo") << "OutMemo"
+                             << "caret";
+    QTest::newRow("Label5") << "Label5"
+                            << "caret";
+    QTest::newRow("DeFormatBtn") << "DeFormatBtn"
+                                 << "with DeFormat: Format directives";
+    QTest::newRow("scanfBtn") << "scanfBtn"
+                              << "with sscanf: C scanf directives";
+    QTest::newRow("SaveBtn") << "SaveBtn"
+                             << "to a text file";
+    QTest::newRow("ExitBtn") << "ExitBtn"
+                             << "Closes the window";
   }
   void everyControlHasATooltipSayingWhatItDoes() {
     QFETCH(QString, name);
@@ -212,9 +226,15 @@ class TestTForm2Window : public FormSuite {
     QTest::addColumn<QString>("symbol");
     QTest::addColumn<QString>("positive");
     QTest::addColumn<QString>("negative");
-    QTest::newRow("library defaults") << 0 << 0 << "$" << "$1,234.56" << "($1,234.56)";
-    QTest::newRow("left by the start-up exercise") << 3 << 15 << "$" << "1,234.56 $" << "(1,234.56 $)";
-    QTest::newRow("another symbol and layout") << 2 << 8 << "EUR" << "EUR 1,234.56" << "-1,234.56 EUR";
+    QTest::newRow("library defaults") << 0 << 0 << "$"
+                                      << "$1,234.56"
+                                      << "($1,234.56)";
+    QTest::newRow("left by the start-up exercise") << 3 << 15 << "$"
+                                                   << "1,234.56 $"
+                                                   << "(1,234.56 $)";
+    QTest::newRow("another symbol and layout") << 2 << 8 << "EUR"
+                                               << "EUR 1,234.56"
+                                               << "-1,234.56 EUR";
   }
   void theInputTooltipShowsAnAmountInTheCurrencyLayoutsInEffect() {
     QFETCH(int, positiveLayout);
@@ -293,7 +313,8 @@ class TestTForm2Window : public FormSuite {
     QTest::newRow("a combining accent") << QStringLiteral(u"ne\u0301 x") << "%s" << 3 << 2;
     QTest::newRow("Hangul syllables") << QStringLiteral(u"한국어 1") << "%s" << 3 << 2;
     QTest::newRow("a fullwidth literal") << QStringLiteral(u"Ａ7 z") << QStringLiteral(u"Ａ%d") << 2 << 3;
-    QTest::newRow("plain text") << "abc def" << "%s" << 3 << 2;
+    QTest::newRow("plain text") << "abc def"
+                                << "%s" << 3 << 2;
   }
   void caretsStandUnderTheCharacterInThePane() {
     QFETCH(QString, input);

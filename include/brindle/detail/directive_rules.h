@@ -112,12 +112,9 @@ constexpr char ReadSizeModifier(const char*& p, ConversionCode& flags) noexcept 
   switch (p[0]) {
     case 'H':
     case 'h':
-    case 'L':
-      return *p++;
-    case 'l':
-      break;
-    default:
-      return 0;
+    case 'L': return *p++;
+    case 'l': break;
+    default: return 0;
   }
   if (p[1] == '8') {
     flags |= ExplicitWidth;

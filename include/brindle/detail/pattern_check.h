@@ -27,7 +27,7 @@ namespace brindle::detail {
 // What an argument type is, as far as the check cares.
 enum class ArgumentClass : std::uint8_t {
   Unsupported,
-  Integer,     // a signed or unsigned integer type other than bool and char
+  Integer,  // a signed or unsigned integer type other than bool and char
   Float,
   Double,
   LongDouble,  // Extended
@@ -41,11 +41,11 @@ enum class ArgumentClass : std::uint8_t {
 
 struct ArgumentInfo {
   ArgumentClass kind = ArgumentClass::Unsupported;
-  std::uint8_t size = 0;       // Integer: its bytes
-  bool isSigned = false;       // Integer
-  std::size_t arraySize = 0;   // CharArray: its elements
-  bool writable = false;       // a non-const lvalue: something to store into
-  bool isInt = false;          // exactly int, what an asterisk reads
+  std::uint8_t size = 0;      // Integer: its bytes
+  bool isSigned = false;      // Integer
+  std::size_t arraySize = 0;  // CharArray: its elements
+  bool writable = false;      // a non-const lvalue: something to store into
+  bool isInt = false;         // exactly int, what an asterisk reads
 };
 
 // T as the forwarding parameter deduced it: U& for a variable, U for a value.
@@ -96,16 +96,16 @@ enum class ArgumentRole : std::uint8_t {
 
 struct ArgumentPlan {
   ArgumentRole role = ArgumentRole::None;
-  bool isCount = false;                 // a C-style %n, which the count leaves out
-  std::int32_t directive = 0;           // the directive that reads it
-  std::size_t directiveOffset = 0;      // that directive's text
+  bool isCount = false;             // a C-style %n, which the count leaves out
+  std::int32_t directive = 0;       // the directive that reads it
+  std::size_t directiveOffset = 0;  // that directive's text
   std::size_t directiveLength = 0;
   // An asterisk's width for a directive storing into a character array: the
   // widest field the array takes. A width of 0 or below there (none) becomes
   // this; a larger one is refused before the run.
   std::int32_t widthLimit = 0;
   Expectation limitExpects = Expectation::Nothing;
-  std::int32_t limitArgument = -1;      // the argument that directive stores into
+  std::int32_t limitArgument = -1;  // the argument that directive stores into
 };
 
 // Text a call inserts into the pattern before the engine reads it: the width
@@ -173,9 +173,8 @@ constexpr void DirectiveIssue(Issue& issue, IssueKind kind, const WalkedDirectiv
 // issue filled in when it does not fit; otherwise fills the argument's plan
 // and, where the call must add to the pattern, an insertion; widthLimit
 // receives the limit an asterisk width must keep (0: none).
-constexpr bool FitDestination(const WalkedDirective& d, const ArgumentInfo& a, ArgumentPlan& plan,
-                              Insertion& insertion, std::int32_t& widthLimit, Expectation& limitExpects,
-                              Issue& issue) noexcept {
+constexpr bool FitDestination(const WalkedDirective& d, const ArgumentInfo& a, ArgumentPlan& plan, Insertion& insertion,
+                              std::int32_t& widthLimit, Expectation& limitExpects, Issue& issue) noexcept {
   const bool widthFromList = d.widthArgument >= 0;
   Expectation expected = Expectation::Nothing;
   std::int64_t size = 0;
@@ -241,8 +240,7 @@ constexpr bool FitDestination(const WalkedDirective& d, const ArgumentInfo& a, A
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   limitExpects = expected;
   if (fits && a.writable) return true;
@@ -308,8 +306,7 @@ constexpr ArgumentBinding<N> Analyze(PatternSyntax syntax, const char* pattern, 
     ++plan.directives;
     // In the engine's order: the asterisk's width, the precision, the destination.
     if (d.widthArgument >= 0 && !FitInteger(plan, d, d.widthArgument, infos[d.widthArgument])) return plan;
-    if (d.precisionArgument >= 0 && !FitInteger(plan, d, d.precisionArgument, infos[d.precisionArgument]))
-      return plan;
+    if (d.precisionArgument >= 0 && !FitInteger(plan, d, d.precisionArgument, infos[d.precisionArgument])) return plan;
     if (d.argument < 0) continue;
     ++plan.storing;
     if (!Claim(plan, d, d.argument)) return plan;
@@ -318,8 +315,7 @@ constexpr ArgumentBinding<N> Analyze(PatternSyntax syntax, const char* pattern, 
     Insertion insertion;
     std::int32_t widthLimit = 0;
     Expectation limitExpects = Expectation::Nothing;
-    if (!FitDestination(d, infos[d.argument], arg, insertion, widthLimit, limitExpects, plan.issue))
-      return plan;
+    if (!FitDestination(d, infos[d.argument], arg, insertion, widthLimit, limitExpects, plan.issue)) return plan;
     if (insertion.length != 0) plan.insertions[plan.insertionCount++] = insertion;
     if (syntax == PatternSyntax::Scanf) plan.steps[d.argument] = StepOf(d, insertion, widthLimit);
     if (d.widthArgument >= 0 && widthLimit > 0) {
@@ -411,11 +407,10 @@ inline std::string DirectiveLabel(std::int32_t number, std::string_view text) {
 inline std::string IssueMessage(const Issue& issue, std::string_view pattern, const std::string* typeNames,
                                 std::size_t given) {
   const std::string directive = DirectiveLabel(issue.directive, pattern.substr(issue.offset, issue.length));
-  const std::string argument =
-      "argument " + std::to_string(issue.argument + 1) +
-      (issue.argument >= 0 && static_cast<std::size_t>(issue.argument) < given
-           ? " (" + typeNames[issue.argument] + ")"
-           : std::string());
+  const std::string argument = "argument " + std::to_string(issue.argument + 1) +
+                               (issue.argument >= 0 && static_cast<std::size_t>(issue.argument) < given
+                                    ? " (" + typeNames[issue.argument] + ")"
+                                    : std::string());
   std::string text;
   switch (issue.kind) {
     case IssueKind::DirectiveIsInvalid: text = directive + " is invalid"; break;
@@ -447,7 +442,8 @@ inline std::string IssueMessage(const Issue& issue, std::string_view pattern, co
   }
   // A pattern is quoted whole up to the length of a Format result; a longer
   // one is named by its length, which keeps the message a message.
-  if (pattern.size() > QuotedPatternLimit) return "Pattern of " + std::to_string(pattern.size()) + " characters: " + text;
+  if (pattern.size() > QuotedPatternLimit)
+    return "Pattern of " + std::to_string(pattern.size()) + " characters: " + text;
   return "Pattern \"" + std::string(pattern) + "\": " + text;
 }
 

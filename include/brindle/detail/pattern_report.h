@@ -57,9 +57,9 @@ inline void directive_expects() {}
 struct Spelling {
   const Issue* issue;
   const char* pattern;
-  char number[12];   // the directive's number, then (argument_number, array_size) the second number
+  char number[12];  // the directive's number, then (argument_number, array_size) the second number
   int numberLength;
-  int position;      // in number, or in the directive's text
+  int position;  // in number, or in the directive's text
 };
 
 constexpr void Finish(const Spelling& s) {
@@ -108,19 +108,19 @@ constexpr void NextCharacter(Spelling s);
 // One layer per character. The switch names the next layer by the next
 // character, so that each layer's name carries its own.
 // NOLINTBEGIN(bugprone-macro-parentheses): layer names a template, which a parenthesis would not
-#define BRINDLE_NEXT_DIGIT(layer, done)                                                            \
-  if (++s.position >= s.numberLength) return done;                                                \
-  switch (s.number[s.position]) {                                                                   \
-    case '0': return layer<'0'>(s);                                                                 \
-    case '1': return layer<'1'>(s);                                                                 \
-    case '2': return layer<'2'>(s);                                                                 \
-    case '3': return layer<'3'>(s);                                                                 \
-    case '4': return layer<'4'>(s);                                                                 \
-    case '5': return layer<'5'>(s);                                                                 \
-    case '6': return layer<'6'>(s);                                                                 \
-    case '7': return layer<'7'>(s);                                                                 \
-    case '8': return layer<'8'>(s);                                                                 \
-    default: return layer<'9'>(s);                                                                  \
+#define BRINDLE_NEXT_DIGIT(layer, done)            \
+  if (++s.position >= s.numberLength) return done; \
+  switch (s.number[s.position]) {                  \
+    case '0': return layer<'0'>(s);                \
+    case '1': return layer<'1'>(s);                \
+    case '2': return layer<'2'>(s);                \
+    case '3': return layer<'3'>(s);                \
+    case '4': return layer<'4'>(s);                \
+    case '5': return layer<'5'>(s);                \
+    case '6': return layer<'6'>(s);                \
+    case '7': return layer<'7'>(s);                \
+    case '8': return layer<'8'>(s);                \
+    default: return layer<'9'>(s);                 \
   }
 // NOLINTEND(bugprone-macro-parentheses)
 
@@ -235,8 +235,7 @@ template <class... T>
 constexpr void ReportAtCompileTime(const Issue& issue, const char* pattern) {
   Spelling s{&issue, pattern, {}, 0, 0};
   switch (issue.kind) {
-    case IssueKind::NeedsMoreArguments:
-      return only_arguments_given<static_cast<int>(sizeof...(T))>(s);
+    case IssueKind::NeedsMoreArguments: return only_arguments_given<static_cast<int>(sizeof...(T))>(s);
     case IssueKind::ArgumentReadByNoDirective: {
       Spelling alone = s;
       // Only the argument is named: no directive reads it.
@@ -246,10 +245,8 @@ constexpr void ReportAtCompileTime(const Issue& issue, const char* pattern) {
       return ForArgument<T...>(alone, std::index_sequence_for<T...>{});
     }
     case IssueKind::ArgumentReadTwice:
-    case IssueKind::DirectiveExpects:
-      return ForArgument<T...>(s, std::index_sequence_for<T...>{});
-    default:
-      return SpellDirective(s);
+    case IssueKind::DirectiveExpects: return ForArgument<T...>(s, std::index_sequence_for<T...>{});
+    default: return SpellDirective(s);
   }
 }
 

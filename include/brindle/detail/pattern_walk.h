@@ -98,34 +98,34 @@ constexpr StoredType StoredTypeOf(PatternSyntax syntax, ConversionCode code) noe
 
 // One directive as the engine reads it. Offsets count from the pattern's start.
 struct WalkedDirective {
-  std::int32_t number = 0;          // from 1, every directive counted (not "%%")
-  std::size_t offset = 0;           // its percent sign
-  std::size_t length = 0;           // through the type letter, or a scan set's closing bracket
+  std::int32_t number = 0;            // from 1, every directive counted (not "%%")
+  std::size_t offset = 0;             // its percent sign
+  std::size_t length = 0;             // through the type letter, or a scan set's closing bracket
   ConversionCode code = InvalidCode;  // as the parser gives it (Suppressed for a C-style '*')
-  std::int32_t width = 0;           // the width written in it; 0 for none (and for a '*' width)
+  std::int32_t width = 0;             // the width written in it; 0 for none (and for a '*' width)
   StoredType stores = StoredType::None;
   std::int32_t argument = -1;           // the argument it stores into, -1 for none
   std::int32_t widthArgument = -1;      // DeFormat: the argument a '*' width reads
   std::int32_t precisionArgument = -1;  // DeFormat: the argument a '*' precision passes over
-  std::size_t widthAt = 0;          // where width digits would stand when none are given
-  std::size_t letterAt = 0;         // the type letter
-  std::size_t typeAt = 0;           // DeFormat: where the modifier or type letter begins, once the prefix is read
-  std::size_t listNumberAt = 0;     // DeFormat: the first '*' that takes an index or width from the list; 0 for none
+  std::size_t widthAt = 0;              // where width digits would stand when none are given
+  std::size_t letterAt = 0;             // the type letter
+  std::size_t typeAt = 0;               // DeFormat: where the modifier or type letter begins, once the prefix is read
+  std::size_t listNumberAt = 0;  // DeFormat: the first '*' that takes an index or width from the list; 0 for none
 };
 
 // What the walk can refuse, before any argument type is looked at.
 enum class IssueKind : std::uint8_t {
   None,
-  DirectiveIsInvalid,          // the engine ends the run there
+  DirectiveIsInvalid,  // the engine ends the run there
   ScanSetIsNotClosed,
   ScanDoesNotConvertCurrency,  // %m and %M end a C-style scan unconverted
   IndexFromAnArgument,         // DeFormat "%*:": which argument is meant is known only at run time
   NeedsMoreArguments,          // a directive or asterisk reads past the last argument
   ArgumentReadByNoDirective,
   ArgumentReadTwice,
-  DirectiveExpects,            // the argument does not store what the directive stores
-  PatternIsTooLong,            // DeFormat: longer, with what a call inserts, than its 32-bit length reaches
-  WidthOutOfRange,             // a width written past 2147483647 (or a C-style 0), see WidthRule
+  DirectiveExpects,  // the argument does not store what the directive stores
+  PatternIsTooLong,  // DeFormat: longer, with what a call inserts, than its 32-bit length reaches
+  WidthOutOfRange,   // a width written past 2147483647 (or a C-style 0), see WidthRule
 };
 
 // The one rule for widths written in a pattern, for the typed layer's check
@@ -147,24 +147,24 @@ enum class Expectation : std::uint8_t {
   Double,
   Extended,
   Currency,
-  Char,            // a char (a width of 1)
-  CharArray,       // char[size] or larger
-  TextArray,       // char[size] or larger, or std::string
+  Char,       // a char (a width of 1)
+  CharArray,  // char[size] or larger
+  TextArray,  // char[size] or larger, or std::string
   ShortString,
-  AnsiString,      // AnsiString or std::string
-  Integer,         // an int read by an asterisk
+  AnsiString,  // AnsiString or std::string
+  Integer,     // an int read by an asterisk
 };
 
 struct Issue {
   IssueKind kind = IssueKind::None;
-  std::int32_t directive = 0;   // the directive's number (the second one for ArgumentReadTwice)
-  std::size_t offset = 0;       // the directive's text
+  std::int32_t directive = 0;  // the directive's number (the second one for ArgumentReadTwice)
+  std::size_t offset = 0;      // the directive's text
   std::size_t length = 0;
-  std::int32_t argument = -1;   // the argument concerned (NeedsMoreArguments: the one it reads)
+  std::int32_t argument = -1;  // the argument concerned (NeedsMoreArguments: the one it reads)
   Expectation expected = Expectation::Nothing;
-  std::int64_t size = 0;        // CharArray and TextArray: the array size needed
+  std::int64_t size = 0;            // CharArray and TextArray: the array size needed
   std::int32_t firstDirective = 0;  // ArgumentReadTwice: the directive that read it first
-  std::size_t at = 0;           // DirectiveIsInvalid: where the parser left its cursor
+  std::size_t at = 0;               // DirectiveIsInvalid: where the parser left its cursor
 };
 
 // Walks the directives of a zero-terminated pattern in the order the engine

@@ -30,7 +30,7 @@ struct CheckedStep {
   std::size_t percent = 0;      // the directive's percent sign
   std::size_t afterLetter = 0;  // just after its type letter (a scan set's '[')
   ConversionCode code = InvalidCode;
-  std::int32_t width = 0;       // 0 for none
+  std::int32_t width = 0;  // 0 for none
 };
 
 // A zero-terminated pattern with its storing directives in order, already

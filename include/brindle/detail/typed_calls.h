@@ -325,8 +325,9 @@ template <class... T>
   return WithEngineText(pattern.text(), pattern.plan(), [&](const EngineText& engine) {
     const std::int64_t start = stream.Position();
     const char* cursor = engine.data;
-    const std::int32_t count = WithSlots(
-        [&](std::span<void* const> destinations) { return fscanfCore(stream, cursor, destinations); }, out...);
+    const std::int32_t count =
+        WithSlots([&](std::span<void* const> destinations) { return fscanfCore(stream, cursor, destinations); },
+                  out...);
     ScanResult r;
     r.count = count;
     r.input_stop = static_cast<std::size_t>(stream.Position() - start);
@@ -399,10 +400,9 @@ template <class... T, std::size_t... K>
           (void)addresses;  // a pattern without arguments has none
           const std::array<TVarRec, sizeof...(T)> elements = {Element<T>(pattern, K, addresses[K], out)...};
           const std::span<const TVarRec> list(elements.data(), elements.size());
-          return settings != nullptr
-                     ? DeFormatCore(in, inputLength, pat, patternLength, list, *settings)
-                     : DeFormatCore(in, inputLength, pat, patternLength, list, FormatSettings.DecimalSeparator,
-                                    FormatSettings.ThousandSeparator);
+          return settings != nullptr ? DeFormatCore(in, inputLength, pat, patternLength, list, *settings)
+                                     : DeFormatCore(in, inputLength, pat, patternLength, list,
+                                                    FormatSettings.DecimalSeparator, FormatSettings.ThousandSeparator);
         },
         out...);
     ScanResult r;

@@ -38,7 +38,7 @@ TEST(HugePattern, InsertsEachWidthAtItsOwnDirectivePastFourGibibytes) {
   std::memset(&first, '#', sizeof first);
   std::memset(&second, '#', sizeof second);
 
-  const ScanPattern<char (&)[8], char (&)[8]> checked(runtime_pattern(pattern.c_str()));
+  const ScanPattern<char(&)[8], char(&)[8]> checked(runtime_pattern(pattern.c_str()));
   const auto& plan = checked.plan();
   EXPECT_EQ(plan.length, FourGiB + 2);
   ASSERT_EQ(plan.insertionCount, 2u);
