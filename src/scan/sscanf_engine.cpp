@@ -354,6 +354,20 @@ template <class Input, class Directives>
     }
 
     const ConversionCode kind = code == InvalidCode ? InvalidCode : KindOf(code);
+    // An integer, the commonest directive, takes the steps below without
+    // their two dispatches on its kind: the white space before it, the end
+    // of the input, its width cut to what is left, its number.
+    if (kind == KindInteger) {
+      in = text.SkipSpace(in);
+      if (text.AtEnd(in)) break;
+      if (ScanNumber(in, text.FieldWidth(in, width == 0 ? INT32_MAX : width), code, destination, '\0', '\0') < 1)
+        break;
+      if (code > 0) {
+        ++count;
+        ++index;
+      }
+      continue;
+    }
     ScanSet set;
     directives.Prepare(code, width, pat, set, [&] { in = text.SkipSpace(in); });
 
