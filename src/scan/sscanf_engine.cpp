@@ -360,8 +360,7 @@ template <class Input, class Directives>
     if (kind == KindInteger) {
       in = text.SkipSpace(in);
       if (text.AtEnd(in)) break;
-      if (ScanNumber(in, text.FieldWidth(in, width == 0 ? INT32_MAX : width), code, destination, '\0', '\0') < 1)
-        break;
+      if (ScanNumber(in, text.FieldWidth(in, width == 0 ? INT32_MAX : width), code, destination, '\0', '\0') < 1) break;
       if (code > 0) {
         ++count;
         ++index;
