@@ -213,6 +213,9 @@ struct CheckIssue {
 // The rule for a width written in a pattern, as messages state it.
 inline constexpr const char* WidthRule = detail::WidthRule;
 
+// How every message names a directive: "directive <number> \"<text>\"".
+using detail::DirectiveLabel;
+
 struct PatternCheck {
   std::vector<CheckedDirective> directives;  // in pattern order, through the one issue is about
   CheckIssue issue;

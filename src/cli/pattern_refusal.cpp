@@ -24,10 +24,6 @@ std::size_t ShownEnd(std::string_view pattern, std::size_t from) noexcept {
   return std::min(from + 1, pattern.size());
 }
 
-std::string DirectiveLabel(int number, std::string_view text) {
-  return "directive " + std::to_string(number) + " " + InQuotes(text);
-}
-
 // Why the type parser refused a directive whose type starts at typeStart and
 // where it left its cursor, as a message and the offset it is about.
 [[noreturn]] void RefuseType(std::string_view pattern, std::size_t start, std::size_t typeStart, std::size_t cursor,
