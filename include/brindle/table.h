@@ -49,6 +49,9 @@ BRINDLE_API std::size_t ColumnValueSize(ColumnType type) noexcept;
 // "int32", "uint8", "float64", "longdouble", "currency", "text", ...: the type as numpy would name it.
 BRINDLE_API const char* ColumnTypeName(ColumnType type) noexcept;
 
+// The DeFormat argument indexes a table's pattern may name are 0 to MaxTableArguments - 1.
+inline constexpr std::int32_t MaxTableArguments = 4096;
+
 // A pattern that cannot fill a table: one no line could match to its end, or
 // a DeFormat pattern that needs an argument list. The message names the
 // directive; offset() is where in the pattern the fault lies.

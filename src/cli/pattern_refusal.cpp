@@ -6,12 +6,14 @@
 #include <limits>
 #include <vector>
 
+#include <brindle/table.h>
+
 namespace brindle::cli {
 
 namespace {
 
-// Arguments a DeFormat pattern may index; far more than any line has fields.
-constexpr std::int64_t MaxArguments = 4096;
+// Arguments a DeFormat pattern may index: the table reader's, which runs it.
+constexpr std::int64_t MaxArguments = MaxTableArguments;
 
 constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 

@@ -30,7 +30,7 @@ using table::Destinations;
 using table::PlannedDirective;
 using table::SlotForm;
 
-constexpr std::int32_t MaxArguments = 4096;
+constexpr std::int32_t MaxArguments = MaxTableArguments;
 
 std::string Label(const PatternDirective& d, std::string_view pattern) {
   return detail::DirectiveLabel(d.number, pattern.substr(d.offset, d.length));
